@@ -1,0 +1,41 @@
+// emuload: loads an 8 KB image into an emulator board on the parallel port,
+// resets the board, or walks a test bit across its lines.
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/device_ports.h"
+#include "app/emuload.h"
+#include "platform/block_file.h"
+#include "platform/break_signal.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/keyboard.h"
+#include "platform/services.h"
+#include "platform/speaker.h"
+
+int main(int argc, char** argv) {
+  using namespace emuload;
+  platform::InstallSignalHandlers();
+
+  platform::PosixConsole console;
+  platform::MonotonicClock clock;
+  platform::LinuxSpeaker speaker;
+  platform::TerminalKeyboard keyboard;
+  platform::PosixBlockFiles files;
+  platform::ProcessBreakSignal break_signal;
+  const platform::Devices devices{console, clock, speaker, keyboard, files, break_signal};
+  platform::Services services(devices, std::vector<std::string>(argv + 1, argv + argc));
+  app::DevicePorts ports(std::getenv("EMULOAD_PORT"), std::getenv("EMULOAD_TRACE"), clock);
+
+  int code = 0;
+  {
+    app::Emuload program(services, ports);
+    code = program.Run();
+  }
+  // Whatever way the run ended, the speaker is silent, the terminal is as
+  // it was, and the board's memory and the trace are saved.
+  speaker.ToneOff();
+  keyboard.Restore();
+  return ports.Finish(code, console);
+}

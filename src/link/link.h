@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+
+#include "link/port.h"
+#include "link/protocol.h"
+#include "link/run_flags.h"
+#include "platform/services.h"
+
+namespace emuload::link {
+
+/// The link to the emulator board: three latches loaded through the data
+/// lines by strobe pulses, a mode line and the write cycle that stores one
+/// byte. Every control write goes through `ControlShadow`.
+class Link {
+ public:
+  Link(platform::Services& services, const RunFlags& flags, PortSource& ports);
+
+  /// Opens the port, writes read mode with the strobes at rest and loads the
+  /// state latch with 0x60.
+  void OpenLink();
+  /// Flips the mode line and prints the new mode.
+  void ToggleMode();
+  /// Loads the data latch; prints the data diagnostic when `Verbose`.
+  void SetData(std::uint8_t value);
+  /// Loads the address latch with bits 0-7 and the state latch with bits
+  /// 8-12; prints the address and state diagnostics when `Verbose`.
+  void SetAddress(std::uint16_t address);
+  /// Loads the state latch with `StateShadow`.
+  void LatchState();
+  /// Raises bit 7, pulses bit 6 low, drops bit 7: the board stores the data
+  /// latch's byte at the latched address.
+  void WriteCycle();
+
+  /// The value last written to the control register.
+  std::uint8_t ControlShadow = control::kInitial;
+  /// The value last loaded into (or about to be loaded into) the state latch.
+  std::uint8_t StateShadow = 0x00;
+
+ private:
+  /// Data lines first, then an exclusive-or pulse of the strobe `mask`.
+  void StrobePulse(std::uint8_t value, std::uint8_t mask);
+  void WriteControl();
+
+  platform::Services& services_;
+  const RunFlags& flags_;
+  PortSource& ports_;
+  Port* port_ = nullptr;
+};
+
+}  // namespace emuload::link

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string_view>
+
+namespace emuload::platform {
+
+/// The console: the program's standard output and standard error.
+/// An interface so it can be mocked out for tests.
+class Console {
+ public:
+  virtual ~Console() = default;
+  /// Shows `bytes` on standard output before returning. Never fails: a write
+  /// that the system refuses (closed pipe, full disk) is passed over.
+  virtual void Write(std::string_view bytes) = 0;
+  /// One line of the tool's own diagnostics on standard error.
+  virtual void WriteError(std::string_view line) = 0;
+};
+
+/// Writes with write(2) straight to file descriptors 1 and 2.
+class PosixConsole final : public Console {
+ public:
+  void Write(std::string_view bytes) override;
+  void WriteError(std::string_view line) override;
+};
+
+}  // namespace emuload::platform

@@ -1,0 +1,87 @@
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/ppdev_port.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <sys/io.h>
+#define EMULOAD_HAS_PORT_IO 1
+#else
+#define EMULOAD_HAS_PORT_IO 0
+#endif
+
+namespace emuload::platform {
+namespace {
+
+/// Registers from the base address: data, status, control.
+constexpr unsigned long kRegisterCount = 3;
+
+std::string Hex(unsigned base) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%X", base);
+  return text;
+}
+
+std::string DeviceName(unsigned base) { return "io:" + Hex(base); }
+
+/// The lock file for one base address, under /run/lock when it is there.
+std::string LockPath(unsigned base) {
+  std::string dir = "/run/lock";
+  if (::access(dir.c_str(), W_OK) != 0) {
+    const char* tmp = std::getenv("TMPDIR");
+    dir = (tmp != nullptr && *tmp != '\0') ? tmp : "/tmp";
+  }
+  return dir + "/emuload-port-" + Hex(base) + ".lock";
+}
+
+}  // namespace
+
+IoPort::IoPort(unsigned base) : base_(base) {
+#if EMULOAD_HAS_PORT_IO
+  const std::string lock_path = LockPath(base);
+  lock_fd_ = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+  if (lock_fd_ < 0) {
+    throw link::PortOpenFailure(DeviceName(base), "lock file " + lock_path + ": " + std::strerror(errno));
+  }
+  // Waits while another run holds the port, as ppdev's claim does; a break
+  // ends the wait with EINTR.
+  if (::flock(lock_fd_, LOCK_EX) != 0) {
+    const int error = errno;
+    ::close(lock_fd_);
+    lock_fd_ = -1;
+    throw link::PortOpenFailure(DeviceName(base), "lock file " + lock_path + ": " + std::strerror(error));
+  }
+  if (::ioperm(base, kRegisterCount, 1) != 0) {
+    const int error = errno;
+    ::close(lock_fd_);
+    lock_fd_ = -1;
+    throw link::PortOpenFailure(DeviceName(base), std::strerror(error));
+  }
+#else
+  throw link::PortOpenFailure(DeviceName(base), "direct port I/O needs an x86 PC");
+#endif
+}
+
+IoPort::~IoPort() {
+  if (lock_fd_ >= 0) {
+    ::close(lock_fd_);
+  }
+}
+
+void IoPort::Write(link::PortRegister reg, std::uint8_t value) {
+#if EMULOAD_HAS_PORT_IO
+  outb(value, static_cast<unsigned short>(base_ + static_cast<unsigned>(reg)));
+#else
+  (void)reg;
+  (void)value;
+#endif
+}
+
+}  // namespace emuload::platform

@@ -1,0 +1,37 @@
+#include <signal.h>
+
+#include <array>
+#include <csignal>
+
+#include "platform/break_signal.h"
+
+namespace emuload::platform {
+namespace {
+
+volatile std::sig_atomic_t break_flag = 0;
+
+void OnBreak(int /*signal*/) { break_flag = 1; }
+
+constexpr std::array<int, 3> kBreakSignals = {SIGINT, SIGTERM, SIGHUP};
+
+}  // namespace
+
+bool ProcessBreakSignal::Requested() const { return break_flag != 0; }
+
+void ProcessBreakSignal::Request() { break_flag = 1; }
+
+void InstallSignalHandlers() {
+  struct sigaction action {};
+  action.sa_handler = OnBreak;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;
+  for (const int signal_number : kBreakSignals) {
+    ::sigaction(signal_number, &action, nullptr);
+  }
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ::sigaction(SIGPIPE, &ignore, nullptr);
+}
+
+}  // namespace emuload::platform

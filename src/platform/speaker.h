@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+
+namespace emuload::platform {
+
+/// The PC speaker. An interface so it can be mocked out for tests.
+class Speaker {
+ public:
+  virtual ~Speaker() = default;
+  /// A square wave of `hz` until `ToneOff`; a second call changes the pitch with no gap.
+  virtual void ToneOn(std::uint16_t hz) = 0;
+  virtual void ToneOff() = 0;
+};
+
+/// The speaker through Linux: the input device named "PC Speaker" (EV_SND
+/// events), else the console's KIOCSOUND, else silence. The device is looked
+/// for at the first tone, and the tone is turned off when the object goes.
+class LinuxSpeaker final : public Speaker {
+ public:
+  LinuxSpeaker() = default;
+  LinuxSpeaker(const LinuxSpeaker&) = delete;
+  LinuxSpeaker& operator=(const LinuxSpeaker&) = delete;
+  ~LinuxSpeaker() override;
+
+  void ToneOn(std::uint16_t hz) override;
+  void ToneOff() override;
+
+ private:
+  enum class Kind { Unopened, InputDevice, ConsoleIoctl, Silent };
+  void Open();
+  void Sound(std::uint16_t hz);
+
+  Kind kind_ = Kind::Unopened;
+  int fd_ = -1;
+  bool owns_fd_ = false;
+  bool sounding_ = false;
+};
+
+}  // namespace emuload::platform

@@ -1,0 +1,99 @@
+#include "platform/vcd_trace.h"
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+
+#include "link/connector.h"
+
+namespace emuload::platform {
+namespace {
+
+/// VCD identifiers: D0-D7 are '!' to '(', the control lines follow.
+constexpr char kDataId0 = '!';
+constexpr std::array<const char*, 4> kControlNames = {"nSTROBE", "nAUTOFD", "nINIT", "nSELECTIN"};
+constexpr char kControlId0 = ')';
+constexpr std::size_t kBufferSize = 1 << 20;
+
+char Level(bool high) { return high ? '1' : '0'; }
+
+}  // namespace
+
+VcdTrace::~VcdTrace() {
+  if (file_ != nullptr) {
+    (void)Close();
+  }
+}
+
+std::optional<std::string> VcdTrace::Open(const std::string& path) {
+  file_ = std::fopen(path.c_str(), "we");
+  if (file_ == nullptr) {
+    return std::strerror(errno);
+  }
+  std::setvbuf(file_, nullptr, _IOFBF, kBufferSize);
+  std::fputs("$comment emuload parallel port lines at the connector $end\n", file_);
+  std::fputs("$timescale 1 ns $end\n$scope module emuload $end\n", file_);
+  for (int bit = 0; bit < 8; ++bit) {
+    std::fprintf(file_, "$var wire 1 %c D%d $end\n", kDataId0 + bit, bit);
+  }
+  for (std::size_t line = 0; line < kControlNames.size(); ++line) {
+    std::fprintf(file_, "$var wire 1 %c %s $end\n", static_cast<char>(kControlId0 + line), kControlNames[line]);
+  }
+  std::fputs("$upscope $end\n$enddefinitions $end\n", file_);
+  return std::nullopt;
+}
+
+void VcdTrace::Record(link::PortRegister reg, std::uint8_t value, std::uint64_t ns) {
+  if (file_ == nullptr) {
+    return;
+  }
+  if (any_ && ns <= last_ns_) {
+    ns = last_ns_ + 1;
+  }
+  // Before the first write the lines are unknown; the first step says so.
+  if (!any_) {
+    std::fprintf(file_, "#%llu\n$dumpvars\n", static_cast<unsigned long long>(ns));
+    for (int id = 0; id < 12; ++id) {
+      std::fprintf(file_, "x%c\n", kDataId0 + id);
+    }
+    std::fputs("$end\n", file_);
+  }
+  any_ = true;
+  last_ns_ = ns;
+  std::fprintf(file_, "#%llu\n", static_cast<unsigned long long>(ns));
+  if (reg == link::PortRegister::Data) {
+    for (int bit = 0; bit < 8; ++bit) {
+      std::fprintf(file_, "%c%c\n", Level(((value >> bit) & 1U) != 0), kDataId0 + bit);
+    }
+    return;
+  }
+  const link::ControlLines lines = link::ConnectorLevels(value);
+  const std::array<bool, 4> levels = {lines.nStrobe, lines.nAutoFd, lines.nInit, lines.nSelectIn};
+  for (std::size_t line = 0; line < levels.size(); ++line) {
+    std::fprintf(file_, "%c%c\n", Level(levels[line]), static_cast<char>(kControlId0 + line));
+  }
+}
+
+std::optional<std::string> VcdTrace::Close() {
+  std::FILE* file = file_;
+  file_ = nullptr;
+  if (file == nullptr) {
+    return std::nullopt;
+  }
+  const bool failed = std::ferror(file) != 0;
+  const int close_result = std::fclose(file);
+  if (failed || close_result != 0) {
+    return failed ? std::string("write error") : std::string(std::strerror(errno));
+  }
+  return std::nullopt;
+}
+
+TracingPort::TracingPort(link::Port& inner, VcdTrace& trace, Clock& clock)
+    : inner_(inner), trace_(trace), clock_(clock), start_ns_(clock.NowNs()) {}
+
+void TracingPort::Write(link::PortRegister reg, std::uint8_t value) {
+  inner_.Write(reg, value);
+  trace_.Record(reg, value, clock_.NowNs() - start_ns_);
+}
+
+}  // namespace emuload::platform
