@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
   std::printf(
       "#pragma once\n\n// Made by tools/make_banner from tools/banner.txt; make it again rather than edit it.\n\n");
   std::printf("#include <array>\n#include <cstdint>\n\n#include \"app/banner_code.h\"\n\n");
-  std::printf("namespace emuload::app {\n\n");
+  std::printf("// clang-format off\nnamespace emuload::app {\n\n");
   std::printf("inline constexpr std::uint8_t kBannerInitialKey = 0x%02X;\n", key);
   std::printf("inline constexpr std::uint8_t kBannerKeyAddend = 0x%02X;\n\n", addend);
   std::printf("/// The credits banner in its stored form.\n");
@@ -51,6 +51,6 @@ int main(int argc, char** argv) {
   }
   std::printf("};\n\n/// `BannerChecksum` of `ScrambledBanner`.\n");
   std::printf("inline constexpr std::uint32_t kBannerChecksum = 0x%08XU;\n\n", emuload::app::BannerChecksum(stored));
-  std::printf("}  // namespace emuload::app\n");
+  std::printf("}  // namespace emuload::app\n// clang-format on\n");
   return 0;
 }

@@ -1,0 +1,15 @@
+# Runs the banner generator with the key and addend recorded in the table
+# and compares its output with the table in the code.
+file(READ ${TABLE} committed)
+string(REGEX MATCH "kBannerInitialKey = (0x[0-9A-F]+)" _ "${committed}")
+set(key ${CMAKE_MATCH_1})
+string(REGEX MATCH "kBannerKeyAddend = (0x[0-9A-F]+)" _ "${committed}")
+set(addend ${CMAKE_MATCH_1})
+execute_process(COMMAND ${GENERATOR} ${TEXT} ${key} ${addend} OUTPUT_VARIABLE generated RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "make_banner failed: ${rc}")
+endif()
+if(NOT generated STREQUAL committed)
+  message(FATAL_ERROR "src/app/banner_table.h is not what tools/make_banner makes of tools/banner.txt")
+endif()
+message(STATUS "banner table matches tools/banner.txt (key ${key}, addend ${addend})")

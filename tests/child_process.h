@@ -1,0 +1,153 @@
+#pragma once
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace emuload::testing {
+
+/// How a child process ended and what it printed.
+struct ChildResult {
+  int code = -1;  ///< exit code, or -1 when a signal ended it
+  int signal = 0;
+  std::string out;
+  std::string err;
+};
+
+/// The emuload binary run as a child process with pipes on its standard
+/// output and error, chosen environment variables and standard input.
+class Child {
+ public:
+  struct Options {
+    std::map<std::string, std::string> env;  ///< EMULOAD_* settings; others are cleared
+    std::optional<std::string> stdin_path;   ///< default /dev/null
+    std::optional<std::string> stdin_data;   ///< fed through a pipe, then closed
+    bool as_nobody = false;                  ///< drop root before exec (for permission tests)
+  };
+
+  Child(const std::vector<std::string>& args, const Options& options) {
+    int out[2];
+    int err[2];
+    int in[2] = {-1, -1};
+    if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) return;
+    if (options.stdin_data && ::pipe2(in, O_CLOEXEC) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      if (options.stdin_data) {
+        ::dup2(in[0], 0);
+      } else {
+        const int fd = ::open(options.stdin_path.value_or("/dev/null").c_str(), O_RDONLY);
+        ::dup2(fd, 0);
+      }
+      ::dup2(out[1], 1);
+      ::dup2(err[1], 2);
+      ::unsetenv("EMULOAD_PORT");
+      ::unsetenv("EMULOAD_TRACE");
+      for (const auto& [name, value] : options.env) ::setenv(name.c_str(), value.c_str(), 1);
+      if (options.as_nobody && ::geteuid() == 0) {
+        constexpr int kNobody = 65534;
+        if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(126);
+      }
+      std::vector<char*> argv;
+      static std::string binary = EMULOAD_BINARY;
+      argv.push_back(binary.data());
+      std::vector<std::string> copy = args;
+      for (auto& a : copy) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      ::execve(binary.c_str(), argv.data(), environ);
+      ::_exit(127);
+    }
+    ::close(out[1]);
+    ::close(err[1]);
+    out_fd_ = out[0];
+    err_fd_ = err[0];
+    if (options.stdin_data) {
+      ::close(in[0]);
+      const std::string& data = *options.stdin_data;
+      [[maybe_unused]] ssize_t ignored = ::write(in[1], data.data(), data.size());
+      ::close(in[1]);
+    }
+  }
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+  ~Child() {
+    if (pid_ > 0 && !reaped_) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    CloseOut();
+    if (err_fd_ >= 0) ::close(err_fd_);
+  }
+
+  /// Reads standard output until `done` says so or the output ends.
+  void ReadUntil(const std::function<bool(const std::string&)>& done) {
+    char buffer[4096];
+    while (out_fd_ >= 0 && !done(result_.out)) {
+      const ssize_t got = ::read(out_fd_, buffer, sizeof buffer);
+      if (got <= 0) break;
+      result_.out.append(buffer, static_cast<std::size_t>(got));
+    }
+  }
+
+  void Signal(int signal_number) { ::kill(pid_, signal_number); }
+
+  /// Stops reading standard output: the child's next writes meet a closed pipe.
+  void CloseOut() {
+    if (out_fd_ >= 0) ::close(out_fd_);
+    out_fd_ = -1;
+  }
+
+  /// Reads the rest of both outputs and waits for the end.
+  ChildResult Finish() {
+    std::vector<pollfd> fds;
+    char buffer[4096];
+    for (;;) {
+      fds.clear();
+      if (out_fd_ >= 0) fds.push_back({out_fd_, POLLIN, 0});
+      if (err_fd_ >= 0) fds.push_back({err_fd_, POLLIN, 0});
+      if (fds.empty()) break;
+      ::poll(fds.data(), fds.size(), -1);
+      for (const pollfd& p : fds) {
+        if (p.revents == 0) continue;
+        const ssize_t got = ::read(p.fd, buffer, sizeof buffer);
+        const bool is_out = p.fd == out_fd_;
+        if (got <= 0) {
+          ::close(p.fd);
+          (is_out ? out_fd_ : err_fd_) = -1;
+          continue;
+        }
+        (is_out ? result_.out : result_.err).append(buffer, static_cast<std::size_t>(got));
+      }
+    }
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    reaped_ = true;
+    if (WIFEXITED(status)) result_.code = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) result_.signal = WTERMSIG(status);
+    return result_;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int out_fd_ = -1;
+  int err_fd_ = -1;
+  bool reaped_ = false;
+  ChildResult result_;
+};
+
+inline ChildResult RunChild(const std::vector<std::string>& args, const Child::Options& options) {
+  Child child(args, options);
+  return child.Finish();
+}
+
+}  // namespace emuload::testing

@@ -1,0 +1,294 @@
+// Whole-program runs of the emuload binary on the simulated board.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <thread>
+
+#include "board/sim_board.h"
+#include "child_process.h"
+#include "expected_output.h"
+#include "temp_dir.h"
+#include "vcd_reader.h"
+
+namespace emuload::testing {
+namespace {
+
+std::vector<std::uint8_t> ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<std::uint8_t> RandomImage(std::size_t size, unsigned seed) {
+  std::mt19937 random(seed);
+  std::vector<std::uint8_t> image(size);
+  for (auto& byte : image) byte = static_cast<std::uint8_t>(random());
+  return image;
+}
+
+/// The board memory a pass of `image` leaves: file byte k at address k, zeros past the end.
+std::vector<std::uint8_t> Programmed(const std::vector<std::uint8_t>& image) {
+  std::vector<std::uint8_t> memory(8192, 0);
+  std::copy_n(image.begin(), std::min<std::size_t>(image.size(), 8192), memory.begin());
+  return memory;
+}
+
+class Cli : public ::testing::Test {
+ protected:
+  Child::Options Sim() const {
+    Child::Options options;
+    options.env["EMULOAD_PORT"] = "sim:" + board;
+    options.env["EMULOAD_TRACE"] = trace;
+    return options;
+  }
+  TempDir dir;
+  std::string board = dir.Path("board.bin");
+  std::string trace = dir.Path("trace.vcd");
+};
+
+TEST_F(Cli, NoArgumentNeverOpensThePort) {
+  const ChildResult r = RunChild({}, Sim());
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out, kBannerLine + "Requared command line parameter\a\r\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{}) << "no board memory, no trace";
+}
+
+TEST_F(Cli, ResetRunsWriteExactlyTheOpeningAndTheClosing) {
+  for (const auto& args : {std::vector<std::string>{"-reset", "-nosound"}, std::vector<std::string>{"-RESET", "-Slow"},
+                           std::vector<std::string>{"-reset", "junk", "-NOSOUND", "-nosound"}}) {
+    const ChildResult r = RunChild(args, Sim());
+    EXPECT_EQ(r.code, 0) << args[1];
+    EXPECT_EQ(r.out, kResetRunOutput);
+    EXPECT_EQ(r.err, "");
+    const auto traced = ReadTrace(trace);
+    const std::vector<std::pair<bool, int>> expected = {
+        {false, 0x05}, {true, 0x60},  {false, 0x0D}, {false, 0x05}, {false, 0x04}, {false, 0x05}, {true, 0x00},
+        {false, 0x07}, {false, 0x05}, {true, 0x00},  {false, 0x01}, {false, 0x05}, {true, 0x60},  {false, 0x0D},
+        {false, 0x05}};
+    ASSERT_EQ(traced.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      EXPECT_EQ(traced[i].data, expected[i].first) << i;
+      EXPECT_EQ(traced[i].value, expected[i].second) << i;
+    }
+    EXPECT_EQ(ReadBytes(board), std::vector<std::uint8_t>(8192, 0xFF)) << "a reset stores nothing";
+  }
+}
+
+TEST_F(Cli, SlowResetHoldsEveryStrobeOfTheClosingForAMillisecond) {
+  const ChildResult r = RunChild({"-reset", "-slow", "-nosound"}, Sim());
+  ASSERT_EQ(r.code, 0);
+  const auto traced = ReadTrace(trace);
+  ASSERT_EQ(traced.size(), 15U);
+  EXPECT_LT(traced[4].time_ns - traced[3].time_ns, 1'000'000U) << "the opening runs without waits";
+  EXPECT_GE(traced[6].time_ns - traced[5].time_ns, 1'000'000U) << "the mode switch waits";
+  for (const std::size_t active : {7U, 10U, 13U}) {
+    EXPECT_GE(traced[active + 1].time_ns - traced[active].time_ns, 1'000'000U) << active;
+  }
+}
+
+TEST_F(Cli, AProgrammingRunStoresTheImageAndTheTraceShowsEveryWrite) {
+  const auto image = RandomImage(3000, 1);
+  WriteBytes(dir.Path("image.bin"), image);
+  const ChildResult r = RunChild({dir.Path("image.bin"), "-nosound"}, Sim());
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out, ProgrammingRunOutput(dir.Path("image.bin"), 3000));
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(ReadBytes(board), Programmed(image));
+
+  // The trace, fed back into a board model, programs the same memory.
+  const auto traced = ReadTrace(trace);
+  ASSERT_EQ(traced.size(), 5U + 8192 * 21 + 10);
+  board::SimBoard model;
+  for (const TracedWrite& w : traced) {
+    model.Write(w.data ? link::PortRegister::Data : link::PortRegister::Control, w.value);
+  }
+  EXPECT_EQ(std::vector<std::uint8_t>(model.memory().begin(), model.memory().end()), Programmed(image));
+  EXPECT_EQ(model.violations().Total(), 0U);
+  // The first store is the worked example's shape: data, address 8191, cycle.
+  EXPECT_EQ(traced[5].value, 0);  // image byte 8191 is past the file's end
+  EXPECT_EQ(traced[8].value, 0xFF);
+  EXPECT_EQ(traced[11].value, 0x7F);
+}
+
+struct FileCase {
+  const char* label;
+  std::size_t size;
+  unsigned count;
+};
+
+void PrintTo(const FileCase& c, std::ostream* os) { *os << c.label; }
+
+class CliFiles : public Cli, public ::testing::WithParamInterface<FileCase> {};
+
+TEST_P(CliFiles, EachSizeOfImageIsStoredWithItsCount) {
+  const FileCase& c = GetParam();
+  const auto image = RandomImage(c.size, static_cast<unsigned>(c.size));
+  const std::string name = dir.Path("my image \xc3\xa4.bin");  // a blank and a non-ASCII letter
+  WriteBytes(name, image);
+  const ChildResult r = RunChild({name, "-nosound"}, Sim());
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out, ProgrammingRunOutput(name, c.count));
+  EXPECT_EQ(ReadBytes(board), Programmed(image));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, CliFiles,
+                         ::testing::Values(FileCase{"empty", 0, 0}, FileCase{"one", 1, 1},
+                                           FileCase{"partial", 3000, 3000}, FileCase{"whole", 8192, 8192},
+                                           FileCase{"longer", 10000, 8192}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(Cli, ImagesFromStandardInputAndFromAFifoAreReadToTheirEnd) {
+  const auto image = RandomImage(5000, 7);
+  WriteBytes(dir.Path("image.bin"), image);
+  Child::Options from_stdin = Sim();
+  from_stdin.stdin_path = dir.Path("image.bin");
+  const ChildResult r = RunChild({"/dev/stdin", "-nosound"}, from_stdin);
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out, ProgrammingRunOutput("/dev/stdin", 5000));
+  EXPECT_EQ(ReadBytes(board), Programmed(image));
+
+  const std::string fifo = dir.Path("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::thread writer([&] {
+    std::ofstream out(fifo, std::ios::binary);
+    for (std::size_t at = 0; at < image.size(); at += 1000) {
+      out.write(reinterpret_cast<const char*>(image.data() + at), 1000);
+      out.flush();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  });
+  const ChildResult f = RunChild({fifo, "-nosound"}, Sim());
+  writer.join();
+  EXPECT_EQ(f.code, 0);
+  EXPECT_EQ(f.out, ProgrammingRunOutput(fifo, 5000));
+  EXPECT_EQ(ReadBytes(board), Programmed(image));
+}
+
+TEST_F(Cli, FilesThatCannotBeOpenedTakeTheHaltPath) {
+  WriteBytes(dir.Path("secret.bin"), {1, 2, 3});
+  ::chmod(dir.Path("secret.bin").c_str(), 0);
+  ::chmod(dir.Path("").c_str(), 0755);
+  for (const std::string& name : {dir.Path("missing.bin"), dir.Path(""), dir.Path("secret.bin")}) {
+    Child::Options options = Sim();
+    options.as_nobody = true;  // so that even root meets the permission
+    options.env["EMULOAD_PORT"] = "sim";
+    options.env.erase("EMULOAD_TRACE");
+    const ChildResult r = RunChild({name}, options);
+    EXPECT_EQ(r.code, 2) << name;
+    EXPECT_EQ(r.out, kBannerLine + "set prg. mode\r\nopen binary file '" + name +
+                         "'\r\ncan't open file\r\nset read mode\r\nprogram halted\a\r\n");
+  }
+  // The board memory is saved on this path too, in read mode, nothing stored.
+  const ChildResult r = RunChild({dir.Path("missing.bin")}, Sim());
+  EXPECT_EQ(r.code, 2);
+  EXPECT_EQ(ReadBytes(board), std::vector<std::uint8_t>(8192, 0xFF));
+  const auto traced = ReadTrace(trace);
+  ASSERT_FALSE(traced.empty());
+  EXPECT_EQ(traced.back().value, 0x05) << "back in read mode";
+}
+
+TEST_F(Cli, AReadThatFailsAfterAGoodOpenIsAFatalError) {
+  const ChildResult r = RunChild({"/proc/self/mem"}, Sim());
+  EXPECT_EQ(r.code, 5);
+  EXPECT_EQ(r.out, kBannerLine + "set prg. mode\r\nopen binary file '/proc/self/mem'\r\nRuntime error 005 at 0001:0120.\r\n");
+  EXPECT_EQ(ReadBytes(board).size(), 8192U) << "the board memory is saved on a fatal end";
+}
+
+TEST_F(Cli, ABreakDuringThePassEndsAtTheNextDot) {
+  WriteBytes(board, std::vector<std::uint8_t>(8192, 0x11));
+  const auto image = RandomImage(8192, 3);
+  WriteBytes(dir.Path("image.bin"), image);
+  Child child({dir.Path("image.bin"), "-slow"}, Sim());
+  child.ReadUntil([](const std::string& out) { return out.ends_with("8K programming."); });
+  child.Signal(SIGINT);
+  const ChildResult r = child.Finish();
+  EXPECT_EQ(r.code, 255);
+  // The signal may land while the first dot is still being written: the
+  // break then follows that dot, else the next one.
+  const bool after_first = r.out.ends_with("8K programming.^C\r\n");
+  ASSERT_TRUE(after_first || r.out.ends_with("8K programming..^C\r\n")) << r.out;
+  // Stored from 8191 down to the last dot's address; the old contents below.
+  const auto memory = ReadBytes(board);
+  ASSERT_EQ(memory.size(), 8192U);
+  const std::size_t dot = after_first ? 8160 : 8160 - 255;
+  for (std::size_t a = 0; a < 8192; ++a) ASSERT_EQ(memory[a], a >= dot ? image[a] : 0x11) << a;
+}
+
+TEST_F(Cli, TerminationSignalsEndTheRunAsABreakDoes) {
+  for (const int signal_number : {SIGTERM, SIGHUP}) {
+    Child child({"-reset", "-slow"}, Sim());
+    child.ReadUntil([](const std::string& out) { return out.ends_with("reseting emulator & MCS\r\n"); });
+    child.Signal(signal_number);
+    const ChildResult r = child.Finish();
+    EXPECT_EQ(r.code, 255) << signal_number;
+    // Taken at the output under way when the signal came, or at the next.
+    EXPECT_TRUE(r.out.ends_with("MCS\r\nset read mode\r\n^C\r\n") || r.out.ends_with("MCS\r\n^C\r\n")) << r.out;
+    EXPECT_EQ(r.out.find("All done"), std::string::npos);
+  }
+}
+
+TEST_F(Cli, AClosedOutputPipeDoesNotStopTheRun) {
+  const auto image = RandomImage(8192, 5);
+  WriteBytes(dir.Path("image.bin"), image);
+  Child child({dir.Path("image.bin"), "-nosound"}, Sim());
+  child.ReadUntil([](const std::string& out) { return out.find("8K programming") != std::string::npos; });
+  child.CloseOut();
+  const ChildResult r = child.Finish();
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(ReadBytes(board), Programmed(image));
+}
+
+TEST_F(Cli, APortThatCannotBeOpenedIsReportedAndNothingElseIsWritten) {
+  struct Case {
+    std::string setting;
+    std::string first_line;
+  };
+  WriteBytes(dir.Path("small.bin"), {1, 2, 3});
+  for (const Case& c :
+       {Case{"/nonexistent/parport0", "emuload: cannot open parallel port /nonexistent/parport0: No such file or "
+                                      "directory"},
+        Case{"bogus", "emuload: cannot open parallel port bogus: EMULOAD_PORT must be empty, a device path, sim, "
+                      "sim:PATH, io or io:0xBASE"},
+        Case{"sim:" + dir.Path("small.bin"), "emuload: cannot open parallel port sim:" + dir.Path("small.bin") +
+                                                 ": board memory file " + dir.Path("small.bin") +
+                                                 " holds 3 bytes, not 8192"}}) {
+    Child::Options options;
+    options.env["EMULOAD_PORT"] = c.setting;
+    const ChildResult r = RunChild({"-reset"}, options);
+    EXPECT_EQ(r.code, 1) << c.setting;
+    EXPECT_EQ(r.out, kBannerLine);
+    EXPECT_EQ(r.err, c.first_line + "\nemuload: EMULOAD_PORT=sim selects the simulated board instead of a real port\n");
+  }
+  EXPECT_EQ(ReadBytes(dir.Path("small.bin")), (std::vector<std::uint8_t>{1, 2, 3})) << "left untouched";
+}
+
+TEST_F(Cli, TheLineTestTakesOneKeyPerStepFromAPipe) {
+  Child::Options keys = Sim();
+  keys.stdin_data = std::string(24, '0');
+  const ChildResult r = RunChild({"-test", "-slow"}, keys);
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out, kLineTestOutput);
+  EXPECT_EQ(ReadBytes(board), std::vector<std::uint8_t>(8192, 0xFF));
+
+  Child::Options few = Sim();
+  few.stdin_data = std::string(3, 'k');
+  const ChildResult short_input = RunChild({"-test"}, few);
+  EXPECT_EQ(short_input.code, 255);
+  EXPECT_EQ(short_input.out, kBannerLine + "set prg. mode\r\n" + kLineTestSteps.substr(0, 4 * 59) + "^C\r\n");
+
+  const ChildResult none = RunChild({"-test"}, Sim());  // standard input is /dev/null
+  EXPECT_EQ(none.code, 255);
+  EXPECT_EQ(none.out, kBannerLine + "set prg. mode\r\n" + kLineTestSteps.substr(0, 59) + "^C\r\n");
+}
+
+}  // namespace
+}  // namespace emuload::testing

@@ -1,0 +1,66 @@
+#include <gtest/gtest.h>
+
+#include "fakes.h"
+#include "platform/vcd_trace.h"
+#include "temp_dir.h"
+#include "vcd_reader.h"
+
+namespace emuload::testing {
+namespace {
+
+TEST(Trace, RecordsEveryWriteAtConnectorLevelsAndReadsBack) {
+  TempDir dir;
+  const std::string path = dir.Path("t.vcd");
+  FakeClock clock;
+  clock.now_ns = 5000;
+  RecordingPort inner;
+  platform::VcdTrace trace;
+  ASSERT_FALSE(trace.Open(path).has_value());
+  platform::TracingPort port(inner, trace, clock);
+  const std::vector<PortWrite> writes = {Control(0x05), Data(0x60), Control(0x0D), Control(0x05),
+                                         Data(0x00),    Data(0x00), Control(0x04), Data(0xFF)};
+  for (std::size_t i = 0; i < writes.size(); ++i) {
+    if (i == 3) clock.now_ns += 1'000'000;  // the clock moves only once
+    port.Write(writes[i].reg, writes[i].value);
+  }
+  ASSERT_FALSE(trace.Close().has_value());
+  EXPECT_EQ(inner.writes, writes) << "every write is passed on";
+
+  std::string timescale;
+  const auto traced = ReadTrace(path, &timescale);
+  EXPECT_EQ(timescale, " 1 ns $end");
+  ASSERT_EQ(traced.size(), writes.size());
+  for (std::size_t i = 0; i < writes.size(); ++i) {
+    EXPECT_EQ(traced[i].data, writes[i].reg == link::PortRegister::Data) << i;
+    EXPECT_EQ(traced[i].value, writes[i].value) << i;
+    if (i > 0) {
+      EXPECT_GT(traced[i].time_ns, traced[i - 1].time_ns) << "times increase strictly";
+    }
+  }
+  EXPECT_EQ(traced[0].time_ns, 0U) << "time counts from the opening";
+  EXPECT_EQ(traced[3].time_ns, 1'000'000U);
+}
+
+TEST(Trace, ConnectorLevelsUndoThePortsInversions) {
+  // Read mode at rest: mode line low, all strobes high.
+  const auto rest = link::ConnectorLevels(0x05);
+  EXPECT_FALSE(rest.nStrobe);
+  EXPECT_TRUE(rest.nAutoFd && rest.nInit && rest.nSelectIn);
+  // Programming mode with the address strobe active: INIT low, not inverted.
+  const auto address = link::ConnectorLevels(0x00);
+  EXPECT_TRUE(address.nStrobe);
+  EXPECT_FALSE(address.nInit);
+  EXPECT_TRUE(address.nAutoFd && address.nSelectIn);
+  const auto data = link::ConnectorLevels(0x06);
+  EXPECT_FALSE(data.nAutoFd);
+  const auto state = link::ConnectorLevels(0x0C);
+  EXPECT_FALSE(state.nSelectIn);
+}
+
+TEST(Trace, AFileThatCannotBeMadeIsReported) {
+  platform::VcdTrace trace;
+  EXPECT_TRUE(trace.Open("/nonexistent-dir/t.vcd").has_value());
+}
+
+}  // namespace
+}  // namespace emuload::testing
