@@ -135,7 +135,7 @@ TEST(ProgrammingPass, StoresEachAddressOnceFromTheTopDownWithDotsAfterMultiplesO
   std::vector<std::size_t> dots_at;   // number of stores done when each dot showed
   unsigned latched_low = 0;
   run.port.on_write = [&](const PortWrite& w) {
-    if (w.reg != link::PortRegister::Control) return;
+    if (w.reg != link::PortRegister::Control || run.port.writes.size() < 2) return;
     const std::uint8_t lines = run.port.writes.end()[-2].value;  // the data write before this pulse
     if (w.value == 0x00) latched_low = lines;                     // address strobe
     // State strobe with bit 7 high and bit 6 low: step 2 of a write cycle.
