@@ -1,0 +1,62 @@
+#!/bin/bash
+# The line test as a person runs it: in a real terminal (tmux), keys typed one
+# at a time, the screen read back. Checks that no key is echoed, that each key
+# advances one step, that Ctrl-C breaks, and that the terminal works normally
+# afterwards.
+set -euo pipefail
+emuload=$1
+command -v tmux >/dev/null || { echo "tmux is not installed"; exit 1; }
+
+session=emuload-test-$$
+work=$(mktemp -d)
+trap 'tmux kill-session -t "$session" 2>/dev/null || true; rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*"; echo "--- screen:"; tmux capture-pane -p -t "$session"; exit 1; }
+
+screen() { tmux capture-pane -p -t "$session"; }
+# Waits until the screen holds $1 (a grep pattern), up to 10 s.
+wait_for() {
+  for _ in $(seq 100); do
+    screen | grep -q -- "$1" && return 0
+    sleep 0.1
+  done
+  fail "never saw: $1"
+}
+
+tmux -f /dev/null new-session -d -s "$session" -x 120 -y 60 "env -i PATH=/usr/bin:/bin TERM=xterm PS1='$ ' bash --norc --noprofile"
+wait_for '^\$'
+tmux send-keys -t "$session" "export EMULOAD_PORT=sim:$work/board.bin" Enter
+tmux send-keys -t "$session" "clear; $emuload -test; echo \"exit=\$?\"" Enter
+wait_for 'state+address: 01100000'
+
+# Address step 0 shows; type the keys one at a time, a letter that the
+# program never prints, so an echo would show.
+tmux send-keys -t "$session" q
+wait_for 'set address:   00000000 00000010'
+[ "$(screen | grep -c 'set address:')" -eq 2 ] || fail "one key must advance one step"
+for _ in $(seq 22); do tmux send-keys -t "$session" q; done
+wait_for 'set data: 10000000'
+screen | grep -q 'end of test bits' && fail "the last step must wait for its key"
+tmux send-keys -t "$session" q
+wait_for 'exit=0'
+screen | grep -q 'All done' || fail "no All done"
+screen | tail -n +2 | grep -q q && fail "a key was echoed"
+
+# The terminal is back to normal: typed text echoes and lines are cooked.
+tmux send-keys -t "$session" "clear; stty -a | tr ' ' '\n' | grep -x -e icanon -e echo | tr '\n' ' '; echo" Enter
+wait_for '^icanon echo'
+
+# A break in the middle of the test: "^C", exit code 255, terminal restored.
+tmux send-keys -t "$session" "clear; $emuload -test; echo \"exit=\$?\"" Enter
+wait_for 'state+address: 01100000'
+tmux send-keys -t "$session" q q q
+wait_for 'set address:   00000000 00001000'
+tmux send-keys -t "$session" C-c
+wait_for 'exit=255'
+screen | grep -q '\^C' || fail "no ^C after the break"
+screen | grep -q 'All done' && fail "a break must skip the closing sequence"
+tmux send-keys -t "$session" "clear; stty -a | tr ' ' '\n' | grep -x -e icanon -e echo | tr '\n' ' '; echo" Enter
+wait_for '^icanon echo'
+tmux send-keys -t "$session" "echo typed-\$((40+2))" Enter
+wait_for '^typed-42'
+screen | grep -q 'echo typed-' || fail "typed input is not echoed after the run"
+echo "tmux line test: keys unechoed, one step per key, break and terminal restore work"
