@@ -35,8 +35,8 @@ struct BoardRun {
 };
 
 const std::vector<PortWrite> kOpening = {Control(0x05), Data(0x60), Control(0x0D), Control(0x05), Control(0x04)};
-const std::vector<PortWrite> kClosing = {Control(0x05), Data(0x00), Control(0x07), Control(0x05), Data(0x00),
-                                         Control(0x01), Control(0x05), Data(0x60), Control(0x0D), Control(0x05)};
+const std::vector<PortWrite> kClosing = {Control(0x05), Data(0x00),    Control(0x07), Control(0x05), Data(0x00),
+                                         Control(0x01), Control(0x05), Data(0x60),    Control(0x0D), Control(0x05)};
 
 std::vector<PortWrite> Concat(std::vector<PortWrite> a, const std::vector<PortWrite>& b) {
   a.insert(a.end(), b.begin(), b.end());
@@ -79,8 +79,7 @@ TEST_P(ResetRun, PrintsWritesWaitsAndBeepsExactly) {
 INSTANTIATE_TEST_SUITE_P(
     Variants, ResetRun,
     ::testing::Values(ResetCase{{"-reset"}, {100, 150, 10}, {800, 400, 0}},
-                      ResetCase{{"-RESET"}, {100, 150, 10}, {800, 400, 0}},
-                      ResetCase{{"-Reset", "-nosound"}, {10}, {}},
+                      ResetCase{{"-RESET"}, {100, 150, 10}, {800, 400, 0}}, ResetCase{{"-Reset", "-nosound"}, {10}, {}},
                       ResetCase{{"-reset", "-slow"}, {200, 300, 10, 1, 1, 1, 1}, {800, 400, 0}},
                       ResetCase{{"-reset", "-SLOW", "-NoSound"}, {10, 1, 1, 1, 1}, {}},
                       ResetCase{{"-reset", "-nosound", "extra", "-test", "-nosound", "-fast"}, {10}, {}},
@@ -131,13 +130,13 @@ INSTANTIATE_TEST_SUITE_P(FileSizes, ProgrammingRun, ::testing::Values(0U, 1U, 30
 TEST(ProgrammingPass, StoresEachAddressOnceFromTheTopDownWithDotsAfterMultiplesOf255) {
   PortRun run({"x.bin", "-nosound"});
   run.platform.files.contents.assign(8192, 0x3C);
-  std::vector<unsigned> stores;       // address of each write cycle, in order
-  std::vector<std::size_t> dots_at;   // number of stores done when each dot showed
+  std::vector<unsigned> stores;      // address of each write cycle, in order
+  std::vector<std::size_t> dots_at;  // number of stores done when each dot showed
   unsigned latched_low = 0;
   run.port.on_write = [&](const PortWrite& w) {
     if (w.reg != link::PortRegister::Control || run.port.writes.size() < 2) return;
     const std::uint8_t lines = run.port.writes.end()[-2].value;  // the data write before this pulse
-    if (w.value == 0x00) latched_low = lines;                     // address strobe
+    if (w.value == 0x00) latched_low = lines;                    // address strobe
     // State strobe with bit 7 high and bit 6 low: step 2 of a write cycle.
     if (w.value == 0x0C && (lines & 0xC0) == 0x80) stores.push_back(((lines & 0x1FU) << 8) | latched_low);
   };
@@ -294,8 +293,7 @@ TEST(LineTest, ABreakWhileWaitingTakesEffectAtTheNextOutput) {
     if (k == KeyResult::Interrupted) run.platform.brk.requested = true;
   };
   EXPECT_EQ(run.Go(), 255);
-  const std::string expected =
-      kBannerLine + "set prg. mode\r\n" + kLineTestSteps.substr(0, 3 * 59 + 34) + "^C\r\n";
+  const std::string expected = kBannerLine + "set prg. mode\r\n" + kLineTestSteps.substr(0, 3 * 59 + 34) + "^C\r\n";
   EXPECT_EQ(run.platform.console.out, expected);
 }
 

@@ -74,7 +74,7 @@ TEST_F(SimBoardTest, LatchesTakeTheDataLinesAtTheEndOfTheirPulse) {
 
 TEST_F(SimBoardTest, CountsWritesThatBreakTheProtocol) {
   link.OpenLink();
-  Store(0x11, 0x0010);  // a write cycle in read mode
+  Store(0x11, 0x0010);                            // a write cycle in read mode
   port.Write(link::PortRegister::Control, 0x03);  // not one of the eight
   port.Write(link::PortRegister::Control, 0x24);  // bit 5 set
   EXPECT_EQ(board.violations().store_in_read_mode, 1U);

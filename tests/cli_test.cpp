@@ -69,10 +69,10 @@ TEST_F(Cli, ResetRunsWriteExactlyTheOpeningAndTheClosing) {
     EXPECT_EQ(r.out, kResetRunOutput);
     EXPECT_EQ(r.err, "");
     const auto traced = ReadTrace(trace);
-    const std::vector<std::pair<bool, int>> expected = {
-        {false, 0x05}, {true, 0x60},  {false, 0x0D}, {false, 0x05}, {false, 0x04}, {false, 0x05}, {true, 0x00},
-        {false, 0x07}, {false, 0x05}, {true, 0x00},  {false, 0x01}, {false, 0x05}, {true, 0x60},  {false, 0x0D},
-        {false, 0x05}};
+    const std::vector<std::pair<bool, int>> expected = {{false, 0x05}, {true, 0x60},  {false, 0x0D}, {false, 0x05},
+                                                        {false, 0x04}, {false, 0x05}, {true, 0x00},  {false, 0x07},
+                                                        {false, 0x05}, {true, 0x00},  {false, 0x01}, {false, 0x05},
+                                                        {true, 0x60},  {false, 0x0D}, {false, 0x05}};
     ASSERT_EQ(traced.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
       EXPECT_EQ(traced[i].data, expected[i].first) << i;
@@ -198,7 +198,8 @@ TEST_F(Cli, FilesThatCannotBeOpenedTakeTheHaltPath) {
 TEST_F(Cli, AReadThatFailsAfterAGoodOpenIsAFatalError) {
   const ChildResult r = RunChild({"/proc/self/mem"}, Sim());
   EXPECT_EQ(r.code, 5);
-  EXPECT_EQ(r.out, kBannerLine + "set prg. mode\r\nopen binary file '/proc/self/mem'\r\nRuntime error 005 at 0001:0120.\r\n");
+  EXPECT_EQ(r.out,
+            kBannerLine + "set prg. mode\r\nopen binary file '/proc/self/mem'\r\nRuntime error 005 at 0001:0120.\r\n");
   EXPECT_EQ(ReadBytes(board).size(), 8192U) << "the board memory is saved on a fatal end";
 }
 
@@ -254,10 +255,12 @@ TEST_F(Cli, APortThatCannotBeOpenedIsReportedAndNothingElseIsWritten) {
   };
   WriteBytes(dir.Path("small.bin"), {1, 2, 3});
   for (const Case& c :
-       {Case{"/nonexistent/parport0", "emuload: cannot open parallel port /nonexistent/parport0: No such file or "
-                                      "directory"},
-        Case{"bogus", "emuload: cannot open parallel port bogus: EMULOAD_PORT must be empty, a device path, sim, "
-                      "sim:PATH, io or io:0xBASE"},
+       {Case{"/nonexistent/parport0",
+             "emuload: cannot open parallel port /nonexistent/parport0: No such file or "
+             "directory"},
+        Case{"bogus",
+             "emuload: cannot open parallel port bogus: EMULOAD_PORT must be empty, a device path, sim, "
+             "sim:PATH, io or io:0xBASE"},
         Case{"sim:" + dir.Path("small.bin"), "emuload: cannot open parallel port sim:" + dir.Path("small.bin") +
                                                  ": board memory file " + dir.Path("small.bin") +
                                                  " holds 3 bytes, not 8192"}}) {

@@ -1,7 +1,8 @@
+#include "link/link.h"
+
 #include <gtest/gtest.h>
 
 #include "fakes.h"
-#include "link/link.h"
 
 namespace emuload::testing {
 namespace {
@@ -127,7 +128,7 @@ TEST_F(LinkTest, SlowModeWaitsInsideEachPulseAndAfterEachModeSwitch) {
   // Times of the writes: the wait falls between the two control writes of
   // the pulse, never before the data write or after the pulse.
   ASSERT_EQ(port.writes.size(), 4U);
-  EXPECT_EQ(port.writes[0].at_ns, 0U);        // mode switch
+  EXPECT_EQ(port.writes[0].at_ns, 0U);          // mode switch
   EXPECT_EQ(port.writes[1].at_ns, 1'000'000U);  // data, after the mode switch's wait
   EXPECT_EQ(port.writes[2].at_ns, 1'000'000U);  // strobe active
   EXPECT_EQ(port.writes[3].at_ns, 2'000'000U);  // strobe back at rest, 1 ms later

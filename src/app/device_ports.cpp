@@ -23,7 +23,7 @@ link::Port& DevicePorts::OpenPort() {
   if (const auto* error = std::get_if<std::string>(&parsed)) {
     throw link::PortOpenFailure(port_setting_, *error);
   }
-  const PortChoice& choice = std::get<PortChoice>(parsed);
+  const auto& choice = std::get<PortChoice>(parsed);
   std::string name = choice.path;
   switch (choice.kind) {
     case PortChoice::Kind::Ppdev:

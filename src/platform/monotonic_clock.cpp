@@ -1,7 +1,7 @@
 #include <sys/prctl.h>
-#include <time.h>
 
 #include <cerrno>
+#include <ctime>
 
 #include "platform/clock.h"
 

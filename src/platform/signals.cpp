@@ -1,4 +1,3 @@
-#include <signal.h>
 
 #include <array>
 #include <csignal>
