@@ -1,6 +1,7 @@
 #include "platform/vcd_trace.h"
 
 #include <array>
+#include <charconv>
 #include <cerrno>
 #include <cstring>
 
@@ -14,6 +15,8 @@ constexpr char kDataId0 = '!';
 constexpr std::array<const char*, 4> kControlNames = {"nSTROBE", "nAUTOFD", "nINIT", "nSELECTIN"};
 constexpr char kControlId0 = ')';
 constexpr std::size_t kBufferSize = 1 << 20;
+/// One time step: '#', up to 20 digits, a line end, and 8 lines of 3 characters.
+constexpr std::size_t kMaxStepLength = 1 + 20 + 1 + 8 * 3;
 
 char Level(bool high) { return high ? '1' : '0'; }
 
@@ -60,18 +63,32 @@ void VcdTrace::Record(link::PortRegister reg, std::uint8_t value, std::uint64_t 
   }
   any_ = true;
   last_ns_ = ns;
-  std::fprintf(file_, "#%llu\n", static_cast<unsigned long long>(ns));
+
+  // Formatted by hand into one buffer and written with one call: a slow
+  // pass records 172,000 writes between its 1 ms waits, and every
+  // microsecond spent here would lengthen the pass.
+  char step[kMaxStepLength];
+  char* out = step;
+  *out++ = '#';
+  out = std::to_chars(out, step + sizeof step, ns).ptr;
+  *out++ = '\n';
+  auto put = [&out](bool high, char id) {
+    *out++ = Level(high);
+    *out++ = id;
+    *out++ = '\n';
+  };
   if (reg == link::PortRegister::Data) {
     for (int bit = 0; bit < 8; ++bit) {
-      std::fprintf(file_, "%c%c\n", Level(((value >> bit) & 1U) != 0), kDataId0 + bit);
+      put(((value >> bit) & 1U) != 0, static_cast<char>(kDataId0 + bit));
     }
-    return;
+  } else {
+    const link::ControlLines lines = link::ConnectorLevels(value);
+    put(lines.nStrobe, kControlId0);
+    put(lines.nAutoFd, kControlId0 + 1);
+    put(lines.nInit, kControlId0 + 2);
+    put(lines.nSelectIn, kControlId0 + 3);
   }
-  const link::ControlLines lines = link::ConnectorLevels(value);
-  const std::array<bool, 4> levels = {lines.nStrobe, lines.nAutoFd, lines.nInit, lines.nSelectIn};
-  for (std::size_t line = 0; line < levels.size(); ++line) {
-    std::fprintf(file_, "%c%c\n", Level(levels[line]), static_cast<char>(kControlId0 + line));
-  }
+  std::fwrite(step, 1, static_cast<std::size_t>(out - step), file_);
 }
 
 std::optional<std::string> VcdTrace::Close() {

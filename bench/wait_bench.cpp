@@ -1,0 +1,63 @@
+// How long a 1 ms wait really lasts: a plain relative sleep with the
+// kernel's default timer slack, an absolute deadline with the slack set to
+// 1 ns, and the program's own wait (absolute deadline, least slack and a
+// short spin at the end). Prints the mean and the worst overshoot of each.
+#include <sys/prctl.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <functional>
+
+#include "platform/clock.h"
+
+namespace {
+
+constexpr int kWaits = 2000;
+constexpr std::uint64_t kOneMs = 1'000'000;
+
+std::uint64_t Now() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<std::uint64_t>(ts.tv_sec) * 1'000'000'000ULL + static_cast<std::uint64_t>(ts.tv_nsec);
+}
+
+void Measure(const char* name, const std::function<void()>& wait) {
+  std::uint64_t total = 0;
+  std::uint64_t worst = 0;
+  std::uint64_t least = UINT64_MAX;
+  for (int i = 0; i < kWaits; ++i) {
+    const std::uint64_t start = Now();
+    wait();
+    const std::uint64_t took = Now() - start;
+    total += took;
+    worst = std::max(worst, took);
+    least = std::min(least, took);
+  }
+  const double mean = static_cast<double>(total) / kWaits;
+  std::printf("%-44s mean %8.1f us  (+%5.2f %%)  shortest %7.1f us  longest %7.1f us\n", name, mean / 1000.0,
+              (mean - kOneMs) * 100.0 / kOneMs, static_cast<double>(least) / 1000.0,
+              static_cast<double>(worst) / 1000.0);
+}
+
+}  // namespace
+
+int main() {
+  std::printf("%d waits of 1 ms each\n", kWaits);
+  const unsigned long default_slack = static_cast<unsigned long>(prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0));
+  Measure("relative nanosleep, default slack", [] {
+    const timespec ms{0, static_cast<long>(kOneMs)};
+    nanosleep(&ms, nullptr);
+  });
+  prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);
+  Measure("absolute deadline, 1 ns slack", [] {
+    const std::uint64_t deadline = Now() + kOneMs;
+    const timespec at{static_cast<time_t>(deadline / 1'000'000'000ULL), static_cast<long>(deadline % 1'000'000'000ULL)};
+    clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr);
+  });
+  prctl(PR_SET_TIMERSLACK, default_slack, 0, 0, 0);
+  emuload::platform::MonotonicClock clock;  // sets its own slack
+  Measure("emuload's WaitMs (deadline, slack, spin)", [&] { clock.WaitMs(1); });
+  std::printf("default timer slack: %lu ns\n", default_slack);
+  return 0;
+}
