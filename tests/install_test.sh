@@ -1,0 +1,30 @@
+#!/bin/bash
+# Installs the build into a temporary prefix and uses what was installed:
+# the binary on an example image, and the manual page.
+set -euo pipefail
+build=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cmake --install "$build" --prefix "$work/prefix" > /dev/null
+bin=$work/prefix/bin/emuload
+doc=$work/prefix/share/doc/emuload
+page=$work/prefix/share/man/man1/emuload.1
+for f in "$bin" "$page" "$doc/README.md" "$doc/LICENSE" "$doc/examples/counting.bin"; do
+  [ -f "$f" ] || { echo "not installed: $f"; exit 1; }
+done
+[ -x "$doc/examples/make-examples" ] || { echo "make-examples lost its execute bit"; exit 1; }
+
+out=$(EMULOAD_PORT="sim:$work/board.bin" "$bin" "$doc/examples/counting.bin" -nosound)
+grep -q "read 8192 bytes" <<< "$out" || { echo "unexpected output: $out"; exit 1; }
+grep -q "All done" <<< "$out" || { echo "unexpected output: $out"; exit 1; }
+cmp "$doc/examples/counting.bin" "$work/board.bin"
+
+if command -v man > /dev/null; then
+  warnings=$(man --warnings -l "$page" 2>&1 > /dev/null)
+  [ -z "$warnings" ] || { echo "man warns: $warnings"; exit 1; }
+  MANWIDTH=80 man -l "$page" 2>/dev/null | grep -q "EXIT STATUS" || { echo "man page does not render"; exit 1; }
+fi
+if command -v lexgrog > /dev/null; then
+  lexgrog "$page" | grep -q "emuload - " || { echo "lexgrog finds no NAME line"; exit 1; }
+fi
+echo "install: binary, manual page, docs and examples installed and working"
