@@ -1,0 +1,32 @@
+#!/bin/bash
+# Builds the emulated PC's initramfs: busybox, /init, the kernel's parport,
+# parport_pc, ppdev, evdev and pcspkr modules, emuload and port_timer with
+# the libraries they need, and the test image.
+# usage: build_initramfs.sh OUTPUT.gz KERNEL-VERSION EMULOAD PORT_TIMER IMAGE
+set -euo pipefail
+out=$1 version=$2 emuload=$3 port_timer=$4 image=$5
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(mktemp -d)
+trap 'rm -rf "$root"' EXIT
+mkdir -p "$root"/{bin,modules,proc,sys,dev,tmp}
+cp /bin/busybox "$root/bin/busybox"
+cp "$here/init.sh" "$root/init"
+cp "$emuload" "$root/emuload"
+cp "$port_timer" "$root/port_timer"
+cp "$image" "$root/image.bin"
+# The shared libraries, at the paths the binaries ask for.
+for lib in $(ldd "$emuload" "$port_timer" | awk '/=>/ { print $3 } /^\t\/.*ld-linux/ { print $1 }' | sort -u); do
+  mkdir -p "$root$(dirname "$lib")"
+  cp -L "$lib" "$root$lib"
+done
+for module in parport parport_pc ppdev evdev pcspkr; do
+  file=$(find "/lib/modules/$version" -name "$module.ko*" | head -n 1)
+  [ -n "$file" ] || { echo "module $module not found for $version"; exit 1; }
+  case "$file" in
+    *.ko) cp "$file" "$root/modules/$module.ko" ;;
+    *.ko.xz) xz -dc "$file" > "$root/modules/$module.ko" ;;
+    *.ko.zst) zstd -dqc "$file" > "$root/modules/$module.ko" ;;
+    *.ko.gz) gzip -dc "$file" > "$root/modules/$module.ko" ;;
+  esac
+done
+(cd "$root" && find . | cpio -o -H newc --quiet | gzip -1) > "$out"
