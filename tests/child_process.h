@@ -35,7 +35,8 @@ class Child {
     bool as_nobody = false;                  ///< drop root before exec (for permission tests)
   };
 
-  Child(const std::vector<std::string>& args, const Options& options) {
+  /// Runs `binary` (the emuload under test unless given) with `args`.
+  Child(const std::vector<std::string>& args, const Options& options, std::string binary = EMULOAD_BINARY) {
     int out[2];
     int err[2];
     int in[2] = {-1, -1};
@@ -59,7 +60,6 @@ class Child {
         if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(126);
       }
       std::vector<char*> argv;
-      static std::string binary = EMULOAD_BINARY;
       argv.push_back(binary.data());
       std::vector<std::string> copy = args;
       for (auto& a : copy) argv.push_back(a.data());

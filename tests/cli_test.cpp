@@ -1,6 +1,7 @@
 // Whole-program runs of the emuload binary on the simulated board.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 
 #include <fstream>
 #include <iterator>
@@ -291,6 +292,33 @@ TEST_F(Cli, TheLineTestTakesOneKeyPerStepFromAPipe) {
   const ChildResult none = RunChild({"-test"}, Sim());  // standard input is /dev/null
   EXPECT_EQ(none.code, 255);
   EXPECT_EQ(none.out, kBannerLine + "set prg. mode\r\n" + kLineTestSteps.substr(0, 59) + "^C\r\n");
+}
+
+TEST_F(Cli, StartedSetuidItReadsTheImageWithTheUsersOwnRights) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to make a setuid copy";
+  struct statvfs fs {};
+  ASSERT_EQ(::statvfs(dir.Path("").c_str(), &fs), 0);
+  if ((fs.f_flag & ST_NOSUID) != 0) GTEST_SKIP() << "the temporary directory is mounted nosuid";
+  ::chmod(dir.Path("").c_str(), 0755);
+  const std::string copy = dir.Path("emuload-setuid");
+  {
+    std::ifstream in(EMULOAD_BINARY, std::ios::binary);
+    std::ofstream out(copy, std::ios::binary);
+    out << in.rdbuf();
+  }
+  ASSERT_EQ(::chmod(copy.c_str(), 04755), 0);
+  WriteBytes(dir.Path("root-only.bin"), {1, 2, 3});
+  ASSERT_EQ(::chmod(dir.Path("root-only.bin").c_str(), 0600), 0);
+
+  Child::Options options;
+  options.env["EMULOAD_PORT"] = "sim";
+  options.as_nobody = true;
+  const ChildResult r = [&] {
+    Child child({dir.Path("root-only.bin"), "-nosound"}, options, copy);
+    return child.Finish();
+  }();
+  EXPECT_EQ(r.code, 2) << r.out << r.err;
+  EXPECT_NE(r.out.find("can't open file"), std::string::npos) << r.out;
 }
 
 }  // namespace

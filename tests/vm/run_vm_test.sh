@@ -12,16 +12,19 @@
 # fed into the board model.
 #
 # usage: run_vm_test.sh SOURCE-DIR CHECK_PORT_LOG
+#        run_vm_test.sh --check   (only says whether the test can run here)
 set -euo pipefail
-source_dir=$1
-checker=$2
+check_only=false
+if [ "${1:-}" = "--check" ]; then check_only=true; fi
+source_dir=${1:-}
+checker=${2:-}
 here=$(cd "$(dirname "$0")" && pwd)
 
 skip() {
   echo "emulated PC test skipped: $*"
   echo "(install with: apt-get install qemu-system-x86 linux-image-amd64 busybox-static cpio)"
   # CI installs all of it, so there a skip is a failure.
-  if [ "${CI:-}" = "true" ]; then exit 1; fi
+  if [ "${CI:-}" = "true" ] && ! $check_only; then exit 1; fi
   exit 77
 }
 command -v qemu-system-x86_64 > /dev/null || skip "qemu-system-x86_64 is not installed"
@@ -32,6 +35,10 @@ kernel=$(ls -v /boot/vmlinuz-* 2> /dev/null | tail -n 1 || true)
 [ -r "$kernel" ] || skip "$kernel is not readable (it needs root)"
 version=${kernel#/boot/vmlinuz-}
 [ -d "/lib/modules/$version" ] || skip "no modules for $version"
+if $check_only; then
+  echo "emulated PC test: runs here (kernel $version)"
+  exit 0
+fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
