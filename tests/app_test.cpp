@@ -222,6 +222,15 @@ TEST(Port, ThatCannotBeOpenedIsReportedOnStandardErrorWithCodeOne) {
   EXPECT_NE(run.platform.console.err[1].find("EMULOAD_PORT=sim"), std::string::npos);
 }
 
+TEST(Port, ABreakWhileWaitingForThePortEndsAsABreak) {
+  PortRun run({"-reset"});
+  run.port.open_error = "Interrupted system call";
+  run.port.on_open = [&] { run.platform.brk.requested = true; };  // Ctrl-C during the claim
+  EXPECT_EQ(run.Go(), 255);
+  EXPECT_EQ(run.platform.console.out, kBannerLine + "^C\r\n");
+  EXPECT_TRUE(run.platform.console.err.empty());
+}
+
 TEST(Port, ARefusedWriteEndsTheRunWithoutClaimingSuccess) {
   PortRun run({"x.bin"});
   run.port.fail_after = 1000;

@@ -18,7 +18,7 @@ cmake --build "$work/build" -j "$(nproc)" --target emuload > /dev/null
 (cd "$work/build" && cpack -G DEB > /dev/null)
 deb=$(ls "$work"/build/emuload_*.deb)
 echo "built $(basename "$deb")"
-dpkg-deb -I "$deb" | grep -q "Package: emuload"
+[ "$(dpkg-deb -f "$deb" Package)" = emuload ] || { echo "the package is not named emuload"; exit 1; }
 
 DEBIAN_FRONTEND=noninteractive apt-get install -y "$deb" > "$work/install.log" 2>&1 || { cat "$work/install.log"; exit 1; }
 [ -x /usr/bin/emuload ] || { echo "/usr/bin/emuload missing after install"; exit 1; }

@@ -147,6 +147,9 @@ class RecordingPort final : public link::Port, public link::PortSource {
   }
   link::Port& OpenPort() override {
     ++opens;
+    if (on_open) {
+      on_open();
+    }
     if (!open_error.empty()) {
       throw link::PortOpenFailure("/dev/parport9", open_error);
     }
@@ -154,6 +157,7 @@ class RecordingPort final : public link::Port, public link::PortSource {
   }
   std::vector<PortWrite> writes;
   std::function<void(const PortWrite&)> on_write;
+  std::function<void()> on_open;
   std::string open_error;
   long fail_after = -1;
   int opens = 0;

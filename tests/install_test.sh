@@ -22,9 +22,10 @@ cmp "$doc/examples/counting.bin" "$work/board.bin"
 if command -v man > /dev/null; then
   warnings=$(man --warnings -l "$page" 2>&1 > /dev/null)
   [ -z "$warnings" ] || { echo "man warns: $warnings"; exit 1; }
-  MANWIDTH=80 man -l "$page" 2>/dev/null | grep -q "EXIT STATUS" || { echo "man page does not render"; exit 1; }
+  rendered=$(MANWIDTH=80 man -l "$page" 2>/dev/null)
+  grep -q "EXIT STATUS" <<< "$rendered" || { echo "man page does not render"; exit 1; }
 fi
 if command -v lexgrog > /dev/null; then
-  lexgrog "$page" | grep -q "emuload - " || { echo "lexgrog finds no NAME line"; exit 1; }
+  grep -q "emuload - " <<< "$(lexgrog "$page")" || { echo "lexgrog finds no NAME line"; exit 1; }
 fi
 echo "install: binary, manual page, docs and examples installed and working"

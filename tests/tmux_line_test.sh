@@ -12,11 +12,16 @@ work=$(mktemp -d)
 trap 'tmux kill-session -t "$session" 2>/dev/null || true; rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*"; echo "--- screen:"; tmux capture-pane -p -t "$session"; exit 1; }
 
-screen() { tmux capture-pane -p -t "$session"; }
+# The screen's text, taken whole before anything reads it (no pipe to break).
+screen() {
+  local text
+  text=$(tmux capture-pane -p -t "$session")
+  printf '%s\n' "$text"
+}
 # Waits until the screen holds $1 (a grep pattern), up to 10 s.
 wait_for() {
   for _ in $(seq 100); do
-    screen | grep -q -- "$1" && return 0
+    grep -q -- "$1" <<< "$(screen)" && return 0
     sleep 0.1
   done
   fail "never saw: $1"
@@ -35,11 +40,11 @@ wait_for 'set address:   00000000 00000010'
 [ "$(screen | grep -c 'set address:')" -eq 2 ] || fail "one key must advance one step"
 for _ in $(seq 22); do tmux send-keys -t "$session" q; done
 wait_for 'set data: 10000000'
-screen | grep -q 'end of test bits' && fail "the last step must wait for its key"
+grep -q 'end of test bits' <<< "$(screen)" && fail "the last step must wait for its key"
 tmux send-keys -t "$session" q
 wait_for 'exit=0'
-screen | grep -q 'All done' || fail "no All done"
-screen | tail -n +2 | grep -q q && fail "a key was echoed"
+grep -q 'All done' <<< "$(screen)" || fail "no All done"
+grep -q q <<< "$(tail -n +2 <<< "$(screen)")" && fail "a key was echoed"
 
 # The terminal is back to normal: typed text echoes and lines are cooked.
 tmux send-keys -t "$session" "clear; stty -a | tr ' ' '\n' | grep -x -e icanon -e echo | tr '\n' ' '; echo" Enter
@@ -52,11 +57,11 @@ tmux send-keys -t "$session" q q q
 wait_for 'set address:   00000000 00001000'
 tmux send-keys -t "$session" C-c
 wait_for 'exit=255'
-screen | grep -q '\^C' || fail "no ^C after the break"
-screen | grep -q 'All done' && fail "a break must skip the closing sequence"
+grep -q '\^C' <<< "$(screen)" || fail "no ^C after the break"
+grep -q 'All done' <<< "$(screen)" && fail "a break must skip the closing sequence"
 tmux send-keys -t "$session" "clear; stty -a | tr ' ' '\n' | grep -x -e icanon -e echo | tr '\n' ' '; echo" Enter
 wait_for '^icanon echo'
 tmux send-keys -t "$session" "echo typed-\$((40+2))" Enter
 wait_for '^typed-42'
-screen | grep -q 'echo typed-' || fail "typed input is not echoed after the run"
+grep -q 'echo typed-' <<< "$(screen)" || fail "typed input is not echoed after the run"
 echo "tmux line test: keys unechoed, one step per key, break and terminal restore work"

@@ -32,11 +32,6 @@ int Emuload::Run() {
   } catch (const platform::ProgramEnd& end) {
     return end.code;
   } catch (const link::PortOpenFailure& failure) {
-    if (services_.break_signal().Requested()) {
-      // A break while waiting for the port to come free.
-      services_.WriteText("");
-      return platform::exit_codes::kBreak;
-    }
     services_.ReportError("cannot open parallel port " + failure.device() + ": " + failure.what());
     services_.ReportError("EMULOAD_PORT=sim selects the simulated board instead of a real port");
     return platform::exit_codes::kPortUnavailable;
@@ -57,7 +52,7 @@ void Emuload::MainFlow() {
   flags_.Verbose = first == kTestWord;
   flags_.ResetRequested = first == kResetWord;
 
-  link_.OpenLink();
+  OpenTheLink();
   link_.ToggleMode();
 
   if (flags_.Verbose) {
@@ -73,6 +68,19 @@ void Emuload::MainFlow() {
   }
   FinishRun();
   services_.ExitProgram(platform::exit_codes::kCompleted);
+}
+
+void Emuload::OpenTheLink() {
+  try {
+    link_.OpenLink();
+  } catch (const link::PortOpenFailure&) {
+    // A break while waiting for the port to come free (a claim or a lock
+    // that another run holds) ends the run as a break, not as a failure.
+    if (services_.break_signal().Requested()) {
+      services_.WriteText(std::string_view());
+    }
+    throw;
+  }
 }
 
 void Emuload::ReadOptions() {

@@ -40,6 +40,8 @@ class Emuload {
 
  private:
   void MainFlow();
+  /// `OpenLink`, with a break during the wait for the port taken as a break.
+  void OpenTheLink();
   void ShowBanner();
   void ReadOptions();
   void ProgramImage(const std::string& file_name);

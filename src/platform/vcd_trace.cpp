@@ -1,8 +1,8 @@
 #include "platform/vcd_trace.h"
 
 #include <array>
-#include <charconv>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 
 #include "link/connector.h"

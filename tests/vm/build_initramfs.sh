@@ -20,7 +20,7 @@ for lib in $(ldd "$emuload" "$port_timer" | awk '/=>/ { print $3 } /^\t\/.*ld-li
   cp -L "$lib" "$root$lib"
 done
 for module in parport parport_pc ppdev evdev pcspkr; do
-  file=$(find "/lib/modules/$version" -name "$module.ko*" | head -n 1)
+  file=$(find "/lib/modules/$version" -name "$module.ko*" -print -quit)
   [ -n "$file" ] || { echo "module $module not found for $version"; exit 1; }
   case "$file" in
     *.ko) cp "$file" "$root/modules/$module.ko" ;;
