@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "app/device_ports.h"
 #include "board/memory_file.h"
 #include "board/sim_board.h"
 #include "fakes.h"
@@ -81,6 +82,41 @@ TEST_F(SimBoardTest, CountsWritesThatBreakTheProtocol) {
   EXPECT_EQ(board.violations().bad_control_value, 1U);
   EXPECT_EQ(board.violations().unused_bits, 1U);
   EXPECT_EQ(board.memory()[0x0010], 0xFF) << "nothing is stored in read mode";
+}
+
+TEST(DevicePorts, TheSimulatedBoardReportsProtocolViolationsAtTheEnd) {
+  FakeClock clock;
+  FakeConsole console;
+  app::DevicePorts clean("sim", nullptr, clock);
+  clean.OpenPort().Write(link::PortRegister::Control, 0x05);
+  EXPECT_EQ(clean.Finish(0, console), 0);
+  EXPECT_TRUE(console.err.empty()) << "a correct run prints nothing extra";
+
+  app::DevicePorts broken("sim", nullptr, clock);
+  link::Port& port = broken.OpenPort();
+  port.Write(link::PortRegister::Control, 0x03);
+  port.Write(link::PortRegister::Control, 0x15);
+  EXPECT_EQ(broken.Finish(0, console), 0);
+  ASSERT_EQ(console.err.size(), 1U);
+  EXPECT_EQ(console.err[0],
+            "emuload: simulated board: 2 writes broke the protocol (control values outside the eight: 1, control bits "
+            "4-7 set: 1, stores in read mode: 0)");
+}
+
+TEST(DevicePorts, ABoardMemoryThatCannotBeSavedTurnsACompletedRunIntoCodeOne) {
+  TempDir dir;
+  FakeClock clock;
+  FakeConsole console;
+  const std::string setting = "sim:" + dir.Path("gone/board.bin");
+  app::DevicePorts ports(setting.c_str(), nullptr, clock);
+  ports.OpenPort();
+  EXPECT_EQ(ports.Finish(0, console), 1);
+  ASSERT_EQ(console.err.size(), 1U);
+  EXPECT_TRUE(console.err[0].starts_with("emuload: cannot save board memory to ")) << console.err[0];
+  FakeConsole quiet;
+  app::DevicePorts again(setting.c_str(), nullptr, clock);
+  again.OpenPort();
+  EXPECT_EQ(again.Finish(2, quiet), 2) << "a run that failed keeps its own code";
 }
 
 TEST(MemoryFile, SavesAtomicallyAndLoadsBack) {

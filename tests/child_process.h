@@ -33,6 +33,7 @@ class Child {
     std::optional<std::string> stdin_path;   ///< default /dev/null
     std::optional<std::string> stdin_data;   ///< fed through a pipe, then closed
     bool as_nobody = false;                  ///< drop root before exec (for permission tests)
+    std::optional<std::string> stdout_path;  ///< standard output to this file instead of a pipe
   };
 
   /// Runs `binary` (the emuload under test unless given) with `args`.
@@ -50,7 +51,12 @@ class Child {
         const int fd = ::open(options.stdin_path.value_or("/dev/null").c_str(), O_RDONLY);
         ::dup2(fd, 0);
       }
-      ::dup2(out[1], 1);
+      if (options.stdout_path) {
+        const int fd = ::open(options.stdout_path->c_str(), O_WRONLY);
+        ::dup2(fd, 1);
+      } else {
+        ::dup2(out[1], 1);
+      }
       ::dup2(err[1], 2);
       ::unsetenv("EMULOAD_PORT");
       ::unsetenv("EMULOAD_TRACE");
@@ -100,6 +106,14 @@ class Child {
   }
 
   void Signal(int signal_number) { ::kill(pid_, signal_number); }
+
+  /// Whether the child has ended already (it is then reaped by `Finish`).
+  bool Exited() {
+    siginfo_t info{};
+    info.si_pid = 0;
+    ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT);
+    return info.si_pid != 0;
+  }
 
   /// Stops reading standard output: the child's next writes meet a closed pipe.
   void CloseOut() {

@@ -1,5 +1,6 @@
 // Whole-program runs of the emuload binary on the simulated board.
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 
@@ -247,6 +248,58 @@ TEST_F(Cli, AClosedOutputPipeDoesNotStopTheRun) {
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(r.signal, 0);
   EXPECT_EQ(ReadBytes(board), Programmed(image));
+}
+
+TEST_F(Cli, AFullDiskOnStandardOutputDoesNotStopTheRun) {
+  const auto image = RandomImage(4000, 9);
+  WriteBytes(dir.Path("image.bin"), image);
+  Child::Options options = Sim();
+  options.stdout_path = "/dev/full";
+  const ChildResult r = RunChild({dir.Path("image.bin"), "-nosound"}, options);
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(ReadBytes(board), Programmed(image));
+}
+
+TEST_F(Cli, DirectPortIoWithoutTheRightIsReportedWithItsReason) {
+  // Run as nobody, so ioperm is refused: the test never writes to real ports.
+  Child::Options options;
+  options.env["EMULOAD_PORT"] = "io:0x1234";
+  options.as_nobody = true;
+  const ChildResult r = RunChild({"-reset"}, options);
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.out, kBannerLine);
+  EXPECT_TRUE(r.err.starts_with("emuload: cannot open parallel port io:0x1234: ")) << r.err;
+  EXPECT_NE(r.err.find("EMULOAD_PORT=sim"), std::string::npos);
+}
+
+TEST_F(Cli, DirectPortIoWaitsWhileAnotherRunHoldsThePort) {
+  // Hold the lock in every place a run may keep it, then release it.
+  std::vector<int> held;
+  std::vector<std::string> made;
+  const char* tmp = std::getenv("TMPDIR");
+  for (const std::string& lock_dir : {std::string("/run/lock"), std::string(tmp != nullptr && *tmp ? tmp : "/tmp")}) {
+    const std::string path = lock_dir + "/emuload-port-0x1234.lock";
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) continue;
+    ::fchmod(fd, 0666);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    held.push_back(fd);
+    made.push_back(path);
+  }
+  ASSERT_FALSE(held.empty());
+  Child::Options options;
+  options.env["EMULOAD_PORT"] = "io:0x1234";
+  options.as_nobody = true;
+  Child child({"-reset"}, options);
+  child.ReadUntil([](const std::string& out) { return out.size() >= kBannerLine.size(); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_FALSE(child.Exited()) << "the run must wait for the port";
+  for (const int fd : held) ::close(fd);
+  const ChildResult r = child.Finish();
+  EXPECT_EQ(r.code, 1) << "after the wait, ioperm is refused to nobody";
+  EXPECT_EQ(r.out, kBannerLine);
+  for (const std::string& path : made) ::unlink(path.c_str());
 }
 
 TEST_F(Cli, APortThatCannotBeOpenedIsReportedAndNothingElseIsWritten) {

@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,6 +23,8 @@ namespace {
 
 /// Registers from the base address: data, status, control.
 constexpr unsigned long kRegisterCount = 3;
+/// Anyone may take the lock, before the umask.
+constexpr mode_t kLockFileMode = 0666;
 
 std::string Hex(unsigned base) {
   char text[16];
@@ -46,7 +49,16 @@ std::string LockPath(unsigned base) {
 IoPort::IoPort(unsigned base) : base_(base) {
 #if EMULOAD_HAS_PORT_IO
   const std::string lock_path = LockPath(base);
-  lock_fd_ = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+  // Read-only is enough for flock, so a lock file that another user made
+  // serves everyone; it is made only when missing, since opening another
+  // user's file with O_CREAT in a sticky directory may be refused.
+  lock_fd_ = ::open(lock_path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (lock_fd_ < 0 && errno == ENOENT) {
+    lock_fd_ = ::open(lock_path.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, kLockFileMode);
+    if (lock_fd_ < 0 && errno == EEXIST) {
+      lock_fd_ = ::open(lock_path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    }
+  }
   if (lock_fd_ < 0) {
     throw link::PortOpenFailure(DeviceName(base), "lock file " + lock_path + ": " + std::strerror(errno));
   }
