@@ -76,9 +76,7 @@ void Emuload::OpenTheLink() {
   } catch (const link::PortOpenFailure&) {
     // A break while waiting for the port to come free (a claim or a lock
     // that another run holds) ends the run as a break, not as a failure.
-    if (services_.break_signal().Requested()) {
-      services_.WriteText(std::string_view());
-    }
+    services_.EndIfBreak();
     throw;
   }
 }

@@ -15,6 +15,10 @@ Services::Services(const Devices& devices, std::vector<std::string> arguments)
 
 void Services::Output(std::string_view bytes) {
   devices_.console.Write(bytes);
+  EndIfBreak();
+}
+
+void Services::EndIfBreak() {
   if (devices_.break_signal.Requested()) {
     EndAsBreak();
   }
@@ -81,9 +85,7 @@ void Services::OpenBlockFile(const std::string& name) {
     const int error = devices_.files.Open(name);
     if (error == EINTR) {
       // A Ctrl-C noticed during the open ends the program as a break.
-      if (devices_.break_signal.Requested()) {
-        EndAsBreak();
-      }
+      EndIfBreak();
       continue;
     }
     pending_io_result_ = error;
@@ -108,9 +110,7 @@ std::size_t Services::ReadBlock(std::span<std::uint8_t> buffer) {
     if (result.error != EINTR) {
       FatalError(static_cast<unsigned>(result.error), fault_sites::kImageRead);
     }
-    if (devices_.break_signal.Requested()) {
-      EndAsBreak();
-    }
+    EndIfBreak();
   }
 }
 

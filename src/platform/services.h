@@ -75,9 +75,11 @@ class Services {
   [[noreturn]] void FatalError(unsigned number, FaultSite site);
   /// One line of the tool's own diagnostics on standard error ("emuload: ...").
   void ReportError(std::string_view line);
+  /// Ends the program as a break ("^C", exit code 255) when one is pending;
+  /// for places that notice a break without an output of their own.
+  void EndIfBreak();
 
   [[nodiscard]] Clock& clock() { return devices_.clock; }
-  [[nodiscard]] BreakSignal& break_signal() { return devices_.break_signal; }
 
  private:
   void Output(std::string_view bytes);
