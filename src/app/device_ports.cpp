@@ -10,7 +10,7 @@
 namespace emuload::app {
 
 DevicePorts::DevicePorts(const char* port_setting, const char* trace_setting, platform::Clock& clock)
-    : port_setting_(port_setting == nullptr ? "" : port_setting), port_set_(port_setting != nullptr), clock_(clock) {
+    : port_setting_(port_setting == nullptr ? "" : port_setting), clock_(clock) {
   if (trace_setting != nullptr && *trace_setting != '\0') {
     trace_path_ = trace_setting;
   }
@@ -19,52 +19,58 @@ DevicePorts::DevicePorts(const char* port_setting, const char* trace_setting, pl
 DevicePorts::~DevicePorts() = default;
 
 link::Port& DevicePorts::OpenPort() {
-  const auto parsed = ParsePortChoice(port_set_ ? port_setting_.c_str() : nullptr);
+  const auto parsed = ParsePortChoice(port_setting_.c_str());
   if (const auto* error = std::get_if<std::string>(&parsed)) {
     throw link::PortOpenFailure(port_setting_, *error);
   }
   const auto& choice = std::get<PortChoice>(parsed);
-  std::string name = choice.path;
+  // Everything is made in locals first: a failure on the way releases what
+  // was gained and leaves nothing for Finish to save.
+  std::unique_ptr<board::SimBoard> board;
+  std::unique_ptr<link::Port> device;
+  std::string name = port_setting_;
   switch (choice.kind) {
     case PortChoice::Kind::Ppdev:
-      device_ = std::make_unique<platform::PpdevPort>(choice.path);
+      device = std::make_unique<platform::PpdevPort>(choice.path);
+      name = choice.path;
       break;
     case PortChoice::Kind::DirectIo:
-      device_ = std::make_unique<platform::IoPort>(choice.base);
-      name = port_setting_;
+      device = std::make_unique<platform::IoPort>(choice.base);
       break;
     case PortChoice::Kind::Simulated:
-      name = port_setting_;
-      board_ = std::make_unique<board::SimBoard>();
-      device_ = std::make_unique<board::SimBoardPort>(*board_);
+      board = std::make_unique<board::SimBoard>();
+      device = std::make_unique<board::SimBoardPort>(*board);
       break;
   }
   // The port is ours now; everything after this runs with the user's own rights.
   if (const auto error = platform::DropPrivileges()) {
-    device_.reset();
     throw link::PortOpenFailure(name, *error);
   }
-  if (choice.kind == PortChoice::Kind::Simulated && !choice.path.empty()) {
-    if (const auto error = board::LoadMemory(choice.path, board_->memory())) {
-      device_.reset();
-      board_.reset();
+  const bool keeps_memory = board && !choice.path.empty();
+  if (keeps_memory) {
+    if (const auto error = board::LoadMemory(choice.path, board->memory())) {
       throw link::PortOpenFailure(name, "board memory file " + choice.path + " " + *error);
     }
-    memory_path_ = choice.path;
   }
-  port_ = device_.get();
+  std::unique_ptr<platform::VcdTrace> trace;
   if (trace_path_) {
-    trace_ = std::make_unique<platform::VcdTrace>();
-    if (const auto error = trace_->Open(*trace_path_)) {
-      trace_.reset();
-      memory_path_.reset();
-      device_.reset();
+    trace = std::make_unique<platform::VcdTrace>();
+    if (const auto error = trace->Open(*trace_path_)) {
       throw link::PortOpenFailure(name, "trace file " + *trace_path_ + ": " + *error);
     }
-    tracing_ = std::make_unique<platform::TracingPort>(*device_, *trace_, clock_);
-    port_ = tracing_.get();
   }
-  return *port_;
+
+  board_ = std::move(board);
+  device_ = std::move(device);
+  trace_ = std::move(trace);
+  if (keeps_memory) {
+    memory_path_ = choice.path;
+  }
+  if (!trace_) {
+    return *device_;
+  }
+  tracing_ = std::make_unique<platform::TracingPort>(*device_, *trace_, clock_);
+  return *tracing_;
 }
 
 int DevicePorts::Finish(int exit_code, platform::Console& console) {
@@ -91,7 +97,6 @@ int DevicePorts::Finish(int exit_code, platform::Console& console) {
   }
   tracing_.reset();
   device_.reset();
-  port_ = nullptr;
   return (lost && exit_code == 0) ? 1 : exit_code;
 }
 

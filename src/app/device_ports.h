@@ -33,7 +33,6 @@ class DevicePorts final : public link::PortSource {
 
  private:
   std::string port_setting_;
-  bool port_set_;
   std::optional<std::string> trace_path_;
   platform::Clock& clock_;
 
@@ -42,7 +41,6 @@ class DevicePorts final : public link::PortSource {
   std::unique_ptr<link::Port> device_;
   std::unique_ptr<platform::VcdTrace> trace_;
   std::unique_ptr<platform::TracingPort> tracing_;
-  link::Port* port_ = nullptr;
 };
 
 }  // namespace emuload::app
