@@ -16,20 +16,16 @@ namespace {
 constexpr int kWaits = 2000;
 constexpr std::uint64_t kOneMs = 1'000'000;
 
-std::uint64_t Now() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<std::uint64_t>(ts.tv_sec) * 1'000'000'000ULL + static_cast<std::uint64_t>(ts.tv_nsec);
-}
+using emuload::platform::MonotonicNowNs;
 
 void Measure(const char* name, const std::function<void()>& wait) {
   std::uint64_t total = 0;
   std::uint64_t worst = 0;
   std::uint64_t least = UINT64_MAX;
   for (int i = 0; i < kWaits; ++i) {
-    const std::uint64_t start = Now();
+    const std::uint64_t start = MonotonicNowNs();
     wait();
-    const std::uint64_t took = Now() - start;
+    const std::uint64_t took = MonotonicNowNs() - start;
     total += took;
     worst = std::max(worst, took);
     least = std::min(least, took);
@@ -51,7 +47,7 @@ int main() {
   });
   prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);
   Measure("absolute deadline, 1 ns slack", [] {
-    const std::uint64_t deadline = Now() + kOneMs;
+    const std::uint64_t deadline = MonotonicNowNs() + kOneMs;
     const timespec at{static_cast<time_t>(deadline / 1'000'000'000ULL), static_cast<long>(deadline % 1'000'000'000ULL)};
     clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr);
   });

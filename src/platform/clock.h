@@ -15,6 +15,10 @@ class Clock {
   virtual void WaitMs(std::uint16_t ms) = 0;
 };
 
+/// Nanoseconds on CLOCK_MONOTONIC, for code that reads the clock without
+/// waiting on it (tools and benchmarks).
+[[nodiscard]] std::uint64_t MonotonicNowNs();
+
 /// CLOCK_MONOTONIC. Waits sleep to an absolute deadline a little short of
 /// the goal and spin on the clock for the rest, so a 1 ms wait lasts 1 ms and
 /// not 1 ms plus the kernel's timer slack.

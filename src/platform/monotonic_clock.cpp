@@ -27,11 +27,13 @@ timespec ToTimespec(std::uint64_t ns) {
 
 MonotonicClock::MonotonicClock() { ::prctl(PR_SET_TIMERSLACK, kTimerSlackNs, 0, 0, 0); }
 
-std::uint64_t MonotonicClock::NowNs() {
+std::uint64_t MonotonicNowNs() {
   timespec ts{};
   ::clock_gettime(CLOCK_MONOTONIC, &ts);
   return static_cast<std::uint64_t>(ts.tv_sec) * kNsPerSecond + static_cast<std::uint64_t>(ts.tv_nsec);
 }
+
+std::uint64_t MonotonicClock::NowNs() { return MonotonicNowNs(); }
 
 void MonotonicClock::WaitMs(std::uint16_t ms) {
   const std::uint64_t deadline = NowNs() + ms * kNsPerMs;
