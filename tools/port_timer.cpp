@@ -9,40 +9,32 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <memory>
 #include <string>
 
+#include "bare_store.h"
 #include "link/port.h"
+#include "platform/clock.h"
 #include "platform/ppdev_port.h"
 
 namespace {
 
-std::uint64_t NowNs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<std::uint64_t>(ts.tv_sec) * 1'000'000'000ULL + static_cast<std::uint64_t>(ts.tv_nsec);
-}
+using emuload::platform::MonotonicNowNs;
 
-/// Control values of one stored byte's 21 writes; the data writes fall between.
-constexpr std::uint8_t kStoreControls[14] = {0x06, 0x04, 0x00, 0x04, 0x0C, 0x04, 0x0C,
-                                             0x04, 0x0C, 0x04, 0x0C, 0x04, 0x0C, 0x04};
-
+/// `writes` port writes as stores from address 8191 down, as a pass makes them.
 int Loop(emuload::link::Port& port, unsigned long writes) {
-  using emuload::link::PortRegister;
-  const std::uint64_t start = NowNs();
-  unsigned long done = 0;
-  while (done < writes) {
-    for (int pulse = 0; pulse < 7 && done < writes; ++pulse) {
-      port.Write(PortRegister::Data, static_cast<std::uint8_t>(done));
-      ++done;
-      for (int half = 0; half < 2 && done < writes; ++half) {
-        port.Write(PortRegister::Control, kStoreControls[pulse * 2 + half]);
-        ++done;
-      }
-    }
+  if (writes % emuload::tools::kWritesPerStore != 0) {
+    std::fprintf(stderr, "port_timer: the count must be a multiple of %lu\n", emuload::tools::kWritesPerStore);
+    return 2;
   }
-  std::printf("elapsed_ns=%llu status=0 writes=%lu\n", static_cast<unsigned long long>(NowNs() - start), done);
+  const std::uint64_t start = MonotonicNowNs();
+  unsigned address = 8191;
+  for (unsigned long store = 0; store < writes / emuload::tools::kWritesPerStore; ++store) {
+    emuload::tools::BareStore(port, static_cast<std::uint8_t>(address), address);
+    address = (address - 1) & 0x1FFF;
+  }
+  std::printf("elapsed_ns=%llu status=0 writes=%lu\n", static_cast<unsigned long long>(MonotonicNowNs() - start),
+              writes);
   return 0;
 }
 
@@ -61,7 +53,7 @@ int main(int argc, char** argv) {
       return Loop(*port, writes);
     }
     if (argc >= 3 && std::strcmp(argv[1], "time") == 0) {
-      const std::uint64_t start = NowNs();
+      const std::uint64_t start = MonotonicNowNs();
       const pid_t child = fork();
       if (child == 0) {
         execv(argv[2], argv + 2);
@@ -69,7 +61,7 @@ int main(int argc, char** argv) {
       }
       int status = 0;
       waitpid(child, &status, 0);
-      std::printf("elapsed_ns=%llu status=%d\n", static_cast<unsigned long long>(NowNs() - start),
+      std::printf("elapsed_ns=%llu status=%d\n", static_cast<unsigned long long>(MonotonicNowNs() - start),
                   WIFEXITED(status) ? WEXITSTATUS(status) : -1);
       return 0;
     }
