@@ -125,17 +125,20 @@ check_output linetest linetest
 
 # Speed, as figures: no trace in this boot, so QEMU logs nothing per write.
 boot bench
-python3 - "$here/serial_result.py" "$work/bench.serial" <<'PY'
-import subprocess, sys
-helper, serial = sys.argv[1], sys.argv[2]
+python3 - "$here" "$work/bench.serial" <<'PY'
+import base64, sys
+sys.path.insert(0, sys.argv[1])
+import serial_result
+serial = sys.argv[2]
 def best(name):
+    runs = serial_result.results(serial, name)
+    assert len(runs) == 5, (name, len(runs))
     times = []
-    for i in range(5):
-        out = subprocess.run([helper, serial, name, "/tmp/.emuload-bench-out", "/dev/null", str(i)],
-                             check=True, capture_output=True, text=True)
-        line = [l for l in open("/tmp/.emuload-bench-out").read().splitlines() if l.startswith("elapsed_ns=")][-1]
+    for run in runs:
+        out = base64.b64decode(run["out"]).decode()
+        line = [l for l in out.splitlines() if l.startswith("elapsed_ns=")][-1]
         fields = dict(f.split("=") for f in line.split())
-        assert fields["status"] == "0", (name, fields)
+        assert run["code"] == 0 and fields["status"] == "0", (name, run["code"], fields)
         times.append(int(fields["elapsed_ns"]))
     return min(times)
 print("speed on the emulated PC (TCG), best of 5:")
@@ -149,7 +152,6 @@ start, reset = best("start-only"), best("reset-sim")
 print("  start-up and banner alone %.1f ms; a -reset -nosound run on the simulated board %.1f ms, so its one "
       "10 ms wait costs %.1f ms here" % (start / 1e6, reset / 1e6, (reset - start) / 1e6))
 PY
-rm -f /tmp/.emuload-bench-out
 
 if [ "$failed" -ne 0 ]; then exit 1; fi
 echo "emulated PC: all runs matched the simulated board write for write"
