@@ -16,14 +16,7 @@ namespace {
 
 class SimBoardTest : public ::testing::Test {
  protected:
-  SimBoardTest() : port(board), source(port), link(platform.services, flags, source) { flags.Verbose = false; }
-
-  /// Gives the link the board as its port.
-  struct Source final : link::PortSource {
-    explicit Source(link::Port& p) : port(p) {}
-    link::Port& OpenPort() override { return port; }
-    link::Port& port;
-  };
+  SimBoardTest() : link(platform.services, flags, source) { flags.Verbose = false; }
 
   void Store(std::uint8_t value, std::uint16_t address) {
     link.SetData(value);
@@ -33,9 +26,8 @@ class SimBoardTest : public ::testing::Test {
 
   FakePlatform platform;
   link::RunFlags flags;
-  board::SimBoard board;
-  board::SimBoardPort port;
-  Source source;
+  BoardSource source;
+  board::SimBoard& board = source.board;
   link::Link link;
 };
 
@@ -69,15 +61,15 @@ TEST_F(SimBoardTest, LatchesTakeTheDataLinesAtTheEndOfTheirPulse) {
   EXPECT_EQ(board.address_latch(), 0x34);
   EXPECT_EQ(board.state_latch(), 0x60 | 0x12);
   // Data lines changed with no strobe move no latch.
-  port.Write(link::PortRegister::Data, 0x55);
+  board.Write(link::PortRegister::Data, 0x55);
   EXPECT_EQ(board.data_latch(), 0x81);
 }
 
 TEST_F(SimBoardTest, CountsWritesThatBreakTheProtocol) {
   link.OpenLink();
-  Store(0x11, 0x0010);                            // a write cycle in read mode
-  port.Write(link::PortRegister::Control, 0x03);  // not one of the eight
-  port.Write(link::PortRegister::Control, 0x24);  // bit 5 set
+  Store(0x11, 0x0010);                             // a write cycle in read mode
+  board.Write(link::PortRegister::Control, 0x03);  // not one of the eight
+  board.Write(link::PortRegister::Control, 0x24);  // bit 5 set
   EXPECT_EQ(board.violations().store_in_read_mode, 1U);
   EXPECT_EQ(board.violations().bad_control_value, 1U);
   EXPECT_EQ(board.violations().unused_bits, 1U);
