@@ -32,7 +32,7 @@ void BM_LinkStoreOneByte(benchmark::State& state) {
   emuload::link::RunFlags flags;
   flags.Verbose = false;
   DiscardingPort port;
-  emuload::link::Link link(platform.services, flags, port);
+  emuload::link::Link link(platform.Services, flags, port);
   link.OpenLink();
   link.ToggleMode();
   unsigned address = 8191;

@@ -3,7 +3,8 @@
 #include <algorithm>
 
 #include "app/banner_table.h"
-#include "app/emuload.h"
+#include "app/main_flow.h"
+#include "app/program_state.h"
 #include "expected_output.h"
 #include "fakes.h"
 
@@ -14,24 +15,24 @@ using platform::KeyResult;
 
 /// One whole run in-process, over fake devices and a recording port.
 struct PortRun {
-  explicit PortRun(std::vector<std::string> args) : platform(std::move(args)), port(&platform.clock) {}
+  explicit PortRun(std::vector<std::string> args) : Platform(std::move(args)), Port(&Platform.Clock) {}
   int Go() {
-    app::Emuload program(platform.services, port);
-    return program.Run();
+    app::ProgramState state(Platform.Services, Port);
+    return app::RunProgram(Platform.Services, Platform.Args, state);
   }
-  FakePlatform platform;
-  RecordingPort port;
+  FakePlatform Platform;
+  RecordingPort Port;
 };
 
 /// One whole run in-process on the simulated board.
 struct BoardRun {
-  explicit BoardRun(std::vector<std::string> args) : platform(std::move(args)) {}
+  explicit BoardRun(std::vector<std::string> args) : Platform(std::move(args)) {}
   int Go() {
-    app::Emuload program(platform.services, source);
-    return program.Run();
+    app::ProgramState state(Platform.Services, Source);
+    return app::RunProgram(Platform.Services, Platform.Args, state);
   }
-  FakePlatform platform;
-  BoardSource source;
+  FakePlatform Platform;
+  BoardSource Source;
 };
 
 const std::vector<PortWrite> kOpening = {Control(0x05), Data(0x60), Control(0x0D), Control(0x05), Control(0x04)};
@@ -46,34 +47,34 @@ std::vector<PortWrite> Concat(std::vector<PortWrite> a, const std::vector<PortWr
 TEST(MainFlow, NoArgumentPrintsTheBannerAndTheMessageAndNeverTouchesThePort) {
   PortRun run({});
   EXPECT_EQ(run.Go(), 0);
-  EXPECT_EQ(run.platform.console.out, kBannerLine + "Requared command line parameter\a\r\n");
-  EXPECT_EQ(run.port.opens, 0);
-  EXPECT_TRUE(run.port.writes.empty());
-  EXPECT_TRUE(run.platform.speaker.events.empty());
+  EXPECT_EQ(run.Platform.Console.Out, kBannerLine + "Requared command line parameter\a\r\n");
+  EXPECT_EQ(run.Port.Opens, 0);
+  EXPECT_TRUE(run.Port.Writes.empty());
+  EXPECT_TRUE(run.Platform.Speaker.Events.empty());
 }
 
 struct ResetCase {
-  std::vector<std::string> args;
-  std::vector<std::uint16_t> waits;
-  std::vector<std::uint16_t> tones;  // pitches in order, 0 for off
+  std::vector<std::string> Args;
+  std::vector<std::uint16_t> Waits;
+  std::vector<std::uint16_t> Tones;  // pitches in order, 0 for off
 };
 
 void PrintTo(const ResetCase& c, std::ostream* os) {
-  for (const auto& a : c.args) *os << a << ' ';
+  for (const auto& a : c.Args) *os << a << ' ';
 }
 
 class ResetRun : public ::testing::TestWithParam<ResetCase> {};
 
 TEST_P(ResetRun, PrintsWritesWaitsAndBeepsExactly) {
   const ResetCase& c = GetParam();
-  PortRun run(c.args);
+  PortRun run(c.Args);
   EXPECT_EQ(run.Go(), 0);
-  EXPECT_EQ(run.platform.console.out, kResetRunOutput);
-  EXPECT_EQ(run.port.writes, Concat(kOpening, kClosing));
-  EXPECT_EQ(run.platform.clock.waits, c.waits);
+  EXPECT_EQ(run.Platform.Console.Out, kResetRunOutput);
+  EXPECT_EQ(run.Port.Writes, Concat(kOpening, kClosing));
+  EXPECT_EQ(run.Platform.Clock.Waits, c.Waits);
   std::vector<std::uint16_t> tones;
-  for (const ToneEvent& e : run.platform.speaker.events) tones.push_back(e.hz);
-  EXPECT_EQ(tones, c.tones);
+  for (const ToneEvent& e : run.Platform.Speaker.Events) tones.push_back(e.Hz);
+  EXPECT_EQ(tones, c.Tones);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -88,19 +89,19 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(MainFlow, SlowBeepHoldsEachToneForItsWholeLength) {
   PortRun run({"-reset", "-slow"});
   run.Go();
-  const auto& events = run.platform.speaker.events;
+  const auto& events = run.Platform.Speaker.Events;
   ASSERT_EQ(events.size(), 3U);
-  EXPECT_EQ(events[1].at_ns - events[0].at_ns, 200'000'000U);
-  EXPECT_EQ(events[2].at_ns - events[1].at_ns, 300'000'000U);
+  EXPECT_EQ(events[1].AtNs - events[0].AtNs, 200'000'000U);
+  EXPECT_EQ(events[2].AtNs - events[1].AtNs, 300'000'000U);
 }
 
 TEST(MainFlow, OnlyTheExactWordsSelectARun) {
   for (const std::string word : {"-tests", "-t", "-slow", "-nosound", "-reset2", "reset"}) {
     PortRun run({word});
-    run.platform.files.open_error = ENOENT;
+    run.Platform.Files.OpenError = ENOENT;
     EXPECT_EQ(run.Go(), 2) << word;
-    ASSERT_EQ(run.platform.files.opened.size(), 1U) << word;
-    EXPECT_EQ(run.platform.files.opened[0], word);
+    ASSERT_EQ(run.Platform.Files.Opened.size(), 1U) << word;
+    EXPECT_EQ(run.Platform.Files.Opened[0], word);
   }
 }
 
@@ -109,38 +110,38 @@ class ProgrammingRun : public ::testing::TestWithParam<std::size_t> {};
 TEST_P(ProgrammingRun, StoresTheFileAtItsAddressesAndZerosPastItsEnd) {
   const std::size_t size = GetParam();
   BoardRun run({"Image.BIN", "-nosound"});
-  for (std::size_t i = 0; i < size; ++i) run.platform.files.contents.push_back(static_cast<std::uint8_t>(i * 13 + 7));
+  for (std::size_t i = 0; i < size; ++i) run.Platform.Files.Contents.push_back(static_cast<std::uint8_t>(i * 13 + 7));
   EXPECT_EQ(run.Go(), 0);
   const unsigned count = static_cast<unsigned>(std::min<std::size_t>(size, 8192));
-  EXPECT_EQ(run.platform.console.out, ProgrammingRunOutput("Image.BIN", count));
-  EXPECT_EQ(run.platform.files.opened, std::vector<std::string>{"Image.BIN"}) << "opened as typed";
-  const auto& memory = run.source.board.memory();
+  EXPECT_EQ(run.Platform.Console.Out, ProgrammingRunOutput("Image.BIN", count));
+  EXPECT_EQ(run.Platform.Files.Opened, std::vector<std::string>{"Image.BIN"}) << "opened as typed";
+  const auto& memory = run.Source.Board.memory();
   for (std::size_t a = 0; a < memory.size(); ++a) {
     ASSERT_EQ(memory[a], a < size ? static_cast<std::uint8_t>(a * 13 + 7) : 0) << "address " << a;
   }
-  EXPECT_EQ(run.source.board.violations().Total(), 0U);
-  EXPECT_FALSE(run.source.board.programming_mode());
-  EXPECT_EQ(run.source.board.data_latch(), 0);
-  EXPECT_EQ(run.source.board.address_latch(), 0);
-  EXPECT_EQ(run.source.board.state_latch(), 0x60);
+  EXPECT_EQ(run.Source.Board.violations().Total(), 0U);
+  EXPECT_FALSE(run.Source.Board.programming_mode());
+  EXPECT_EQ(run.Source.Board.data_latch(), 0);
+  EXPECT_EQ(run.Source.Board.address_latch(), 0);
+  EXPECT_EQ(run.Source.Board.state_latch(), 0x60);
 }
 
 INSTANTIATE_TEST_SUITE_P(FileSizes, ProgrammingRun, ::testing::Values(0U, 1U, 3000U, 8192U, 9000U));
 
 TEST(ProgrammingPass, StoresEachAddressOnceFromTheTopDownWithDotsAfterMultiplesOf255) {
   PortRun run({"x.bin", "-nosound"});
-  run.platform.files.contents.assign(8192, 0x3C);
+  run.Platform.Files.Contents.assign(8192, 0x3C);
   std::vector<unsigned> stores;      // address of each write cycle, in order
   std::vector<std::size_t> dots_at;  // number of stores done when each dot showed
   unsigned latched_low = 0;
-  run.port.on_write = [&](const PortWrite& w) {
-    if (w.reg != link::PortRegister::Control || run.port.writes.size() < 2) return;
-    const std::uint8_t lines = run.port.writes.end()[-2].value;  // the data write before this pulse
-    if (w.value == 0x00) latched_low = lines;                    // address strobe
+  run.Port.OnWrite = [&](const PortWrite& w) {
+    if (w.Reg != link::PortRegister::Control || run.Port.Writes.size() < 2) return;
+    const std::uint8_t lines = run.Port.Writes.end()[-2].Value;  // the data write before this pulse
+    if (w.Value == 0x00) latched_low = lines;                    // address strobe
     // State strobe with bit 7 high and bit 6 low: step 2 of a write cycle.
-    if (w.value == 0x0C && (lines & 0xC0) == 0x80) stores.push_back(((lines & 0x1FU) << 8) | latched_low);
+    if (w.Value == 0x0C && (lines & 0xC0) == 0x80) stores.push_back(((lines & 0x1FU) << 8) | latched_low);
   };
-  run.platform.console.on_write = [&](const std::string& out) {
+  run.Platform.Console.OnWrite = [&](const std::string& out) {
     if (out.back() == '.') dots_at.push_back(stores.size());
   };
   EXPECT_EQ(run.Go(), 0);
@@ -150,95 +151,95 @@ TEST(ProgrammingPass, StoresEachAddressOnceFromTheTopDownWithDotsAfterMultiplesO
   EXPECT_EQ(dots_at.front(), 32U) << "the first dot after the store to 8160";
   EXPECT_EQ(dots_at.back(), 8192U) << "the last dot right after the store to 0";
   for (std::size_t i = 1; i < dots_at.size(); ++i) EXPECT_EQ(dots_at[i] - dots_at[i - 1], 255U);
-  EXPECT_EQ(run.port.writes.size(), kOpening.size() + 8192 * 21 + kClosing.size());
-  EXPECT_EQ(run.platform.clock.waits, (std::vector<std::uint16_t>{10, 10}));
+  EXPECT_EQ(run.Port.Writes.size(), kOpening.size() + 8192 * 21 + kClosing.size());
+  EXPECT_EQ(run.Platform.Clock.Waits, (std::vector<std::uint16_t>{10, 10}));
 }
 
 TEST(ProgrammingPass, SlowModeWaitsSevenMillisecondsPerByte) {
   PortRun run({"x.bin", "-slow", "-nosound"});
   EXPECT_EQ(run.Go(), 0);
-  const auto& waits = run.platform.clock.waits;
+  const auto& waits = run.Platform.Clock.Waits;
   EXPECT_EQ(std::count(waits.begin(), waits.end(), 1), 8192 * 7 + 4);
-  EXPECT_EQ(run.platform.clock.now_ns, (8192ULL * 7 + 4 + 10 + 10) * 1'000'000ULL);
+  EXPECT_EQ(run.Platform.Clock.Now, (8192ULL * 7 + 4 + 10 + 10) * 1'000'000ULL);
 }
 
 TEST(ProgrammingPass, AFileThatCannotBeOpenedHaltsInReadModeWithCodeTwo) {
   BoardRun run({"missing.bin"});
-  run.platform.files.open_error = ENOENT;
+  run.Platform.Files.OpenError = ENOENT;
   EXPECT_EQ(run.Go(), 2);
-  EXPECT_EQ(run.platform.console.out, kBannerLine +
+  EXPECT_EQ(run.Platform.Console.Out, kBannerLine +
                                           "set prg. mode\r\nopen binary file 'missing.bin'\r\ncan't open file\r\n"
                                           "set read mode\r\nprogram halted\a\r\n");
-  EXPECT_FALSE(run.source.board.programming_mode());
-  EXPECT_TRUE(run.platform.speaker.events.empty());
-  for (const std::uint8_t byte : run.source.board.memory()) ASSERT_EQ(byte, 0xFF);
+  EXPECT_FALSE(run.Source.Board.programming_mode());
+  EXPECT_TRUE(run.Platform.Speaker.Events.empty());
+  for (const std::uint8_t byte : run.Source.Board.memory()) ASSERT_EQ(byte, 0xFF);
 }
 
 TEST(ProgrammingPass, AFailedReadEndsThroughTheFatalReportWithTheErrorNumber) {
   BoardRun run({"bad.bin"});
-  run.platform.files.read_error = EIO;
+  run.Platform.Files.ReadError = EIO;
   EXPECT_EQ(run.Go(), 5);
-  EXPECT_EQ(run.platform.console.out,
+  EXPECT_EQ(run.Platform.Console.Out,
             kBannerLine + "set prg. mode\r\nopen binary file 'bad.bin'\r\nRuntime error 005 at 0001:0120.\r\n");
-  EXPECT_TRUE(run.source.board.programming_mode()) << "no link operation after the failed read";
+  EXPECT_TRUE(run.Source.Board.programming_mode()) << "no link operation after the failed read";
 }
 
 TEST(ProgrammingPass, ABreakEndsAtTheNextDotWithTheImageStoredDownToThatDot) {
   BoardRun run({"x.bin"});
-  run.platform.files.contents.assign(8192, 0x5A);
-  run.platform.console.on_write = [&](const std::string& out) {
+  run.Platform.Files.Contents.assign(8192, 0x5A);
+  run.Platform.Console.OnWrite = [&](const std::string& out) {
     const std::size_t line = out.find("8K programming");
     if (line != std::string::npos && std::count(out.begin() + line, out.end(), '.') == 2) {
-      run.platform.brk.requested = true;
+      run.Platform.Break.Raised = true;
     }
   };
   EXPECT_EQ(run.Go(), 255);
-  const std::string& out = run.platform.console.out;
+  const std::string& out = run.Platform.Console.Out;
   EXPECT_TRUE(out.ends_with("8K programming..^C\r\n")) << out;
-  const auto& memory = run.source.board.memory();
+  const auto& memory = run.Source.Board.memory();
   const unsigned last_dot = 8160 - 255;  // the second dot
   for (unsigned a = 0; a < 8192; ++a) {
     ASSERT_EQ(memory[a], a >= last_dot ? 0x5A : 0xFF) << "address " << a;
   }
-  EXPECT_TRUE(run.platform.speaker.events.empty());
-  EXPECT_TRUE(run.source.board.programming_mode());
+  EXPECT_TRUE(run.Platform.Speaker.Events.empty());
+  EXPECT_TRUE(run.Source.Board.programming_mode());
 }
 
 TEST(ProgrammingPass, ALongFileNameIsPrintedAndOpenedWhole) {
   const std::string name = std::string(300, 'n') + ".bin";
   PortRun run({name, "-nosound"});
   EXPECT_EQ(run.Go(), 0);
-  EXPECT_EQ(run.platform.files.opened, std::vector<std::string>{name});
-  EXPECT_EQ(run.platform.console.out, ProgrammingRunOutput(name, 0));
+  EXPECT_EQ(run.Platform.Files.Opened, std::vector<std::string>{name});
+  EXPECT_EQ(run.Platform.Console.Out, ProgrammingRunOutput(name, 0));
 }
 
 TEST(Port, ThatCannotBeOpenedIsReportedOnStandardErrorWithCodeOne) {
   PortRun run({"-reset"});
-  run.port.open_error = "No such file or directory";
+  run.Port.OpenError = "No such file or directory";
   EXPECT_EQ(run.Go(), 1);
-  EXPECT_EQ(run.platform.console.out, kBannerLine);
-  ASSERT_EQ(run.platform.console.err.size(), 2U);
-  EXPECT_EQ(run.platform.console.err[0], "emuload: cannot open parallel port /dev/parport9: No such file or directory");
-  EXPECT_NE(run.platform.console.err[1].find("EMULOAD_PORT=sim"), std::string::npos);
+  EXPECT_EQ(run.Platform.Console.Out, kBannerLine);
+  ASSERT_EQ(run.Platform.Console.Err.size(), 2U);
+  EXPECT_EQ(run.Platform.Console.Err[0], "emuload: cannot open parallel port /dev/parport9: No such file or directory");
+  EXPECT_NE(run.Platform.Console.Err[1].find("EMULOAD_PORT=sim"), std::string::npos);
 }
 
 TEST(Port, ABreakWhileWaitingForThePortEndsAsABreak) {
   PortRun run({"-reset"});
-  run.port.open_error = "Interrupted system call";
-  run.port.on_open = [&] { run.platform.brk.requested = true; };  // Ctrl-C during the claim
+  run.Port.OpenError = "Interrupted system call";
+  run.Port.OnOpen = [&] { run.Platform.Break.Raised = true; };  // Ctrl-C during the claim
   EXPECT_EQ(run.Go(), 255);
-  EXPECT_EQ(run.platform.console.out, kBannerLine + "^C\r\n");
-  EXPECT_TRUE(run.platform.console.err.empty());
+  EXPECT_EQ(run.Platform.Console.Out, kBannerLine + "^C\r\n");
+  EXPECT_TRUE(run.Platform.Console.Err.empty());
 }
 
 TEST(Port, ARefusedWriteEndsTheRunWithoutClaimingSuccess) {
   PortRun run({"x.bin"});
-  run.port.fail_after = 1000;
+  run.Port.FailAfter = 1000;
   EXPECT_EQ(run.Go(), 1);
-  EXPECT_EQ(run.platform.console.out.find("done"), std::string::npos);
-  ASSERT_EQ(run.platform.console.err.size(), 1U);
-  EXPECT_NE(run.platform.console.err[0].find("failed"), std::string::npos);
-  EXPECT_TRUE(run.platform.speaker.events.empty());
+  EXPECT_EQ(run.Platform.Console.Out.find("done"), std::string::npos);
+  ASSERT_EQ(run.Platform.Console.Err.size(), 1U);
+  EXPECT_NE(run.Platform.Console.Err[0].find("failed"), std::string::npos);
+  EXPECT_TRUE(run.Platform.Speaker.Events.empty());
 }
 
 std::deque<KeyResult> Keys(int n) { return std::deque<KeyResult>(static_cast<std::size_t>(n), KeyResult::Key); }
@@ -246,64 +247,64 @@ std::deque<KeyResult> Keys(int n) { return std::deque<KeyResult>(static_cast<std
 TEST(LineTest, ShowsEveryStepAndWaitsForOneKeyEach) {
   for (const auto& args : {std::vector<std::string>{"-test"}, std::vector<std::string>{"-TEST", "-slow", "-nosound"}}) {
     PortRun run(args);
-    run.platform.keyboard.keys = Keys(24);
+    run.Platform.Keyboard.Keys = Keys(24);
     std::vector<std::size_t> output_at_key;
-    run.platform.keyboard.on_key = [&](KeyResult) { output_at_key.push_back(run.platform.console.out.size()); };
+    run.Platform.Keyboard.OnKey = [&](KeyResult) { output_at_key.push_back(run.Platform.Console.Out.size()); };
     EXPECT_EQ(run.Go(), 0);
-    EXPECT_EQ(run.platform.console.out, kLineTestOutput);
-    EXPECT_EQ(run.platform.keyboard.waits, 24);
-    EXPECT_EQ(run.platform.clock.waits, std::vector<std::uint16_t>{10}) << "never slowed";
-    EXPECT_TRUE(run.platform.speaker.events.empty());
-    EXPECT_GE(run.platform.keyboard.restores, 1);
+    EXPECT_EQ(run.Platform.Console.Out, kLineTestOutput);
+    EXPECT_EQ(run.Platform.Keyboard.Waits, 24);
+    EXPECT_EQ(run.Platform.Clock.Waits, std::vector<std::uint16_t>{10}) << "never slowed";
+    EXPECT_TRUE(run.Platform.Speaker.Events.empty());
+    EXPECT_GE(run.Platform.Keyboard.Restores, 1);
     // Each key wait comes right after its step's lines.
     const std::size_t header = kBannerLine.size() + std::string("set prg. mode\r\n").size();
     ASSERT_EQ(output_at_key.size(), 24U);
-    EXPECT_EQ(output_at_key[0], header + 59);
-    EXPECT_EQ(output_at_key[15], header + 16 * 59);
-    EXPECT_EQ(output_at_key[16], header + 16 * 59 + 20);
+    EXPECT_EQ(output_at_key[0], header + kAddressStepLength);
+    EXPECT_EQ(output_at_key[15], header + 16 * kAddressStepLength);
+    EXPECT_EQ(output_at_key[16], header + 16 * kAddressStepLength + kDataStepLength);
   }
 }
 
 TEST(LineTest, WorkedExampleStepsLatchWhatTheyShow) {
   BoardRun run({"-test"});
-  run.platform.keyboard.keys = Keys(24);
+  run.Platform.Keyboard.Keys = Keys(24);
   int key = 0;
-  run.platform.keyboard.on_key = [&](KeyResult) {
+  run.Platform.Keyboard.OnKey = [&](KeyResult) {
     ++key;
     if (key == 10) {  // after address step 9
-      EXPECT_EQ(run.source.board.address_latch(), 0x00);
-      EXPECT_EQ(run.source.board.state_latch(), 0x62);
+      EXPECT_EQ(run.Source.Board.address_latch(), 0x00);
+      EXPECT_EQ(run.Source.Board.state_latch(), 0x62);
     }
     if (key == 14) {  // after address step 13: the board gets address 0
-      EXPECT_EQ(run.source.board.state_latch(), 0x60);
+      EXPECT_EQ(run.Source.Board.state_latch(), 0x60);
     }
     if (key == 20) {  // after data step 3
-      EXPECT_EQ(run.source.board.data_latch(), 0x08);
+      EXPECT_EQ(run.Source.Board.data_latch(), 0x08);
     }
   };
   EXPECT_EQ(run.Go(), 0);
   EXPECT_EQ(key, 24);
-  EXPECT_EQ(run.source.board.violations().Total(), 0U);
+  EXPECT_EQ(run.Source.Board.violations().Total(), 0U);
 }
 
 TEST(LineTest, EndOfInputBeforeTheLastKeyEndsAsABreak) {
   PortRun run({"-test"});
-  run.platform.keyboard.keys = Keys(5);
+  run.Platform.Keyboard.Keys = Keys(5);
   EXPECT_EQ(run.Go(), 255);
-  const std::string expected = kBannerLine + "set prg. mode\r\n" + kLineTestSteps.substr(0, 6 * 59) + "^C\r\n";
-  EXPECT_EQ(run.platform.console.out, expected);
+  const std::string expected = kBannerLine + "set prg. mode\r\n" + AddressSteps(6) + "^C\r\n";
+  EXPECT_EQ(run.Platform.Console.Out, expected);
 }
 
 TEST(LineTest, ABreakWhileWaitingTakesEffectAtTheNextOutput) {
   PortRun run({"-test"});
-  run.platform.keyboard.keys = Keys(2);
-  run.platform.keyboard.keys.push_back(KeyResult::Interrupted);
-  run.platform.keyboard.on_key = [&](KeyResult k) {
-    if (k == KeyResult::Interrupted) run.platform.brk.requested = true;
+  run.Platform.Keyboard.Keys = Keys(2);
+  run.Platform.Keyboard.Keys.push_back(KeyResult::Interrupted);
+  run.Platform.Keyboard.OnKey = [&](KeyResult k) {
+    if (k == KeyResult::Interrupted) run.Platform.Break.Raised = true;
   };
   EXPECT_EQ(run.Go(), 255);
-  const std::string expected = kBannerLine + "set prg. mode\r\n" + kLineTestSteps.substr(0, 3 * 59 + 34) + "^C\r\n";
-  EXPECT_EQ(run.platform.console.out, expected);
+  const std::string expected = kBannerLine + "set prg. mode\r\n" + AddressSteps(3) + kLineTestSteps.substr(3 * kAddressStepLength, kAddressLineLength) + "^C\r\n";
+  EXPECT_EQ(run.Platform.Console.Out, expected);
 }
 
 TEST(Banner, ComesFirstOnEveryPath) {
@@ -311,7 +312,7 @@ TEST(Banner, ComesFirstOnEveryPath) {
                            std::vector<std::string>{"-test"}, std::vector<std::string>{"img"}}) {
     PortRun run(args);
     run.Go();
-    EXPECT_TRUE(run.platform.console.out.starts_with(kBannerLine)) << run.platform.console.out;
+    EXPECT_TRUE(run.Platform.Console.Out.starts_with(kBannerLine)) << run.Platform.Console.Out;
   }
 }
 
@@ -333,11 +334,11 @@ TEST(Banner, AnyAlteredByteOrSwappedPairEndsTheRunBeforeTheBanner) {
   for (const app::BannerBytes& table : altered) {
     FakePlatform platform({"-reset"});
     RecordingPort port;
-    app::Emuload program(platform.services, port);
-    program.UseBannerTable(table);
-    ASSERT_EQ(program.Run(), 240);
-    ASSERT_EQ(platform.console.out, "Runtime error 240 at 0001:0040.\r\n");
-    ASSERT_EQ(port.opens, 0);
+    app::ProgramState state(platform.Services, port);
+    state.BannerTable = table;
+    ASSERT_EQ(app::RunProgram(platform.Services, platform.Args, state), 240);
+    ASSERT_EQ(platform.Console.Out, "Runtime error 240 at 0001:0040.\r\n");
+    ASSERT_EQ(port.Opens, 0);
   }
 }
 

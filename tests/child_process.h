@@ -18,10 +18,10 @@ namespace emuload::testing {
 
 /// How a child process ended and what it printed.
 struct ChildResult {
-  int code = -1;  ///< exit code, or -1 when a signal ended it
-  int signal = 0;
-  std::string out;
-  std::string err;
+  int Code = -1;  ///< exit code, or -1 when a signal ended it
+  int Signal = 0;
+  std::string Out;
+  std::string Err;
 };
 
 /// The emuload binary run as a child process with pipes on its standard
@@ -29,11 +29,11 @@ struct ChildResult {
 class Child {
  public:
   struct Options {
-    std::map<std::string, std::string> env;  ///< EMULOAD_* settings; others are cleared
-    std::optional<std::string> stdin_path;   ///< default /dev/null
-    std::optional<std::string> stdin_data;   ///< fed through a pipe, then closed
-    bool as_nobody = false;                  ///< drop root before exec (for permission tests)
-    std::optional<std::string> stdout_path;  ///< standard output to this file instead of a pipe
+    std::map<std::string, std::string> Env;  ///< EMULOAD_* settings; others are cleared
+    std::optional<std::string> StdinPath;    ///< default /dev/null
+    std::optional<std::string> StdinData;    ///< fed through a pipe, then closed
+    bool AsNobody = false;                   ///< drop root before exec (for permission tests)
+    std::optional<std::string> StdoutPath;   ///< standard output to this file instead of a pipe
   };
 
   /// Runs `binary` (the emuload under test unless given) with `args`.
@@ -42,17 +42,17 @@ class Child {
     int err[2];
     int in[2] = {-1, -1};
     if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) return;
-    if (options.stdin_data && ::pipe2(in, O_CLOEXEC) != 0) return;
+    if (options.StdinData && ::pipe2(in, O_CLOEXEC) != 0) return;
     pid_ = ::fork();
     if (pid_ == 0) {
-      if (options.stdin_data) {
+      if (options.StdinData) {
         ::dup2(in[0], 0);
       } else {
-        const int fd = ::open(options.stdin_path.value_or("/dev/null").c_str(), O_RDONLY);
+        const int fd = ::open(options.StdinPath.value_or("/dev/null").c_str(), O_RDONLY);
         ::dup2(fd, 0);
       }
-      if (options.stdout_path) {
-        const int fd = ::open(options.stdout_path->c_str(), O_WRONLY);
+      if (options.StdoutPath) {
+        const int fd = ::open(options.StdoutPath->c_str(), O_WRONLY);
         ::dup2(fd, 1);
       } else {
         ::dup2(out[1], 1);
@@ -60,8 +60,8 @@ class Child {
       ::dup2(err[1], 2);
       ::unsetenv("EMULOAD_PORT");
       ::unsetenv("EMULOAD_TRACE");
-      for (const auto& [name, value] : options.env) ::setenv(name.c_str(), value.c_str(), 1);
-      if (options.as_nobody && ::geteuid() == 0) {
+      for (const auto& [name, value] : options.Env) ::setenv(name.c_str(), value.c_str(), 1);
+      if (options.AsNobody && ::geteuid() == 0) {
         constexpr int kNobody = 65534;
         if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(126);
       }
@@ -77,9 +77,9 @@ class Child {
     ::close(err[1]);
     out_fd_ = out[0];
     err_fd_ = err[0];
-    if (options.stdin_data) {
+    if (options.StdinData) {
       ::close(in[0]);
-      const std::string& data = *options.stdin_data;
+      const std::string& data = *options.StdinData;
       [[maybe_unused]] ssize_t ignored = ::write(in[1], data.data(), data.size());
       ::close(in[1]);
     }
@@ -98,10 +98,10 @@ class Child {
   /// Reads standard output until `done` says so or the output ends.
   void ReadUntil(const std::function<bool(const std::string&)>& done) {
     char buffer[4096];
-    while (out_fd_ >= 0 && !done(result_.out)) {
+    while (out_fd_ >= 0 && !done(result_.Out)) {
       const ssize_t got = ::read(out_fd_, buffer, sizeof buffer);
       if (got <= 0) break;
-      result_.out.append(buffer, static_cast<std::size_t>(got));
+      result_.Out.append(buffer, static_cast<std::size_t>(got));
     }
   }
 
@@ -140,14 +140,14 @@ class Child {
           (is_out ? out_fd_ : err_fd_) = -1;
           continue;
         }
-        (is_out ? result_.out : result_.err).append(buffer, static_cast<std::size_t>(got));
+        (is_out ? result_.Out : result_.Err).append(buffer, static_cast<std::size_t>(got));
       }
     }
     int status = 0;
     ::waitpid(pid_, &status, 0);
     reaped_ = true;
-    if (WIFEXITED(status)) result_.code = WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) result_.signal = WTERMSIG(status);
+    if (WIFEXITED(status)) result_.Code = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) result_.Signal = WTERMSIG(status);
     return result_;
   }
 

@@ -46,8 +46,8 @@ class Cli : public ::testing::Test {
  protected:
   Child::Options Sim() const {
     Child::Options options;
-    options.env["EMULOAD_PORT"] = "sim:" + board;
-    options.env["EMULOAD_TRACE"] = trace;
+    options.Env["EMULOAD_PORT"] = "sim:" + board;
+    options.Env["EMULOAD_TRACE"] = trace;
     return options;
   }
   TempDir dir;
@@ -57,9 +57,9 @@ class Cli : public ::testing::Test {
 
 TEST_F(Cli, NoArgumentNeverOpensThePort) {
   const ChildResult r = RunChild({}, Sim());
-  EXPECT_EQ(r.code, 0);
-  EXPECT_EQ(r.out, kBannerLine + "Requared command line parameter\a\r\n");
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.Code, 0);
+  EXPECT_EQ(r.Out, kBannerLine + "Requared command line parameter\a\r\n");
+  EXPECT_EQ(r.Err, "");
   EXPECT_EQ(dir.Entries(), std::vector<std::string>{}) << "no board memory, no trace";
 }
 
@@ -67,9 +67,9 @@ TEST_F(Cli, ResetRunsWriteExactlyTheOpeningAndTheClosing) {
   for (const auto& args : {std::vector<std::string>{"-reset", "-nosound"}, std::vector<std::string>{"-RESET", "-Slow"},
                            std::vector<std::string>{"-reset", "junk", "-NOSOUND", "-nosound"}}) {
     const ChildResult r = RunChild(args, Sim());
-    EXPECT_EQ(r.code, 0) << args[1];
-    EXPECT_EQ(r.out, kResetRunOutput);
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.Code, 0) << args[1];
+    EXPECT_EQ(r.Out, kResetRunOutput);
+    EXPECT_EQ(r.Err, "");
     const auto traced = ReadTrace(trace);
     const std::vector<std::pair<bool, int>> expected = {{false, 0x05}, {true, 0x60},  {false, 0x0D}, {false, 0x05},
                                                         {false, 0x04}, {false, 0x05}, {true, 0x00},  {false, 0x07},
@@ -77,8 +77,8 @@ TEST_F(Cli, ResetRunsWriteExactlyTheOpeningAndTheClosing) {
                                                         {true, 0x60},  {false, 0x0D}, {false, 0x05}};
     ASSERT_EQ(traced.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
-      EXPECT_EQ(traced[i].data, expected[i].first) << i;
-      EXPECT_EQ(traced[i].value, expected[i].second) << i;
+      EXPECT_EQ(traced[i].IsData, expected[i].first) << i;
+      EXPECT_EQ(traced[i].Value, expected[i].second) << i;
     }
     EXPECT_EQ(ReadBytes(board), std::vector<std::uint8_t>(8192, 0xFF)) << "a reset stores nothing";
   }
@@ -86,13 +86,13 @@ TEST_F(Cli, ResetRunsWriteExactlyTheOpeningAndTheClosing) {
 
 TEST_F(Cli, SlowResetHoldsEveryStrobeOfTheClosingForAMillisecond) {
   const ChildResult r = RunChild({"-reset", "-slow", "-nosound"}, Sim());
-  ASSERT_EQ(r.code, 0);
+  ASSERT_EQ(r.Code, 0);
   const auto traced = ReadTrace(trace);
   ASSERT_EQ(traced.size(), 15U);
-  EXPECT_LT(traced[4].time_ns - traced[3].time_ns, 1'000'000U) << "the opening runs without waits";
-  EXPECT_GE(traced[6].time_ns - traced[5].time_ns, 1'000'000U) << "the mode switch waits";
+  EXPECT_LT(traced[4].TimeNs - traced[3].TimeNs, 1'000'000U) << "the opening runs without waits";
+  EXPECT_GE(traced[6].TimeNs - traced[5].TimeNs, 1'000'000U) << "the mode switch waits";
   for (const std::size_t active : {7U, 10U, 13U}) {
-    EXPECT_GE(traced[active + 1].time_ns - traced[active].time_ns, 1'000'000U) << active;
+    EXPECT_GE(traced[active + 1].TimeNs - traced[active].TimeNs, 1'000'000U) << active;
   }
 }
 
@@ -100,9 +100,9 @@ TEST_F(Cli, AProgrammingRunStoresTheImageAndTheTraceShowsEveryWrite) {
   const auto image = RandomImage(3000, 1);
   WriteBytes(dir.Path("image.bin"), image);
   const ChildResult r = RunChild({dir.Path("image.bin"), "-nosound"}, Sim());
-  EXPECT_EQ(r.code, 0);
-  EXPECT_EQ(r.out, ProgrammingRunOutput(dir.Path("image.bin"), 3000));
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.Code, 0);
+  EXPECT_EQ(r.Out, ProgrammingRunOutput(dir.Path("image.bin"), 3000));
+  EXPECT_EQ(r.Err, "");
   EXPECT_EQ(ReadBytes(board), Programmed(image));
 
   // The trace, fed back into a board model, programs the same memory.
@@ -110,34 +110,34 @@ TEST_F(Cli, AProgrammingRunStoresTheImageAndTheTraceShowsEveryWrite) {
   ASSERT_EQ(traced.size(), 5U + 8192 * 21 + 10);
   board::SimBoard model;
   for (const TracedWrite& w : traced) {
-    model.Write(w.data ? link::PortRegister::Data : link::PortRegister::Control, w.value);
+    model.Write(w.IsData ? link::PortRegister::Data : link::PortRegister::Control, w.Value);
   }
   EXPECT_EQ(std::vector<std::uint8_t>(model.memory().begin(), model.memory().end()), Programmed(image));
   EXPECT_EQ(model.violations().Total(), 0U);
   // The first store is the worked example's shape: data, address 8191, cycle.
-  EXPECT_EQ(traced[5].value, 0);  // image byte 8191 is past the file's end
-  EXPECT_EQ(traced[8].value, 0xFF);
-  EXPECT_EQ(traced[11].value, 0x7F);
+  EXPECT_EQ(traced[5].Value, 0);  // image byte 8191 is past the file's end
+  EXPECT_EQ(traced[8].Value, 0xFF);
+  EXPECT_EQ(traced[11].Value, 0x7F);
 }
 
 struct FileCase {
-  const char* label;
-  std::size_t size;
-  unsigned count;
+  const char* Label;
+  std::size_t Size;
+  unsigned Count;
 };
 
-void PrintTo(const FileCase& c, std::ostream* os) { *os << c.label; }
+void PrintTo(const FileCase& c, std::ostream* os) { *os << c.Label; }
 
 class CliFiles : public Cli, public ::testing::WithParamInterface<FileCase> {};
 
 TEST_P(CliFiles, EachSizeOfImageIsStoredWithItsCount) {
   const FileCase& c = GetParam();
-  const auto image = RandomImage(c.size, static_cast<unsigned>(c.size));
+  const auto image = RandomImage(c.Size, static_cast<unsigned>(c.Size));
   const std::string name = dir.Path("my image \xc3\xa4.bin");  // a blank and a non-ASCII letter
   WriteBytes(name, image);
   const ChildResult r = RunChild({name, "-nosound"}, Sim());
-  EXPECT_EQ(r.code, 0);
-  EXPECT_EQ(r.out, ProgrammingRunOutput(name, c.count));
+  EXPECT_EQ(r.Code, 0);
+  EXPECT_EQ(r.Out, ProgrammingRunOutput(name, c.Count));
   EXPECT_EQ(ReadBytes(board), Programmed(image));
 }
 
@@ -145,16 +145,16 @@ INSTANTIATE_TEST_SUITE_P(Sizes, CliFiles,
                          ::testing::Values(FileCase{"empty", 0, 0}, FileCase{"one", 1, 1},
                                            FileCase{"partial", 3000, 3000}, FileCase{"whole", 8192, 8192},
                                            FileCase{"longer", 10000, 8192}),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         [](const auto& info) { return std::string(info.param.Label); });
 
 TEST_F(Cli, ImagesFromStandardInputAndFromAFifoAreReadToTheirEnd) {
   const auto image = RandomImage(5000, 7);
   WriteBytes(dir.Path("image.bin"), image);
   Child::Options from_stdin = Sim();
-  from_stdin.stdin_path = dir.Path("image.bin");
+  from_stdin.StdinPath = dir.Path("image.bin");
   const ChildResult r = RunChild({"/dev/stdin", "-nosound"}, from_stdin);
-  EXPECT_EQ(r.code, 0);
-  EXPECT_EQ(r.out, ProgrammingRunOutput("/dev/stdin", 5000));
+  EXPECT_EQ(r.Code, 0);
+  EXPECT_EQ(r.Out, ProgrammingRunOutput("/dev/stdin", 5000));
   EXPECT_EQ(ReadBytes(board), Programmed(image));
 
   const std::string fifo = dir.Path("fifo");
@@ -169,8 +169,8 @@ TEST_F(Cli, ImagesFromStandardInputAndFromAFifoAreReadToTheirEnd) {
   });
   const ChildResult f = RunChild({fifo, "-nosound"}, Sim());
   writer.join();
-  EXPECT_EQ(f.code, 0);
-  EXPECT_EQ(f.out, ProgrammingRunOutput(fifo, 5000));
+  EXPECT_EQ(f.Code, 0);
+  EXPECT_EQ(f.Out, ProgrammingRunOutput(fifo, 5000));
   EXPECT_EQ(ReadBytes(board), Programmed(image));
 }
 
@@ -180,27 +180,27 @@ TEST_F(Cli, FilesThatCannotBeOpenedTakeTheHaltPath) {
   ::chmod(dir.Path("").c_str(), 0755);
   for (const std::string& name : {dir.Path("missing.bin"), dir.Path(""), dir.Path("secret.bin")}) {
     Child::Options options = Sim();
-    options.as_nobody = true;  // so that even root meets the permission
-    options.env["EMULOAD_PORT"] = "sim";
-    options.env.erase("EMULOAD_TRACE");
+    options.AsNobody = true;  // so that even root meets the permission
+    options.Env["EMULOAD_PORT"] = "sim";
+    options.Env.erase("EMULOAD_TRACE");
     const ChildResult r = RunChild({name}, options);
-    EXPECT_EQ(r.code, 2) << name;
-    EXPECT_EQ(r.out, kBannerLine + "set prg. mode\r\nopen binary file '" + name +
+    EXPECT_EQ(r.Code, 2) << name;
+    EXPECT_EQ(r.Out, kBannerLine + "set prg. mode\r\nopen binary file '" + name +
                          "'\r\ncan't open file\r\nset read mode\r\nprogram halted\a\r\n");
   }
   // The board memory is saved on this path too, in read mode, nothing stored.
   const ChildResult r = RunChild({dir.Path("missing.bin")}, Sim());
-  EXPECT_EQ(r.code, 2);
+  EXPECT_EQ(r.Code, 2);
   EXPECT_EQ(ReadBytes(board), std::vector<std::uint8_t>(8192, 0xFF));
   const auto traced = ReadTrace(trace);
   ASSERT_FALSE(traced.empty());
-  EXPECT_EQ(traced.back().value, 0x05) << "back in read mode";
+  EXPECT_EQ(traced.back().Value, 0x05) << "back in read mode";
 }
 
 TEST_F(Cli, AReadThatFailsAfterAGoodOpenIsAFatalError) {
   const ChildResult r = RunChild({"/proc/self/mem"}, Sim());
-  EXPECT_EQ(r.code, 5);
-  EXPECT_EQ(r.out,
+  EXPECT_EQ(r.Code, 5);
+  EXPECT_EQ(r.Out,
             kBannerLine + "set prg. mode\r\nopen binary file '/proc/self/mem'\r\nRuntime error 005 at 0001:0120.\r\n");
   EXPECT_EQ(ReadBytes(board).size(), 8192U) << "the board memory is saved on a fatal end";
 }
@@ -213,11 +213,11 @@ TEST_F(Cli, ABreakDuringThePassEndsAtTheNextDot) {
   child.ReadUntil([](const std::string& out) { return out.ends_with("8K programming."); });
   child.Signal(SIGINT);
   const ChildResult r = child.Finish();
-  EXPECT_EQ(r.code, 255);
+  EXPECT_EQ(r.Code, 255);
   // The signal may land while the first dot is still being written: the
   // break then follows that dot, else the next one.
-  const bool after_first = r.out.ends_with("8K programming.^C\r\n");
-  ASSERT_TRUE(after_first || r.out.ends_with("8K programming..^C\r\n")) << r.out;
+  const bool after_first = r.Out.ends_with("8K programming.^C\r\n");
+  ASSERT_TRUE(after_first || r.Out.ends_with("8K programming..^C\r\n")) << r.Out;
   // Stored from 8191 down to the last dot's address; the old contents below.
   const auto memory = ReadBytes(board);
   ASSERT_EQ(memory.size(), 8192U);
@@ -231,10 +231,10 @@ TEST_F(Cli, TerminationSignalsEndTheRunAsABreakDoes) {
     child.ReadUntil([](const std::string& out) { return out.ends_with("reseting emulator & MCS\r\n"); });
     child.Signal(signal_number);
     const ChildResult r = child.Finish();
-    EXPECT_EQ(r.code, 255) << signal_number;
+    EXPECT_EQ(r.Code, 255) << signal_number;
     // Taken at the output under way when the signal came, or at the next.
-    EXPECT_TRUE(r.out.ends_with("MCS\r\nset read mode\r\n^C\r\n") || r.out.ends_with("MCS\r\n^C\r\n")) << r.out;
-    EXPECT_EQ(r.out.find("All done"), std::string::npos);
+    EXPECT_TRUE(r.Out.ends_with("MCS\r\nset read mode\r\n^C\r\n") || r.Out.ends_with("MCS\r\n^C\r\n")) << r.Out;
+    EXPECT_EQ(r.Out.find("All done"), std::string::npos);
   }
 }
 
@@ -245,8 +245,8 @@ TEST_F(Cli, AClosedOutputPipeDoesNotStopTheRun) {
   child.ReadUntil([](const std::string& out) { return out.find("8K programming") != std::string::npos; });
   child.CloseOut();
   const ChildResult r = child.Finish();
-  EXPECT_EQ(r.code, 0);
-  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(r.Code, 0);
+  EXPECT_EQ(r.Signal, 0);
   EXPECT_EQ(ReadBytes(board), Programmed(image));
 }
 
@@ -254,23 +254,23 @@ TEST_F(Cli, AFullDiskOnStandardOutputDoesNotStopTheRun) {
   const auto image = RandomImage(4000, 9);
   WriteBytes(dir.Path("image.bin"), image);
   Child::Options options = Sim();
-  options.stdout_path = "/dev/full";
+  options.StdoutPath = "/dev/full";
   const ChildResult r = RunChild({dir.Path("image.bin"), "-nosound"}, options);
-  EXPECT_EQ(r.code, 0);
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.Code, 0);
+  EXPECT_EQ(r.Err, "");
   EXPECT_EQ(ReadBytes(board), Programmed(image));
 }
 
 TEST_F(Cli, DirectPortIoWithoutTheRightIsReportedWithItsReason) {
   // Run as nobody, so ioperm is refused: the test never writes to real ports.
   Child::Options options;
-  options.env["EMULOAD_PORT"] = "io:0x1234";
-  options.as_nobody = true;
+  options.Env["EMULOAD_PORT"] = "io:0x1234";
+  options.AsNobody = true;
   const ChildResult r = RunChild({"-reset"}, options);
-  EXPECT_EQ(r.code, 1);
-  EXPECT_EQ(r.out, kBannerLine);
-  EXPECT_TRUE(r.err.starts_with("emuload: cannot open parallel port io:0x1234: ")) << r.err;
-  EXPECT_NE(r.err.find("EMULOAD_PORT=sim"), std::string::npos);
+  EXPECT_EQ(r.Code, 1);
+  EXPECT_EQ(r.Out, kBannerLine);
+  EXPECT_TRUE(r.Err.starts_with("emuload: cannot open parallel port io:0x1234: ")) << r.Err;
+  EXPECT_NE(r.Err.find("EMULOAD_PORT=sim"), std::string::npos);
 }
 
 TEST_F(Cli, DirectPortIoWaitsWhileAnotherRunHoldsThePort) {
@@ -289,23 +289,23 @@ TEST_F(Cli, DirectPortIoWaitsWhileAnotherRunHoldsThePort) {
   }
   ASSERT_FALSE(held.empty());
   Child::Options options;
-  options.env["EMULOAD_PORT"] = "io:0x1234";
-  options.as_nobody = true;
+  options.Env["EMULOAD_PORT"] = "io:0x1234";
+  options.AsNobody = true;
   Child child({"-reset"}, options);
   child.ReadUntil([](const std::string& out) { return out.size() >= kBannerLine.size(); });
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_FALSE(child.Exited()) << "the run must wait for the port";
   for (const int fd : held) ::close(fd);
   const ChildResult r = child.Finish();
-  EXPECT_EQ(r.code, 1) << "after the wait, ioperm is refused to nobody";
-  EXPECT_EQ(r.out, kBannerLine);
+  EXPECT_EQ(r.Code, 1) << "after the wait, ioperm is refused to nobody";
+  EXPECT_EQ(r.Out, kBannerLine);
   for (const std::string& path : made) ::unlink(path.c_str());
 }
 
 TEST_F(Cli, APortThatCannotBeOpenedIsReportedAndNothingElseIsWritten) {
   struct Case {
-    std::string setting;
-    std::string first_line;
+    std::string Setting;
+    std::string FirstLine;
   };
   WriteBytes(dir.Path("small.bin"), {1, 2, 3});
   for (const Case& c :
@@ -319,32 +319,32 @@ TEST_F(Cli, APortThatCannotBeOpenedIsReportedAndNothingElseIsWritten) {
                                                  ": board memory file " + dir.Path("small.bin") +
                                                  " holds 3 bytes, not 8192"}}) {
     Child::Options options;
-    options.env["EMULOAD_PORT"] = c.setting;
+    options.Env["EMULOAD_PORT"] = c.Setting;
     const ChildResult r = RunChild({"-reset"}, options);
-    EXPECT_EQ(r.code, 1) << c.setting;
-    EXPECT_EQ(r.out, kBannerLine);
-    EXPECT_EQ(r.err, c.first_line + "\nemuload: EMULOAD_PORT=sim selects the simulated board instead of a real port\n");
+    EXPECT_EQ(r.Code, 1) << c.Setting;
+    EXPECT_EQ(r.Out, kBannerLine);
+    EXPECT_EQ(r.Err, c.FirstLine + "\nemuload: EMULOAD_PORT=sim selects the simulated board instead of a real port\n");
   }
   EXPECT_EQ(ReadBytes(dir.Path("small.bin")), (std::vector<std::uint8_t>{1, 2, 3})) << "left untouched";
 }
 
 TEST_F(Cli, TheLineTestTakesOneKeyPerStepFromAPipe) {
   Child::Options keys = Sim();
-  keys.stdin_data = std::string(24, '0');
+  keys.StdinData = std::string(24, '0');
   const ChildResult r = RunChild({"-test", "-slow"}, keys);
-  EXPECT_EQ(r.code, 0);
-  EXPECT_EQ(r.out, kLineTestOutput);
+  EXPECT_EQ(r.Code, 0);
+  EXPECT_EQ(r.Out, kLineTestOutput);
   EXPECT_EQ(ReadBytes(board), std::vector<std::uint8_t>(8192, 0xFF));
 
   Child::Options few = Sim();
-  few.stdin_data = std::string(3, 'k');
+  few.StdinData = std::string(3, 'k');
   const ChildResult short_input = RunChild({"-test"}, few);
-  EXPECT_EQ(short_input.code, 255);
-  EXPECT_EQ(short_input.out, kBannerLine + "set prg. mode\r\n" + kLineTestSteps.substr(0, 4 * 59) + "^C\r\n");
+  EXPECT_EQ(short_input.Code, 255);
+  EXPECT_EQ(short_input.Out, kBannerLine + "set prg. mode\r\n" + AddressSteps(4) + "^C\r\n");
 
   const ChildResult none = RunChild({"-test"}, Sim());  // standard input is /dev/null
-  EXPECT_EQ(none.code, 255);
-  EXPECT_EQ(none.out, kBannerLine + "set prg. mode\r\n" + kLineTestSteps.substr(0, 59) + "^C\r\n");
+  EXPECT_EQ(none.Code, 255);
+  EXPECT_EQ(none.Out, kBannerLine + "set prg. mode\r\n" + AddressSteps(1) + "^C\r\n");
 }
 
 TEST_F(Cli, StartedSetuidItReadsTheImageWithTheUsersOwnRights) {
@@ -364,14 +364,14 @@ TEST_F(Cli, StartedSetuidItReadsTheImageWithTheUsersOwnRights) {
   ASSERT_EQ(::chmod(dir.Path("root-only.bin").c_str(), 0600), 0);
 
   Child::Options options;
-  options.env["EMULOAD_PORT"] = "sim";
-  options.as_nobody = true;
+  options.Env["EMULOAD_PORT"] = "sim";
+  options.AsNobody = true;
   const ChildResult r = [&] {
     Child child({dir.Path("root-only.bin"), "-nosound"}, options, copy);
     return child.Finish();
   }();
-  EXPECT_EQ(r.code, 2) << r.out << r.err;
-  EXPECT_NE(r.out.find("can't open file"), std::string::npos) << r.out;
+  EXPECT_EQ(r.Code, 2) << r.Out << r.Err;
+  EXPECT_NE(r.Out.find("can't open file"), std::string::npos) << r.Out;
 }
 
 }  // namespace

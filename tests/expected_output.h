@@ -46,6 +46,15 @@ inline const std::string kLineTestSteps =
     "set data: 01000000\r\n"
     "set data: 10000000\r\n";
 
+/// Lengths of one address step (its address line and its state line), of
+/// an address line alone, and of one data step.
+inline const std::size_t kAddressLineLength = std::string("set address:   00000000 00000001\r\n").size();
+inline const std::size_t kAddressStepLength = kAddressLineLength + std::string("state+address: 01100000\r\n").size();
+inline const std::size_t kDataStepLength = std::string("set data: 00000001\r\n").size();
+
+/// The output of the first `steps` address steps of the line test.
+inline std::string AddressSteps(std::size_t steps) { return kLineTestSteps.substr(0, steps * kAddressStepLength); }
+
 inline const std::string kLineTestOutput =
     kBannerLine + "set prg. mode\r\n" + kLineTestSteps + "end of test bits\r\nset read mode\r\nAll done\r\n";
 

@@ -7,55 +7,61 @@
 #include <string>
 #include <vector>
 
+#include "board/sim_board.h"
 #include "link/port.h"
-#include "platform/block_file.h"
+#include "platform/arguments.h"
+#include "platform/block_files.h"
 #include "platform/break_signal.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
+#include "platform/program_end.h"
 #include "platform/services.h"
 #include "platform/speaker.h"
 
 namespace emuload::testing {
 
+/// Nanoseconds in one millisecond, for the fake clock's times.
+inline constexpr std::uint64_t kNsPerMs = 1'000'000;
+
 /// A clock that moves only when waited on, by exactly the wait.
 class FakeClock final : public platform::Clock {
  public:
-  std::uint64_t NowNs() override { return now_ns; }
+  std::uint64_t NowNs() override { return Now; }
   void WaitMs(std::uint16_t ms) override {
-    waits.push_back(ms);
-    now_ns += ms * 1'000'000ULL;
+    Waits.push_back(ms);
+    Now += ms * kNsPerMs;
   }
-  std::uint64_t now_ns = 0;
-  std::vector<std::uint16_t> waits;
+  std::uint64_t Now = 0;
+  std::vector<std::uint16_t> Waits;
 };
 
-/// Records standard output byte for byte; `on_write` may raise a break.
+/// Records standard output byte for byte; `OnWrite` may raise a break.
 class FakeConsole final : public platform::Console {
  public:
   void Write(std::string_view bytes) override {
-    out.append(bytes);
-    if (on_write) {
-      on_write(out);
+    Out.append(bytes);
+    if (OnWrite) {
+      OnWrite(Out);
     }
   }
-  void WriteError(std::string_view line) override { err.emplace_back(line); }
-  std::string out;
-  std::vector<std::string> err;
-  std::function<void(const std::string&)> on_write;
+  void WriteError(std::string_view line) override { Err.emplace_back(line); }
+  std::string Out;
+  std::vector<std::string> Err;
+  std::function<void(const std::string&)> OnWrite;
 };
 
 struct ToneEvent {
-  std::uint16_t hz;  ///< 0 for off
-  std::uint64_t at_ns;
+  std::uint16_t Hz;  ///< 0 for off
+  std::uint64_t AtNs;
 };
 
 class FakeSpeaker final : public platform::Speaker {
  public:
   explicit FakeSpeaker(FakeClock& clock) : clock_(clock) {}
-  void ToneOn(std::uint16_t hz) override { events.push_back({hz, clock_.NowNs()}); }
-  void ToneOff() override { events.push_back({0, clock_.NowNs()}); }
-  std::vector<ToneEvent> events;
+  void ToneOn(std::uint16_t hz) override { Events.push_back({hz, clock_.NowNs()}); }
+  void ToneOff() override { Events.push_back({0, clock_.NowNs()}); }
+  std::vector<ToneEvent> Events;
 
  private:
   FakeClock& clock_;
@@ -65,56 +71,56 @@ class FakeSpeaker final : public platform::Speaker {
 class FakeKeyboard final : public platform::Keyboard {
  public:
   platform::KeyResult WaitKey() override {
-    ++waits;
-    if (keys.empty()) {
+    ++Waits;
+    if (Keys.empty()) {
       return platform::KeyResult::EndOfInput;
     }
-    const auto key = keys.front();
-    keys.pop_front();
-    if (on_key) {
-      on_key(key);
+    const auto key = Keys.front();
+    Keys.pop_front();
+    if (OnKey) {
+      OnKey(key);
     }
     return key;
   }
-  void Restore() override { ++restores; }
-  std::deque<platform::KeyResult> keys;
-  std::function<void(platform::KeyResult)> on_key;
-  int waits = 0;
-  int restores = 0;
+  void Restore() override { ++Restores; }
+  std::deque<platform::KeyResult> Keys;
+  std::function<void(platform::KeyResult)> OnKey;
+  int Waits = 0;
+  int Restores = 0;
 };
 
 class FakeBreak final : public platform::BreakSignal {
  public:
-  [[nodiscard]] bool Requested() const override { return requested; }
-  void Request() override { requested = true; }
-  bool requested = false;
+  [[nodiscard]] bool Requested() const override { return Raised; }
+  void Request() override { Raised = true; }
+  bool Raised = false;
 };
 
 /// An image "file system": named files with contents, or an open error.
 class FakeFiles final : public platform::BlockFiles {
  public:
-  int Open(const std::string& name) override {
-    opened.push_back(name);
-    if (open_error != 0) {
-      return open_error;
+  Status Open(const std::string& name) override {
+    Opened.push_back(name);
+    if (OpenError != 0) {
+      return SystemFailure(OpenError);
     }
     position_ = 0;
-    return 0;
+    return {};
   }
-  platform::ReadResult Read(std::span<std::uint8_t> buffer) override {
-    if (read_error != 0) {
-      return {0, read_error};
+  Result<std::size_t> ReadSome(std::span<std::uint8_t> buffer) override {
+    if (ReadError != 0) {
+      return SystemFailure(ReadError);
     }
     std::size_t n = 0;
-    while (n < buffer.size() && position_ < contents.size()) {
-      buffer[n++] = contents[position_++];
+    while (n < buffer.size() && position_ < Contents.size()) {
+      buffer[n++] = Contents[position_++];
     }
-    return {n, 0};
+    return n;
   }
-  std::vector<std::uint8_t> contents;
-  int open_error = 0;
-  int read_error = 0;
-  std::vector<std::string> opened;
+  std::vector<std::uint8_t> Contents;
+  int OpenError = 0;
+  int ReadError = 0;
+  std::vector<std::string> Opened;
 
  private:
   std::size_t position_ = 0;
@@ -122,45 +128,46 @@ class FakeFiles final : public platform::BlockFiles {
 
 /// One port write as a test sees it.
 struct PortWrite {
-  link::PortRegister reg;
-  std::uint8_t value;
-  std::uint64_t at_ns = 0;
-  bool operator==(const PortWrite& other) const { return reg == other.reg && value == other.value; }
+  link::PortRegister Reg;
+  std::uint8_t Value;
+  std::uint64_t AtNs = 0;
+  bool operator==(const PortWrite& other) const { return Reg == other.Reg && Value == other.Value; }
 };
 
 inline PortWrite Data(std::uint8_t value) { return {link::PortRegister::Data, value}; }
 inline PortWrite Control(std::uint8_t value) { return {link::PortRegister::Control, value}; }
 
 /// A port that records every write, with the fake clock's time; it can be
-/// told to refuse a write.
+/// told to refuse a write, as a device that fails does.
 class RecordingPort final : public link::Port, public link::PortSource {
  public:
   explicit RecordingPort(FakeClock* clock = nullptr) : clock_(clock) {}
   void Write(link::PortRegister reg, std::uint8_t value) override {
-    if (fail_after >= 0 && static_cast<long>(writes.size()) >= fail_after) {
-      throw link::PortWriteFailure("write to parallel port test failed: Input/output error");
+    if (FailAfter >= 0 && static_cast<long>(Writes.size()) >= FailAfter) {
+      throw platform::ProgramEnd{platform::kFailureExitCode, "write to parallel port test failed: Input/output error"};
     }
-    writes.push_back({reg, value, clock_ != nullptr ? clock_->NowNs() : 0});
-    if (on_write) {
-      on_write(writes.back());
+    Writes.push_back({reg, value, clock_ != nullptr ? clock_->NowNs() : 0});
+    if (OnWrite) {
+      OnWrite(Writes.back());
     }
   }
-  link::Port& OpenPort() override {
-    ++opens;
-    if (on_open) {
-      on_open();
+  Result<link::Port*> OpenPort() override {
+    ++Opens;
+    if (OnOpen) {
+      OnOpen();
     }
-    if (!open_error.empty()) {
-      throw link::PortOpenFailure("/dev/parport9", open_error);
+    if (!OpenError.empty()) {
+      return Failure{"/dev/parport9: " + OpenError, OpenErrorNumber};
     }
-    return *this;
+    return static_cast<link::Port*>(this);
   }
-  std::vector<PortWrite> writes;
-  std::function<void(const PortWrite&)> on_write;
-  std::function<void()> on_open;
-  std::string open_error;
-  long fail_after = -1;
-  int opens = 0;
+  std::vector<PortWrite> Writes;
+  std::function<void(const PortWrite&)> OnWrite;
+  std::function<void()> OnOpen;
+  std::string OpenError;
+  int OpenErrorNumber = 0;
+  long FailAfter = -1;
+  int Opens = 0;
 
  private:
   FakeClock* clock_;
@@ -169,32 +176,27 @@ class RecordingPort final : public link::Port, public link::PortSource {
 /// All fake devices and the services over them.
 struct FakePlatform {
   explicit FakePlatform(std::vector<std::string> args = {})
-      : speaker(clock), services(platform::Devices{console, clock, speaker, keyboard, files, brk}, std::move(args)) {}
-  FakeConsole console;
-  FakeClock clock;
-  FakeSpeaker speaker;
-  FakeKeyboard keyboard;
-  FakeFiles files;
-  FakeBreak brk;
-  platform::Services services;
+      : Speaker(Clock), Args(std::move(args)), Services(platform::Devices{Console, Clock, Speaker, Keyboard, Files, Break}) {}
+  FakeConsole Console;
+  FakeClock Clock;
+  FakeSpeaker Speaker;
+  FakeKeyboard Keyboard;
+  FakeFiles Files;
+  FakeBreak Break;
+  platform::Arguments Args;
+  platform::Services Services;
 };
-
-}  // namespace emuload::testing
-
-#include "board/sim_board.h"
-
-namespace emuload::testing {
 
 /// Gives the link a simulated board as its port, counting the opens.
 class BoardSource final : public link::PortSource {
  public:
-  BoardSource() : port_(board) {}
-  link::Port& OpenPort() override {
-    ++opens;
-    return port_;
+  BoardSource() : port_(Board) {}
+  Result<link::Port*> OpenPort() override {
+    ++Opens;
+    return static_cast<link::Port*>(&port_);
   }
-  board::SimBoard board;
-  int opens = 0;
+  board::SimBoard Board;
+  int Opens = 0;
 
  private:
   board::SimBoardPort port_;

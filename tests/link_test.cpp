@@ -10,17 +10,17 @@ namespace {
 /// A link over a recording port, already opened and switched to programming mode.
 class LinkTest : public ::testing::Test {
  protected:
-  LinkTest() : port(&platform.clock), link(platform.services, flags, port) { flags.Verbose = false; }
+  LinkTest() : port(&platform.Clock), link(platform.Clock, platform.Services, flags, port) { flags.Verbose = false; }
 
   void OpenInProgrammingMode() {
-    link.OpenLink();
+    ASSERT_TRUE(link.OpenLink());
     link.ToggleMode();
-    port.writes.clear();
-    platform.console.out.clear();
+    port.Writes.clear();
+    platform.Console.Out.clear();
   }
 
   FakePlatform platform;
-  link::RunFlags flags;
+  link::LinkFlags flags;
   RecordingPort port;
   link::Link link;
 };
@@ -28,13 +28,13 @@ class LinkTest : public ::testing::Test {
 TEST_F(LinkTest, OpeningWritesReadModeAndLatchesTheRestingState) {
   EXPECT_EQ(link.ControlShadow, 0x05);
   EXPECT_EQ(link.StateShadow, 0x00);
-  EXPECT_EQ(port.opens, 0) << "the port is opened by OpenLink, not before";
-  link.OpenLink();
-  EXPECT_EQ(port.opens, 1);
+  EXPECT_EQ(port.Opens, 0) << "the port is opened by OpenLink, not before";
+  ASSERT_TRUE(link.OpenLink());
+  EXPECT_EQ(port.Opens, 1);
   const std::vector<PortWrite> expected = {Control(0x05), Data(0x60), Control(0x0D), Control(0x05)};
-  EXPECT_EQ(port.writes, expected);
+  EXPECT_EQ(port.Writes, expected);
   EXPECT_EQ(link.StateShadow, 0x60);
-  EXPECT_EQ(platform.console.out, "");
+  EXPECT_EQ(platform.Console.Out, "");
 }
 
 TEST_F(LinkTest, TheFirstStoreOfAPassIsTheTwentyOneWritesOfTheWorkedExample) {
@@ -51,27 +51,27 @@ TEST_F(LinkTest, TheFirstStoreOfAPassIsTheTwentyOneWritesOfTheWorkedExample) {
       Data(0xFF), Control(0x0C), Control(0x04),  // step 3
       Data(0x7F), Control(0x0C), Control(0x04),  // step 4
   };
-  EXPECT_EQ(port.writes, expected);
-  EXPECT_EQ(platform.console.out, "") << "nothing is printed while Verbose is false";
-  EXPECT_TRUE(platform.clock.waits.empty());
+  EXPECT_EQ(port.Writes, expected);
+  EXPECT_EQ(platform.Console.Out, "") << "nothing is printed while Verbose is false";
+  EXPECT_TRUE(platform.Clock.Waits.empty());
 }
 
 TEST_F(LinkTest, ToggleModeFlipsTheModeLineAndPrintsTheNewMode) {
-  link.OpenLink();
-  port.writes.clear();
+  ASSERT_TRUE(link.OpenLink());
+  port.Writes.clear();
   link.ToggleMode();
   link.ToggleMode();
   const std::vector<PortWrite> expected = {Control(0x04), Control(0x05)};
-  EXPECT_EQ(port.writes, expected) << "only the control register is written";
-  EXPECT_EQ(platform.console.out, "set prg. mode\r\nset read mode\r\n");
+  EXPECT_EQ(port.Writes, expected) << "only the control register is written";
+  EXPECT_EQ(platform.Console.Out, "set prg. mode\r\nset read mode\r\n");
 }
 
 TEST_F(LinkTest, SetDataInReadModeStrobesWithTheReadModeValues) {
-  link.OpenLink();
-  port.writes.clear();
+  ASSERT_TRUE(link.OpenLink());
+  port.Writes.clear();
   link.SetData(0);
   const std::vector<PortWrite> expected = {Data(0x00), Control(0x07), Control(0x05)};
-  EXPECT_EQ(port.writes, expected);
+  EXPECT_EQ(port.Writes, expected);
 }
 
 TEST_F(LinkTest, AddressBitsAboveTwelveReachNoLatchButAreShown) {
@@ -80,9 +80,9 @@ TEST_F(LinkTest, AddressBitsAboveTwelveReachNoLatchButAreShown) {
   link.SetAddress(0x2000);
   const std::vector<PortWrite> expected = {Data(0x00), Control(0x00), Control(0x04),
                                            Data(0x60), Control(0x0C), Control(0x04)};
-  EXPECT_EQ(port.writes, expected);
+  EXPECT_EQ(port.Writes, expected);
   EXPECT_EQ(link.StateShadow, 0x60);
-  EXPECT_EQ(platform.console.out,
+  EXPECT_EQ(platform.Console.Out,
             "set address:   00100000 00000000\r\n"
             "state+address: 01100000\r\n");
 }
@@ -92,16 +92,16 @@ TEST_F(LinkTest, DiagnosticsAppearOnlyWhileVerbose) {
   flags.Verbose = true;
   link.SetAddress(0x0100);
   link.SetData(0xA5);
-  EXPECT_EQ(platform.console.out,
+  EXPECT_EQ(platform.Console.Out,
             "set address:   00000001 00000000\r\n"
             "state+address: 01100001\r\n"
             "set data: 10100101\r\n");
-  platform.console.out.clear();
+  platform.Console.Out.clear();
   flags.Verbose = false;
   link.SetAddress(0x0100);
   link.SetData(0xA5);
   link.WriteCycle();
-  EXPECT_EQ(platform.console.out, "");
+  EXPECT_EQ(platform.Console.Out, "");
 }
 
 TEST_F(LinkTest, StateFlagsReturnToRestAfterAnyMixOfAddressesAndCycles) {
@@ -112,43 +112,43 @@ TEST_F(LinkTest, StateFlagsReturnToRestAfterAnyMixOfAddressesAndCycles) {
     link.WriteCycle();
     EXPECT_EQ(link.StateShadow & 0xE0, 0x60);
   }
-  for (const PortWrite& write : port.writes) {
-    if (write.reg == link::PortRegister::Control) {
-      EXPECT_EQ(write.value & 0xF0, 0) << "bits 4-7 are never set";
+  for (const PortWrite& write : port.Writes) {
+    if (write.Reg == link::PortRegister::Control) {
+      EXPECT_EQ(write.Value & 0xF0, 0) << "bits 4-7 are never set";
     }
   }
 }
 
 TEST_F(LinkTest, SlowModeWaitsInsideEachPulseAndAfterEachModeSwitch) {
-  link.OpenLink();
+  ASSERT_TRUE(link.OpenLink());
   flags.SlowMode = true;
-  port.writes.clear();
+  port.Writes.clear();
   link.ToggleMode();
   link.SetData(0x11);
   // Times of the writes: the wait falls between the two control writes of
   // the pulse, never before the data write or after the pulse.
-  ASSERT_EQ(port.writes.size(), 4U);
-  EXPECT_EQ(port.writes[0].at_ns, 0U);          // mode switch
-  EXPECT_EQ(port.writes[1].at_ns, 1'000'000U);  // data, after the mode switch's wait
-  EXPECT_EQ(port.writes[2].at_ns, 1'000'000U);  // strobe active
-  EXPECT_EQ(port.writes[3].at_ns, 2'000'000U);  // strobe back at rest, 1 ms later
-  EXPECT_EQ(platform.clock.waits, (std::vector<std::uint16_t>{1, 1}));
+  ASSERT_EQ(port.Writes.size(), 4U);
+  EXPECT_EQ(port.Writes[0].AtNs, 0U);          // mode switch
+  EXPECT_EQ(port.Writes[1].AtNs, 1'000'000U);  // data, after the mode switch's wait
+  EXPECT_EQ(port.Writes[2].AtNs, 1'000'000U);  // strobe active
+  EXPECT_EQ(port.Writes[3].AtNs, 2'000'000U);  // strobe back at rest, 1 ms later
+  EXPECT_EQ(platform.Clock.Waits, (std::vector<std::uint16_t>{1, 1}));
 }
 
 TEST_F(LinkTest, TheModeMessageFollowsTheSlowWait) {
-  link.OpenLink();
+  ASSERT_TRUE(link.OpenLink());
   flags.SlowMode = true;
   std::uint64_t printed_at = 0;
-  platform.console.on_write = [&](const std::string&) { printed_at = platform.clock.now_ns; };
+  platform.Console.OnWrite = [&](const std::string&) { printed_at = platform.Clock.Now; };
   link.ToggleMode();
   EXPECT_EQ(printed_at, 1'000'000U);
 }
 
 TEST_F(LinkTest, ARefusedWriteStopsTheOperationThere) {
-  link.OpenLink();
-  port.fail_after = static_cast<long>(port.writes.size()) + 1;
-  EXPECT_THROW(link.SetData(1), link::PortWriteFailure);
-  EXPECT_EQ(port.writes.back(), Data(1));
+  ASSERT_TRUE(link.OpenLink());
+  port.FailAfter = static_cast<long>(port.Writes.size()) + 1;
+  EXPECT_THROW(link.SetData(1), platform::ProgramEnd);
+  EXPECT_EQ(port.Writes.back(), Data(1));
 }
 
 }  // namespace

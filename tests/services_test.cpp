@@ -9,90 +9,106 @@ using platform::ProgramEnd;
 
 TEST(Services, WritesCountsInPlainDecimal) {
   FakePlatform p;
-  for (const unsigned n : {0U, 1U, 255U, 8192U}) p.services.WriteText(n);
-  p.services.WriteLine();
-  EXPECT_EQ(p.console.out, "012558192\r\n");
+  for (const unsigned n : {0U, 1U, 255U, 8192U}) p.Services.WriteText(n);
+  p.Services.WriteLine();
+  EXPECT_EQ(p.Console.Out, "012558192\r\n");
 }
 
 TEST(Services, FatalErrorReportsThreeDigitsAndTheCodeLocation) {
   struct Case {
-    unsigned number;
-    platform::FaultSite site;
-    std::string report;
+    unsigned Number;
+    platform::FaultSite Site;
+    std::string Report;
   };
   for (const Case& c : {Case{5, {0x0001, 0x0120}, "Runtime error 005 at 0001:0120.\r\n"},
                         Case{201, {0xABCD, 0x00EF}, "Runtime error 201 at ABCD:00EF.\r\n"},
                         Case{21, {0, 0}, "Runtime error 021 at 0000:0000.\r\n"}}) {
     FakePlatform p;
     try {
-      p.services.FatalError(c.number, c.site);
+      p.Services.FatalError(c.Number, c.Site);
       ADD_FAILURE() << "FatalError returned";
     } catch (const ProgramEnd& end) {
-      EXPECT_EQ(end.code, c.number);
+      EXPECT_EQ(end.Code, c.Number);
     }
-    EXPECT_EQ(p.console.out, c.report);
+    EXPECT_EQ(p.Console.Out, c.Report);
   }
 }
 
 TEST(Services, ABreakEndsTheProgramRightAfterTheNextOutputCompletes) {
   FakePlatform p;
-  p.services.WriteText("before");
-  p.brk.requested = true;
+  p.Services.WriteText("before");
+  p.Break.Raised = true;
   try {
-    p.services.WriteLine("the next line");
+    p.Services.WriteLine("the next line");
     ADD_FAILURE() << "the break was not taken";
   } catch (const ProgramEnd& end) {
-    EXPECT_EQ(end.code, 255);
+    EXPECT_EQ(end.Code, 255);
   }
-  EXPECT_EQ(p.console.out, "beforethe next line\r\n^C\r\n");
+  EXPECT_EQ(p.Console.Out, "beforethe next line\r\n^C\r\n");
 }
 
-TEST(Services, ArgumentsAreShortStringsButFileNamesStayWhole) {
+TEST(Arguments, AreShortStringsButFileNamesStayWhole) {
   const std::string long_name(400, 'q');
-  FakePlatform p({"-TEST", "a b", long_name});
-  EXPECT_EQ(p.services.ArgCount(), 3U);
-  EXPECT_EQ(p.services.ArgText(1), "-TEST");
-  EXPECT_EQ(p.services.ArgText(2), "a b") << "a blank inside an argument keeps it one argument";
-  EXPECT_EQ(p.services.ArgText(3).Length(), 255);
-  EXPECT_EQ(p.services.ArgWhole(3), long_name);
-  EXPECT_EQ(p.services.ArgText(4).Length(), 0);
-  EXPECT_EQ(p.services.ArgText(0).Length(), 0);
-  EXPECT_EQ(FakePlatform().services.ArgCount(), 0U);
+  const platform::Arguments args({"-TEST", "a b", long_name});
+  EXPECT_EQ(args.ArgCount(), 3U);
+  EXPECT_EQ(args.ArgText(1), "-TEST");
+  EXPECT_EQ(args.ArgText(2), "a b") << "a blank inside an argument keeps it one argument";
+  EXPECT_EQ(args.ArgText(3).Length(), 255);
+  EXPECT_EQ(args.ArgWhole(3), long_name);
+  EXPECT_EQ(args.ArgText(4).Length(), 0);
+  EXPECT_EQ(args.ArgText(0).Length(), 0);
+  EXPECT_EQ(platform::Arguments().ArgCount(), 0U);
 }
 
-TEST(Services, OpenErrorsWaitToBeTakenAndAreTakenOnce) {
+TEST(Services, AFileThatCannotBeOpenedGivesItsFailureWithoutReading) {
   FakePlatform p;
-  p.files.open_error = ENOENT;
-  p.services.OpenBlockFile("x");
-  EXPECT_EQ(p.services.TakeIoResult(), ENOENT);
-  EXPECT_EQ(p.services.TakeIoResult(), 0);
+  p.Files.OpenError = ENOENT;
+  std::array<std::uint8_t, 4> buffer{};
+  const Result<std::size_t> read = p.Services.ReadFile("x", buffer, {1, 2});
+  ASSERT_FALSE(read);
+  EXPECT_EQ(read.Error().ErrorNumber, ENOENT);
+  EXPECT_EQ(p.Console.Out, "") << "the caller reports it";
 }
 
-/// Files whose reads are interrupted once before they deliver.
+/// Files whose reads are interrupted once, then deliver 3 bytes at a time.
 class InterruptedFiles final : public platform::BlockFiles {
  public:
-  int Open(const std::string&) override { return 0; }
-  platform::ReadResult Read(std::span<std::uint8_t> buffer) override {
-    if (calls++ == 0) return {2, EINTR};
-    const std::size_t n = std::min<std::size_t>(buffer.size(), 3);
-    return {n, 0};
+  Status Open(const std::string& /*name*/) override { return {}; }
+  Result<std::size_t> ReadSome(std::span<std::uint8_t> buffer) override {
+    if (Calls++ == 0) return SystemFailure(EINTR);
+    return std::min<std::size_t>(buffer.size(), 3);
   }
-  int calls = 0;
+  int Calls = 0;
 };
 
 TEST(Services, AnInterruptedReadGoesOnUnlessABreakIsPending) {
   FakePlatform p;
   InterruptedFiles files;
-  platform::Services services(platform::Devices{p.console, p.clock, p.speaker, p.keyboard, files, p.brk}, {});
+  platform::Services services(platform::Devices{p.Console, p.Clock, p.Speaker, p.Keyboard, files, p.Break});
   std::array<std::uint8_t, 10> buffer{};
-  EXPECT_EQ(services.ReadBlock(buffer), 5U);
+  const Result<std::size_t> read = services.ReadFile("x", buffer, {1, 2});
+  ASSERT_TRUE(read);
+  EXPECT_EQ(*read, 10U);
 
   InterruptedFiles broken;
-  platform::Services breaking(platform::Devices{p.console, p.clock, p.speaker, p.keyboard, broken, p.brk}, {});
-  p.brk.requested = true;
-  p.console.out.clear();
-  EXPECT_THROW(breaking.ReadBlock(buffer), ProgramEnd);
-  EXPECT_EQ(p.console.out, "^C\r\n");
+  platform::Services breaking(platform::Devices{p.Console, p.Clock, p.Speaker, p.Keyboard, broken, p.Break});
+  p.Break.Raised = true;
+  p.Console.Out.clear();
+  EXPECT_THROW((void)breaking.ReadFile("x", buffer, {1, 2}), ProgramEnd);
+  EXPECT_EQ(p.Console.Out, "^C\r\n");
+}
+
+TEST(Services, AFailedReadEndsThroughTheFatalReportAtTheCallersSite) {
+  FakePlatform p;
+  p.Files.ReadError = EIO;
+  std::array<std::uint8_t, 4> buffer{};
+  try {
+    (void)p.Services.ReadFile("x", buffer, {0x0001, 0x0120});
+    ADD_FAILURE() << "the read failure was not fatal";
+  } catch (const ProgramEnd& end) {
+    EXPECT_EQ(end.Code, EIO);
+  }
+  EXPECT_EQ(p.Console.Out, "Runtime error 005 at 0001:0120.\r\n");
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "fakes.h"
-#include "platform/vcd_trace.h"
+#include "port/tracing_port.h"
+#include "port/vcd_trace.h"
 #include "temp_dir.h"
 #include "vcd_reader.h"
 
@@ -12,33 +13,33 @@ TEST(Trace, RecordsEveryWriteAtConnectorLevelsAndReadsBack) {
   TempDir dir;
   const std::string path = dir.Path("t.vcd");
   FakeClock clock;
-  clock.now_ns = 5000;
+  clock.Now = 5000;
   RecordingPort inner;
-  platform::VcdTrace trace;
-  ASSERT_FALSE(trace.Open(path).has_value());
-  platform::TracingPort port(inner, trace, clock);
+  port::VcdTrace trace;
+  ASSERT_TRUE(trace.Open(path));
+  port::TracingPort port(inner, trace, clock);
   const std::vector<PortWrite> writes = {Control(0x05), Data(0x60), Control(0x0D), Control(0x05),
                                          Data(0x00),    Data(0x00), Control(0x04), Data(0xFF)};
   for (std::size_t i = 0; i < writes.size(); ++i) {
-    if (i == 3) clock.now_ns += 1'000'000;  // the clock moves only once
-    port.Write(writes[i].reg, writes[i].value);
+    if (i == 3) clock.Now += 1'000'000;  // the clock moves only once
+    port.Write(writes[i].Reg, writes[i].Value);
   }
-  ASSERT_FALSE(trace.Close().has_value());
-  EXPECT_EQ(inner.writes, writes) << "every write is passed on";
+  ASSERT_TRUE(trace.Close());
+  EXPECT_EQ(inner.Writes, writes) << "every write is passed on";
 
   std::string timescale;
   const auto traced = ReadTrace(path, &timescale);
   EXPECT_EQ(timescale, " 1 ns $end");
   ASSERT_EQ(traced.size(), writes.size());
   for (std::size_t i = 0; i < writes.size(); ++i) {
-    EXPECT_EQ(traced[i].data, writes[i].reg == link::PortRegister::Data) << i;
-    EXPECT_EQ(traced[i].value, writes[i].value) << i;
+    EXPECT_EQ(traced[i].IsData, writes[i].Reg == link::PortRegister::Data) << i;
+    EXPECT_EQ(traced[i].Value, writes[i].Value) << i;
     if (i > 0) {
-      EXPECT_GT(traced[i].time_ns, traced[i - 1].time_ns) << "times increase strictly";
+      EXPECT_GT(traced[i].TimeNs, traced[i - 1].TimeNs) << "times increase strictly";
     }
   }
-  EXPECT_EQ(traced[0].time_ns, 0U) << "time counts from the opening";
-  EXPECT_EQ(traced[3].time_ns, 1'000'000U);
+  EXPECT_EQ(traced[0].TimeNs, 0U) << "time counts from the opening";
+  EXPECT_EQ(traced[3].TimeNs, 1'000'000U);
 }
 
 TEST(Trace, ConnectorLevelsUndoThePortsInversions) {
@@ -58,8 +59,8 @@ TEST(Trace, ConnectorLevelsUndoThePortsInversions) {
 }
 
 TEST(Trace, AFileThatCannotBeMadeIsReported) {
-  platform::VcdTrace trace;
-  EXPECT_TRUE(trace.Open("/nonexistent-dir/t.vcd").has_value());
+  port::VcdTrace trace;
+  EXPECT_FALSE(trace.Open("/nonexistent-dir/t.vcd"));
 }
 
 }  // namespace

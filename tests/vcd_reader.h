@@ -14,9 +14,9 @@ namespace emuload::testing {
 /// One port write read back from a trace: the register and its value at the
 /// connector's levels turned back into register bits.
 struct TracedWrite {
-  std::uint64_t time_ns;
-  bool data;  ///< data register, else control register
-  std::uint8_t value;
+  std::uint64_t TimeNs;
+  bool IsData;  ///< data register, else control register
+  std::uint8_t Value;
 };
 
 /// Reads the traces that emuload writes: each time step restates the lines

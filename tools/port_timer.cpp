@@ -14,8 +14,10 @@
 
 #include "bare_store.h"
 #include "link/port.h"
+#include "platform/program_end.h"
 #include "platform/clock.h"
-#include "platform/ppdev_port.h"
+#include "port/io_port.h"
+#include "port/ppdev_port.h"
 
 namespace {
 
@@ -44,13 +46,19 @@ int main(int argc, char** argv) {
   try {
     if (argc == 5 && std::strcmp(argv[1], "loop") == 0) {
       const unsigned long writes = std::strtoul(argv[4], nullptr, 0);
-      std::unique_ptr<emuload::link::Port> port;
+      emuload::Result<std::unique_ptr<emuload::link::Port>> port = emuload::Failure{};
       if (std::strcmp(argv[2], "ppdev") == 0) {
-        port = std::make_unique<emuload::platform::PpdevPort>(argv[3]);
+        auto opened = emuload::port::PpdevPort::Open(argv[3]);
+        port = opened ? emuload::Result<std::unique_ptr<emuload::link::Port>>(std::move(*opened)) : opened.Error();
       } else {
-        port = std::make_unique<emuload::platform::IoPort>(static_cast<unsigned>(std::strtoul(argv[3], nullptr, 0)));
+        auto opened = emuload::port::IoPort::Open(static_cast<unsigned>(std::strtoul(argv[3], nullptr, 0)));
+        port = opened ? emuload::Result<std::unique_ptr<emuload::link::Port>>(std::move(*opened)) : opened.Error();
       }
-      return Loop(*port, writes);
+      if (!port) {
+        std::fprintf(stderr, "port_timer: %s\n", port.Error().Reason.c_str());
+        return 1;
+      }
+      return Loop(**port, writes);
     }
     if (argc >= 3 && std::strcmp(argv[1], "time") == 0) {
       const std::uint64_t start = MonotonicNowNs();
@@ -65,8 +73,8 @@ int main(int argc, char** argv) {
                   WIFEXITED(status) ? WEXITSTATUS(status) : -1);
       return 0;
     }
-  } catch (const std::exception& error) {
-    std::fprintf(stderr, "port_timer: %s\n", error.what());
+  } catch (const emuload::platform::ProgramEnd& end) {
+    std::fprintf(stderr, "port_timer: %s\n", end.Message.c_str());
     return 1;
   }
   std::fprintf(stderr, "usage: port_timer loop ppdev|io DEVICE|BASE N | port_timer time COMMAND ARGS...\n");

@@ -1,20 +1,23 @@
+#include "app/banner.h"
+
 #include "app/banner_table.h"
-#include "app/emuload.h"
+#include "app/program_codes.h"
 
 namespace emuload::app {
 
-void Emuload::ShowBanner() {
+void ShowBanner(platform::Services& services, const BannerBytes& table,
+                text::ShortStringOf<kBannerLength>& banner_text) {
   std::uint8_t key = kBannerInitialKey;
-  BannerText.Clear();
-  for (const std::uint8_t stored : banner_table_) {
-    BannerText.Append(static_cast<std::uint8_t>(stored ^ key));
+  banner_text.Clear();
+  for (const std::uint8_t stored : table) {
+    banner_text.Append(static_cast<std::uint8_t>(stored ^ key));
     // The next key comes from the stored byte, not the rebuilt character.
     key = static_cast<std::uint8_t>(stored + kBannerKeyAddend);
   }
-  if (BannerChecksum(banner_table_) != kBannerChecksum) {
-    services_.FatalError(platform::fatal_numbers::kBannerAltered, platform::fault_sites::kBannerIntegrity);
+  if (BannerChecksum(table) != kBannerChecksum) {
+    services.FatalError(fatal_numbers::kBannerAltered, fault_sites::kBannerIntegrity);
   }
-  services_.WriteLine(BannerText.View());
+  services.WriteLine(banner_text.View());
 }
 
 }  // namespace emuload::app

@@ -1,4 +1,4 @@
-#include "app/emuload.h"
+#include "app/line_test.h"
 
 namespace emuload::app {
 namespace {
@@ -6,17 +6,17 @@ constexpr unsigned kAddressBits = 16;
 constexpr unsigned kDataBits = 8;
 }  // namespace
 
-void Emuload::RunLineTest() {
+void RunLineTest(platform::Services& services, link::Link& link) {
   for (unsigned bit = 0; bit < kAddressBits; ++bit) {
-    link_.SetAddress(static_cast<std::uint16_t>(1U << bit));
-    services_.WaitKey();
+    link.SetAddress(static_cast<std::uint16_t>(1U << bit));
+    services.WaitKey();
   }
   for (unsigned bit = 0; bit < kDataBits; ++bit) {
-    link_.SetData(static_cast<std::uint8_t>(1U << bit));
-    services_.WaitKey();
+    link.SetData(static_cast<std::uint8_t>(1U << bit));
+    services.WaitKey();
   }
-  services_.EndKeys();
-  services_.WriteLine("end of test bits");
+  services.EndKeys();
+  services.WriteLine("end of test bits");
 }
 
 }  // namespace emuload::app

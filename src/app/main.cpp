@@ -4,15 +4,17 @@
 #include <string>
 #include <vector>
 
-#include "app/device_ports.h"
-#include "app/emuload.h"
-#include "platform/block_file.h"
+#include "app/main_flow.h"
+#include "app/program_state.h"
+#include "platform/arguments.h"
+#include "platform/block_files.h"
 #include "platform/break_signal.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
 #include "platform/services.h"
 #include "platform/speaker.h"
+#include "port/device_ports.h"
 
 int main(int argc, char** argv) {
   using namespace emuload;
@@ -24,14 +26,14 @@ int main(int argc, char** argv) {
   platform::TerminalKeyboard keyboard;
   platform::PosixBlockFiles files;
   platform::ProcessBreakSignal break_signal;
-  const platform::Devices devices{console, clock, speaker, keyboard, files, break_signal};
-  platform::Services services(devices, std::vector<std::string>(argv + 1, argv + argc));
-  app::DevicePorts ports(std::getenv("EMULOAD_PORT"), std::getenv("EMULOAD_TRACE"), clock);
+  platform::Services services(platform::Devices{console, clock, speaker, keyboard, files, break_signal});
+  const platform::Arguments arguments(std::vector<std::string>(argv + 1, argv + argc));
+  port::DevicePorts ports(std::getenv("EMULOAD_PORT"), std::getenv("EMULOAD_TRACE"), clock);
 
   int code = 0;
   {
-    app::Emuload program(services, ports);
-    code = program.Run();
+    app::ProgramState state(services, ports);
+    code = app::RunProgram(services, arguments, state);
   }
   // Whatever way the run ended, the speaker is silent, the terminal is as
   // it was, and the board's memory and the trace are saved.

@@ -1,4 +1,6 @@
-#include "app/emuload.h"
+#include "app/program_image.h"
+
+#include "app/program_codes.h"
 
 namespace emuload::app {
 namespace {
@@ -6,47 +8,48 @@ namespace {
 constexpr std::uint16_t kSettleMs = 10;
 /// A progress dot follows every address divisible by this (33 in a pass).
 constexpr unsigned kDotEvery = 255;
-constexpr std::uint8_t kCannotOpenCode = platform::exit_codes::kCannotOpenImage;
-}  // namespace
 
-std::uint8_t Emuload::ImageByte(unsigned address) {
-  if (address >= ImageBuffer.size()) {
-    services_.FatalError(platform::fatal_numbers::kRangeCheck, platform::fault_sites::kImageIndex);
+/// The image byte at `address`; an address out of range ends through `FatalError`.
+std::uint8_t ImageByte(platform::Services& services, const ImageState& image, unsigned address) {
+  if (address >= image.ImageBuffer.size()) {
+    services.FatalError(fatal_numbers::kRangeCheck, fault_sites::kImageIndex);
   }
-  return ImageBuffer[address];
+  return image.ImageBuffer[address];
 }
 
-void Emuload::ProgramImage(const std::string& file_name) {
-  ImageBuffer.fill(0);
-  services_.WriteText("open binary file '");
-  services_.WriteText(std::string_view(file_name));
-  services_.WriteLine("'");
+}  // namespace
 
-  services_.OpenBlockFile(file_name);
-  if (services_.TakeIoResult() != 0) {
-    services_.WriteLine("can't open file");
-    link_.ToggleMode();
-    services_.WriteLine("program halted\a");
-    services_.ExitProgram(kCannotOpenCode);
+void ProgramImage(platform::Services& services, link::Link& link, ImageState& image, const std::string& file_name) {
+  image.ImageBuffer.fill(0);
+  services.WriteText("open binary file '");
+  services.WriteText(std::string_view(file_name));
+  services.WriteLine("'");
+
+  const Result<std::size_t> read = services.ReadFile(file_name, image.ImageBuffer, fault_sites::kImageRead);
+  if (!read) {
+    services.WriteLine("can't open file");
+    link.ToggleMode();
+    services.WriteLine("program halted\a");
+    services.ExitProgram(exit_codes::kCannotOpenImage);
   }
-  ReadCount = static_cast<std::uint16_t>(services_.ReadBlock(ImageBuffer));
+  image.ReadCount = static_cast<std::uint16_t>(*read);
 
-  services_.WriteText("read ");
-  services_.WriteText(static_cast<unsigned>(ReadCount));
-  services_.WriteLine(" bytes");
-  services_.WriteText("8K programming");
-  services_.WaitMs(kSettleMs);
+  services.WriteText("read ");
+  services.WriteText(static_cast<unsigned>(image.ReadCount));
+  services.WriteLine(" bytes");
+  services.WriteText("8K programming");
+  services.WaitMs(kSettleMs);
 
-  for (unsigned address = ImageBuffer.size(); address-- > 0;) {
-    link_.SetData(ImageByte(address));
-    link_.SetAddress(static_cast<std::uint16_t>(address));
-    link_.WriteCycle();
+  for (unsigned address = image.ImageBuffer.size(); address-- > 0;) {
+    link.SetData(ImageByte(services, image, address));
+    link.SetAddress(static_cast<std::uint16_t>(address));
+    link.WriteCycle();
     if (address % kDotEvery == 0) {
-      services_.WriteText('.');
+      services.WriteText('.');
     }
   }
-  services_.WriteLine("done");
-  services_.WriteLine("Warning: program is not verify");
+  services.WriteLine("done");
+  services.WriteLine("Warning: program is not verify");
 }
 
 }  // namespace emuload::app

@@ -5,35 +5,32 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <vector>
 
 namespace emuload::board {
 namespace {
-
-std::string Reason(int error) { return std::strerror(error); }
 
 /// Permissions of a new memory file, before the umask.
 constexpr mode_t kNewFileMode = 0666;
 
 }  // namespace
 
-std::optional<std::string> LoadMemory(const std::string& path, Memory& memory) {
+Status LoadMemory(const std::string& path, Memory& memory) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) {
     if (errno == ENOENT) {
-      return std::nullopt;
+      return {};
     }
-    return Reason(errno);
+    return SystemFailure(errno);
   }
   struct stat info {};
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     ::close(fd);
-    return std::string("not a regular file");
+    return Failure{"not a regular file", 0};
   }
   if (info.st_size != static_cast<off_t>(memory.size())) {
     ::close(fd);
-    return "holds " + std::to_string(info.st_size) + " bytes, not " + std::to_string(memory.size());
+    return Failure{"holds " + std::to_string(info.st_size) + " bytes, not " + std::to_string(memory.size()), 0};
   }
   std::size_t done = 0;
   while (done < memory.size()) {
@@ -44,21 +41,21 @@ std::optional<std::string> LoadMemory(const std::string& path, Memory& memory) {
     if (got <= 0) {
       const int error = got < 0 ? errno : EIO;
       ::close(fd);
-      return Reason(error);
+      return SystemFailure(error);
     }
     done += static_cast<std::size_t>(got);
   }
   ::close(fd);
-  return std::nullopt;
+  return {};
 }
 
-std::optional<std::string> SaveMemory(const std::string& path, const Memory& memory) {
+Status SaveMemory(const std::string& path, const Memory& memory) {
   std::string temp_path = path + ".XXXXXX";
   std::vector<char> name(temp_path.begin(), temp_path.end());
   name.push_back('\0');
   const int fd = ::mkstemp(name.data());
   if (fd < 0) {
-    return Reason(errno);
+    return SystemFailure(errno);
   }
   temp_path.assign(name.data());
   const mode_t mask = ::umask(0);
@@ -89,9 +86,9 @@ std::optional<std::string> SaveMemory(const std::string& path, const Memory& mem
   }
   if (error != 0) {
     ::unlink(temp_path.c_str());
-    return Reason(error);
+    return SystemFailure(error);
   }
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace emuload::board

@@ -16,10 +16,10 @@ void SimBoard::Write(link::PortRegister reg, std::uint8_t value) {
     return;
   }
   if ((value & link::control::kUnusedBits) != 0) {
-    ++violations_.unused_bits;
+    ++violations_.UnusedBits;
   } else if (std::find(link::control::kValidValues.begin(), link::control::kValidValues.end(), value) ==
              link::control::kValidValues.end()) {
-    ++violations_.bad_control_value;
+    ++violations_.BadControlValue;
   }
   const link::ControlLines before = lines_;
   lines_ = link::ConnectorLevels(value);
@@ -43,7 +43,7 @@ void SimBoard::LoadState(std::uint8_t value) {
     return;
   }
   if (!programming_mode()) {
-    ++violations_.store_in_read_mode;
+    ++violations_.StoreInReadMode;
     return;
   }
   const std::size_t address =

@@ -14,10 +14,10 @@ using Memory = std::array<std::uint8_t, link::kMemorySize>;
 
 /// Writes that break the port protocol, by kind.
 struct Violations {
-  unsigned bad_control_value = 0;   ///< a control value outside the protocol's eight
-  unsigned unused_bits = 0;         ///< control bits 4-7 set
-  unsigned store_in_read_mode = 0;  ///< a write cycle completed while in read mode
-  [[nodiscard]] unsigned Total() const { return bad_control_value + unused_bits + store_in_read_mode; }
+  unsigned BadControlValue = 0;  ///< a control value outside the protocol's eight
+  unsigned UnusedBits = 0;       ///< control bits 4-7 set
+  unsigned StoreInReadMode = 0;  ///< a write cycle completed while in read mode
+  [[nodiscard]] unsigned Total() const { return BadControlValue + UnusedBits + StoreInReadMode; }
 };
 
 /// A model of the emulator board as it sits on the connector: three latches

@@ -12,8 +12,8 @@ constexpr std::uint8_t kLowByteMask = 0xFF;
 constexpr unsigned kHighByteShift = 8;
 }  // namespace
 
-Link::Link(platform::Services& services, const RunFlags& flags, PortSource& ports)
-    : services_(services), flags_(flags), ports_(ports) {}
+Link::Link(platform::Clock& clock, platform::LineSink& lines, const LinkFlags& flags, PortSource& ports)
+    : clock_(clock), lines_(lines), flags_(flags), ports_(ports) {}
 
 void Link::WriteControl() { port_->Write(PortRegister::Control, ControlShadow); }
 
@@ -22,26 +22,31 @@ void Link::StrobePulse(std::uint8_t value, std::uint8_t mask) {
   ControlShadow ^= mask;
   WriteControl();
   if (flags_.SlowMode) {
-    services_.WaitMs(kSlowWaitMs);
+    clock_.WaitMs(kSlowWaitMs);
   }
   ControlShadow ^= mask;
   WriteControl();
 }
 
-void Link::OpenLink() {
-  port_ = &ports_.OpenPort();
+Status Link::OpenLink() {
+  Result<Port*> opened = ports_.OpenPort();
+  if (!opened) {
+    return opened.Error();
+  }
+  port_ = *opened;
   WriteControl();
   StateShadow = state::kAtRest;
   LatchState();
+  return {};
 }
 
 void Link::ToggleMode() {
   ControlShadow ^= control::kModeLine;
   WriteControl();
   if (flags_.SlowMode) {
-    services_.WaitMs(kSlowWaitMs);
+    clock_.WaitMs(kSlowWaitMs);
   }
-  services_.WriteLine((ControlShadow & control::kModeLine) != 0 ? "set read mode" : "set prg. mode");
+  lines_.WriteLine((ControlShadow & control::kModeLine) != 0 ? "set read mode" : "set prg. mode");
 }
 
 void Link::LatchState() { StrobePulse(StateShadow, control::kStateStrobe); }
@@ -51,7 +56,7 @@ void Link::SetData(std::uint8_t value) {
   if (flags_.Verbose) {
     std::string line = "set data: ";
     line += text::ByteToBin(value).View();
-    services_.WriteLine(line);
+    lines_.WriteLine(line);
   }
 }
 
@@ -67,10 +72,10 @@ void Link::SetAddress(std::uint16_t address) {
     address_line += text::ByteToBin(high).View();
     address_line += ' ';
     address_line += text::ByteToBin(low).View();
-    services_.WriteLine(address_line);
+    lines_.WriteLine(address_line);
     std::string state_line = "state+address: ";
     state_line += text::ByteToBin(StateShadow).View();
-    services_.WriteLine(state_line);
+    lines_.WriteLine(state_line);
   }
 }
 

@@ -4,21 +4,24 @@
 
 #include "link/port.h"
 #include "link/protocol.h"
-#include "link/run_flags.h"
-#include "platform/services.h"
+#include "link/link_flags.h"
+#include "platform/clock.h"
+#include "platform/line_sink.h"
+#include "platform/result.h"
 
 namespace emuload::link {
 
 /// The link to the emulator board: three latches loaded through the data
 /// lines by strobe pulses, a mode line and the write cycle that stores one
-/// byte. Every control write goes through `ControlShadow`.
+/// byte. Every control write goes through `ControlShadow`. It needs only a
+/// clock for the slow waits and a line sink for its messages.
 class Link {
  public:
-  Link(platform::Services& services, const RunFlags& flags, PortSource& ports);
+  Link(platform::Clock& clock, platform::LineSink& lines, const LinkFlags& flags, PortSource& ports);
 
   /// Opens the port, writes read mode with the strobes at rest and loads the
-  /// state latch with 0x60.
-  void OpenLink();
+  /// state latch with 0x60. Gives the port's failure when it cannot be opened.
+  Status OpenLink();
   /// Flips the mode line and prints the new mode.
   void ToggleMode();
   /// Loads the data latch; prints the data diagnostic when `Verbose`.
@@ -42,8 +45,9 @@ class Link {
   void StrobePulse(std::uint8_t value, std::uint8_t mask);
   void WriteControl();
 
-  platform::Services& services_;
-  const RunFlags& flags_;
+  platform::Clock& clock_;
+  platform::LineSink& lines_;
+  const LinkFlags& flags_;
   PortSource& ports_;
   Port* port_ = nullptr;
 };

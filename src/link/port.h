@@ -1,8 +1,8 @@
 #pragma once
 
 #include <cstdint>
-#include <stdexcept>
-#include <string>
+
+#include "platform/result.h"
 
 namespace emuload::link {
 
@@ -19,7 +19,8 @@ enum class PortRegister : std::uint8_t {
 class Port {
  public:
   virtual ~Port() = default;
-  /// Throws `PortWriteFailure` when the device refuses the write.
+  /// A device that refuses the write ends the run: it throws
+  /// `platform::ProgramEnd` with exit code 1 and the reason.
   virtual void Write(PortRegister reg, std::uint8_t value) = 0;
 };
 
@@ -28,25 +29,9 @@ class Port {
 class PortSource {
  public:
   virtual ~PortSource() = default;
-  /// Opens and claims the port; throws `PortOpenFailure` when it cannot.
-  virtual Port& OpenPort() = 0;
-};
-
-/// The port could not be opened or claimed.
-class PortOpenFailure : public std::runtime_error {
- public:
-  PortOpenFailure(std::string device, const std::string& reason)
-      : std::runtime_error(reason), device_(std::move(device)) {}
-  [[nodiscard]] const std::string& device() const { return device_; }
-
- private:
-  std::string device_;
-};
-
-/// A write that the port refused after it was opened.
-class PortWriteFailure : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
+  /// Opens and claims the port. The failure's reason starts with the
+  /// device's name; its error number is EINTR when a break ended a wait.
+  virtual Result<Port*> OpenPort() = 0;
 };
 
 }  // namespace emuload::link

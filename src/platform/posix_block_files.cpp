@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "platform/block_file.h"
+#include "platform/block_files.h"
 
 namespace emuload::platform {
 
@@ -14,37 +14,29 @@ PosixBlockFiles::~PosixBlockFiles() {
   }
 }
 
-int PosixBlockFiles::Open(const std::string& name) {
+Status PosixBlockFiles::Open(const std::string& name) {
   const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) {
-    return errno;
+    return SystemFailure(errno);
   }
   struct stat info {};
   if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
     ::close(fd);
-    return EISDIR;
+    return SystemFailure(EISDIR);
   }
   if (fd_ >= 0) {
     ::close(fd_);
   }
   fd_ = fd;
-  return 0;
+  return {};
 }
 
-ReadResult PosixBlockFiles::Read(std::span<std::uint8_t> buffer) {
-  ReadResult result;
-  while (result.count < buffer.size()) {
-    const ssize_t got = ::read(fd_, buffer.data() + result.count, buffer.size() - result.count);
-    if (got == 0) {
-      break;
-    }
-    if (got < 0) {
-      result.error = errno;
-      return result;
-    }
-    result.count += static_cast<std::size_t>(got);
+Result<std::size_t> PosixBlockFiles::ReadSome(std::span<std::uint8_t> buffer) {
+  const ssize_t got = ::read(fd_, buffer.data(), buffer.size());
+  if (got < 0) {
+    return SystemFailure(errno);
   }
-  return result;
+  return static_cast<std::size_t>(got);
 }
 
 }  // namespace emuload::platform

@@ -3,24 +3,23 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 namespace emuload::platform {
 
-std::optional<std::string> DropPrivileges() {
+Status DropPrivileges() {
   const uid_t uid = ::getuid();
   const gid_t gid = ::getgid();
   if (::geteuid() == uid && ::getegid() == gid) {
-    return std::nullopt;
+    return {};
   }
   // The group first: after the user id is dropped it can no longer be changed.
   if (::setresgid(gid, gid, gid) != 0 || ::setresuid(uid, uid, uid) != 0) {
-    return std::string("cannot drop privileges: ") + std::strerror(errno);
+    return SystemFailure("cannot drop privileges", errno);
   }
   if (::geteuid() != uid || ::getegid() != gid) {
-    return std::string("cannot drop privileges");
+    return Failure{"cannot drop privileges", 0};
   }
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace emuload::platform

@@ -1,13 +1,12 @@
 #pragma once
 
-#include <optional>
-#include <string>
+#include "platform/result.h"
 
 namespace emuload::platform {
 
 /// When the program runs setuid or setgid, gives up the borrowed rights for
 /// good (real, effective and saved ids), so files are then opened with the
-/// user's own rights. Gives an error text when that fails.
-[[nodiscard]] std::optional<std::string> DropPrivileges();
+/// user's own rights.
+Status DropPrivileges();
 
 }  // namespace emuload::platform

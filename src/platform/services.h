@@ -4,14 +4,15 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
-#include "platform/block_file.h"
+#include "platform/block_files.h"
 #include "platform/break_signal.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
+#include "platform/line_sink.h"
 #include "platform/program_end.h"
+#include "platform/result.h"
 #include "platform/speaker.h"
 #include "text/short_string.h"
 
@@ -19,21 +20,20 @@ namespace emuload::platform {
 
 /// The devices behind the services, each behind its own interface.
 struct Devices {
-  Console& console;
-  Clock& clock;
-  Speaker& speaker;
-  Keyboard& keyboard;
-  BlockFiles& files;
-  BreakSignal& break_signal;
+  Console& TheConsole;
+  Clock& TheClock;
+  Speaker& TheSpeaker;
+  Keyboard& TheKeyboard;
+  BlockFiles& Files;
+  BreakSignal& Break;
 };
 
 /// The services the rest of the program takes from its platform: console
-/// output with the break check, waits, tones, keys, the argument list, the
-/// image file and the ways a run ends.
-class Services {
+/// output with the break check, waits, tones, keys, the image file and the
+/// ways a run ends.
+class Services final : public LineSink {
  public:
-  /// `arguments` are the words after the program name.
-  Services(const Devices& devices, std::vector<std::string> arguments);
+  explicit Services(const Devices& devices);
 
   /// Console output; each call shows its bytes at once. A pending break ends
   /// the program right after the output, with "^C" and exit code 255.
@@ -41,9 +41,9 @@ class Services {
   void WriteText(std::string_view value);
   void WriteText(char value);
   void WriteText(unsigned value);
-  /// As `WriteText`, then CR LF.
+  /// As `WriteText`, then CR LF, in one write so a break never splits a line.
+  void WriteLine(std::string_view value) override;
   void WriteLine(const text::ShortString& value);
-  void WriteLine(std::string_view value);
   void WriteLine();
 
   void WaitMs(std::uint16_t ms);
@@ -56,18 +56,12 @@ class Services {
   /// Leaves key mode: the terminal is as it was before the first key.
   void EndKeys();
 
-  [[nodiscard]] unsigned ArgCount() const;
-  /// The argument at `index` (from 1) as a ShortString; empty beyond the count.
-  [[nodiscard]] text::ShortString ArgText(unsigned index) const;
-  /// The whole argument at `index`, however long, for use as a file name.
-  [[nodiscard]] const std::string& ArgWhole(unsigned index) const;
-
-  /// Opens the image file; a refused open leaves its error number pending.
-  void OpenBlockFile(const std::string& name);
-  /// The pending error number (0 for none), which is reset to 0.
-  int TakeIoResult();
-  /// Reads up to `buffer.size()` bytes; a failed read ends the program through `FatalError`.
-  std::size_t ReadBlock(std::span<std::uint8_t> buffer);
+  /// Reads the named file into `buffer` until it is full or the file ends,
+  /// and gives the number of bytes read. A file that cannot be opened gives
+  /// its failure; a read that fails once the file is open ends the program
+  /// through `FatalError` at `read_site`. A break noticed during either ends
+  /// the program as a break.
+  Result<std::size_t> ReadFile(const std::string& name, std::span<std::uint8_t> buffer, FaultSite read_site);
 
   /// Ends the program with `code`, all output shown.
   [[noreturn]] void ExitProgram(std::uint8_t code);
@@ -79,15 +73,13 @@ class Services {
   /// for places that notice a break without an output of their own.
   void EndIfBreak();
 
-  [[nodiscard]] Clock& clock() { return devices_.clock; }
+  [[nodiscard]] Clock& TheClock() { return devices_.TheClock; }
 
  private:
   void Output(std::string_view bytes);
   [[noreturn]] void EndAsBreak();
 
   Devices devices_;
-  std::vector<std::string> arguments_;
-  int pending_io_result_ = 0;
 };
 
 }  // namespace emuload::platform

@@ -23,9 +23,9 @@
 namespace {
 
 struct Write {
-  unsigned offset;  ///< register offset from the base: 0 data, 1 status, 2 control
-  unsigned value;
-  bool operator==(const Write& other) const { return offset == other.offset && value == other.value; }
+  unsigned Offset;  ///< register offset from the base: 0 data, 1 status, 2 control
+  unsigned Value;
+  bool operator==(const Write& other) const { return Offset == other.Offset && Value == other.Value; }
 };
 
 std::vector<Write> ReadQemuLog(const std::string& path) {
@@ -38,7 +38,7 @@ std::vector<Write> ReadQemuLog(const std::string& path) {
       continue;
     }
     Write w{};
-    if (std::sscanf(line.c_str() + at, "addr 0x%x val 0x%x", &w.offset, &w.value) == 2) {
+    if (std::sscanf(line.c_str() + at, "addr 0x%x val 0x%x", &w.Offset, &w.Value) == 2) {
       writes.push_back(w);
     }
   }
@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
   const std::vector<Write> logged = ReadQemuLog(argv[1]);
   std::vector<Write> expected;
   for (const auto& t : emuload::testing::ReadTrace(argv[2])) {
-    expected.push_back({t.data ? 0U : 2U, t.value});
+    expected.push_back({t.IsData ? 0U : 2U, t.Value});
   }
   if (expected.empty()) {
     std::printf("FAIL: the expected trace %s holds no writes\n", argv[2]);
@@ -86,8 +86,8 @@ int main(int argc, char** argv) {
     if (best_length < expected.size() && best_start + best_length < logged.size()) {
       const Write& got = logged[best_start + best_length];
       const Write& want = expected[best_length];
-      std::printf(", then offset %u value 0x%02X where offset %u value 0x%02X was expected", got.offset, got.value,
-                  want.offset, want.value);
+      std::printf(", then offset %u value 0x%02X where offset %u value 0x%02X was expected", got.Offset, got.Value,
+                  want.Offset, want.Value);
     }
     std::printf("\n");
     return 1;
@@ -110,8 +110,8 @@ int main(int argc, char** argv) {
 
   emuload::board::SimBoard board;
   for (auto it = found; it != logged.end(); ++it) {
-    board.Write(it->offset == 0 ? emuload::link::PortRegister::Data : emuload::link::PortRegister::Control,
-                static_cast<std::uint8_t>(it->value));
+    board.Write(it->Offset == 0 ? emuload::link::PortRegister::Data : emuload::link::PortRegister::Control,
+                static_cast<std::uint8_t>(it->Value));
   }
   if (board.violations().Total() != 0) {
     std::printf("FAIL: the board model counted %u protocol violations\n", board.violations().Total());

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/ppdev_port.h"
+#include "port/io_port.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <sys/io.h>
@@ -18,7 +18,7 @@
 #define EMULOAD_HAS_PORT_IO 0
 #endif
 
-namespace emuload::platform {
+namespace emuload::port {
 namespace {
 
 /// Registers from the base address: data, status, control.
@@ -46,46 +46,41 @@ std::string LockPath(unsigned base) {
 
 }  // namespace
 
-IoPort::IoPort(unsigned base) : base_(base) {
+Result<std::unique_ptr<IoPort>> IoPort::Open(unsigned base) {
 #if EMULOAD_HAS_PORT_IO
   const std::string lock_path = LockPath(base);
   // Read-only is enough for flock, so a lock file that another user made
   // serves everyone; it is made only when missing, since opening another
   // user's file with O_CREAT in a sticky directory may be refused.
-  lock_fd_ = ::open(lock_path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (lock_fd_ < 0 && errno == ENOENT) {
-    lock_fd_ = ::open(lock_path.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, kLockFileMode);
-    if (lock_fd_ < 0 && errno == EEXIST) {
-      lock_fd_ = ::open(lock_path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  int lock_fd = ::open(lock_path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (lock_fd < 0 && errno == ENOENT) {
+    lock_fd = ::open(lock_path.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, kLockFileMode);
+    if (lock_fd < 0 && errno == EEXIST) {
+      lock_fd = ::open(lock_path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     }
   }
-  if (lock_fd_ < 0) {
-    throw link::PortOpenFailure(DeviceName(base), "lock file " + lock_path + ": " + std::strerror(errno));
+  if (lock_fd < 0) {
+    return SystemFailure(DeviceName(base) + ": lock file " + lock_path, errno);
   }
   // Waits while another run holds the port, as ppdev's claim does; a break
   // ends the wait with EINTR.
-  if (::flock(lock_fd_, LOCK_EX) != 0) {
+  if (::flock(lock_fd, LOCK_EX) != 0) {
     const int error = errno;
-    ::close(lock_fd_);
-    lock_fd_ = -1;
-    throw link::PortOpenFailure(DeviceName(base), "lock file " + lock_path + ": " + std::strerror(error));
+    ::close(lock_fd);
+    return SystemFailure(DeviceName(base) + ": lock file " + lock_path, error);
   }
   if (::ioperm(base, kRegisterCount, 1) != 0) {
     const int error = errno;
-    ::close(lock_fd_);
-    lock_fd_ = -1;
-    throw link::PortOpenFailure(DeviceName(base), std::strerror(error));
+    ::close(lock_fd);
+    return SystemFailure(DeviceName(base), error);
   }
+  return std::unique_ptr<IoPort>(new IoPort(base, lock_fd));
 #else
-  throw link::PortOpenFailure(DeviceName(base), "direct port I/O needs an x86 PC");
+  return Failure{DeviceName(base) + ": direct port I/O needs an x86 PC", 0};
 #endif
 }
 
-IoPort::~IoPort() {
-  if (lock_fd_ >= 0) {
-    ::close(lock_fd_);
-  }
-}
+IoPort::~IoPort() { ::close(lock_fd_); }
 
 void IoPort::Write(link::PortRegister reg, std::uint8_t value) {
 #if EMULOAD_HAS_PORT_IO
@@ -96,4 +91,4 @@ void IoPort::Write(link::PortRegister reg, std::uint8_t value) {
 #endif
 }
 
-}  // namespace emuload::platform
+}  // namespace emuload::port

@@ -8,9 +8,11 @@
 #include "link/port.h"
 #include "platform/clock.h"
 #include "platform/console.h"
-#include "platform/vcd_trace.h"
+#include "platform/result.h"
+#include "port/tracing_port.h"
+#include "port/vcd_trace.h"
 
-namespace emuload::app {
+namespace emuload::port {
 
 /// The real port source: the device that EMULOAD_PORT selects, with the
 /// trace of EMULOAD_TRACE laid over it. Owns what must be put right when the
@@ -23,7 +25,7 @@ class DevicePorts final : public link::PortSource {
   DevicePorts& operator=(const DevicePorts&) = delete;
   ~DevicePorts() override;
 
-  link::Port& OpenPort() override;
+  Result<link::Port*> OpenPort() override;
 
   /// Ends the port's use on any path: writes the simulated board's memory
   /// back, reports protocol violations, completes the trace and releases the
@@ -32,6 +34,12 @@ class DevicePorts final : public link::PortSource {
   int Finish(int exit_code, platform::Console& console);
 
  private:
+  /// Makes the device that `port_setting_` names, with its board when simulated.
+  Result<std::unique_ptr<link::Port>> OpenDevice(std::unique_ptr<board::SimBoard>& board, std::string& memory_path);
+
+  /// The port as messages name it: the setting, or the default device.
+  [[nodiscard]] std::string Name() const;
+
   std::string port_setting_;
   std::optional<std::string> trace_path_;
   platform::Clock& clock_;
@@ -39,8 +47,8 @@ class DevicePorts final : public link::PortSource {
   std::unique_ptr<board::SimBoard> board_;
   std::optional<std::string> memory_path_;
   std::unique_ptr<link::Port> device_;
-  std::unique_ptr<platform::VcdTrace> trace_;
-  std::unique_ptr<platform::TracingPort> tracing_;
+  std::unique_ptr<VcdTrace> trace_;
+  std::unique_ptr<TracingPort> tracing_;
 };
 
-}  // namespace emuload::app
+}  // namespace emuload::port

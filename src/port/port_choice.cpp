@@ -1,9 +1,9 @@
-#include "app/port_choice.h"
+#include "port/port_choice.h"
 
 #include <charconv>
 #include <string_view>
 
-namespace emuload::app {
+namespace emuload::port {
 namespace {
 constexpr std::string_view kSim = "sim";
 constexpr std::string_view kIo = "io";
@@ -11,30 +11,30 @@ constexpr std::string_view kIo = "io";
 constexpr unsigned kHighestBase = 0xFFFD;
 }  // namespace
 
-std::variant<PortChoice, std::string> ParsePortChoice(const char* value) {
+Result<PortChoice> ParsePortChoice(const char* value) {
   const std::string_view text = value == nullptr ? std::string_view() : std::string_view(value);
   PortChoice choice;
   if (text.empty()) {
-    choice.path = kDefaultDevice;
+    choice.Path = kDefaultDevice;
     return choice;
   }
   if (text.front() == '/') {
-    choice.path = text;
+    choice.Path = text;
     return choice;
   }
   if (text == kSim || text.starts_with("sim:")) {
-    choice.kind = PortChoice::Kind::Simulated;
+    choice.Type = PortChoice::Kind::Simulated;
     if (text.size() > kSim.size()) {
-      choice.path = text.substr(kSim.size() + 1);
-      if (choice.path.empty()) {
-        return std::string("sim: needs a file name after the colon");
+      choice.Path = text.substr(kSim.size() + 1);
+      if (choice.Path.empty()) {
+        return Failure{"sim: needs a file name after the colon", 0};
       }
     }
     return choice;
   }
   if (text == kIo || text.starts_with("io:")) {
-    choice.kind = PortChoice::Kind::DirectIo;
-    choice.base = kDefaultIoBase;
+    choice.Type = PortChoice::Kind::DirectIo;
+    choice.Base = kDefaultIoBase;
     if (text.size() > kIo.size()) {
       std::string_view number = text.substr(kIo.size() + 1);
       if (number.starts_with("0x") || number.starts_with("0X")) {
@@ -43,13 +43,14 @@ std::variant<PortChoice, std::string> ParsePortChoice(const char* value) {
       unsigned base = 0;
       const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), base, 16);
       if (number.empty() || error != std::errc() || end != number.data() + number.size() || base > kHighestBase) {
-        return "io: base address " + std::string(text.substr(kIo.size() + 1)) + " is not a hexadecimal I/O address";
+        return Failure{
+            "io: base address " + std::string(text.substr(kIo.size() + 1)) + " is not a hexadecimal I/O address", 0};
       }
-      choice.base = base;
+      choice.Base = base;
     }
     return choice;
   }
-  return "EMULOAD_PORT must be empty, a device path, sim, sim:PATH, io or io:0xBASE";
+  return Failure{"EMULOAD_PORT must be empty, a device path, sim, sim:PATH, io or io:0xBASE", 0};
 }
 
-}  // namespace emuload::app
+}  // namespace emuload::port

@@ -2,13 +2,12 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <optional>
 #include <string>
 
 #include "link/port.h"
-#include "platform/clock.h"
+#include "platform/result.h"
 
-namespace emuload::platform {
+namespace emuload::port {
 
 /// A value change dump (IEEE 1364) of the connector's lines: D0-D7,
 /// nSTROBE, nAUTOFD, nINIT and nSELECTIN, one time step per port write.
@@ -21,13 +20,13 @@ class VcdTrace {
   VcdTrace& operator=(const VcdTrace&) = delete;
   ~VcdTrace();
 
-  /// Creates the file and writes the header; gives an error text on failure.
-  [[nodiscard]] std::optional<std::string> Open(const std::string& path);
+  /// Creates the file and writes the header.
+  Status Open(const std::string& path);
   /// Records one write at `ns` after the trace began; times are made to
   /// increase strictly, by one nanosecond where the clock has not moved.
   void Record(link::PortRegister reg, std::uint8_t value, std::uint64_t ns);
-  /// Flushes and closes the file; gives an error text when it could not be written whole.
-  [[nodiscard]] std::optional<std::string> Close();
+  /// Flushes and closes the file; fails when it could not be written whole.
+  Status Close();
 
  private:
   std::FILE* file_ = nullptr;
@@ -35,17 +34,4 @@ class VcdTrace {
   bool any_ = false;
 };
 
-/// A port that records every write in a trace after passing it on.
-class TracingPort final : public link::Port {
- public:
-  TracingPort(link::Port& inner, VcdTrace& trace, Clock& clock);
-  void Write(link::PortRegister reg, std::uint8_t value) override;
-
- private:
-  link::Port& inner_;
-  VcdTrace& trace_;
-  Clock& clock_;
-  std::uint64_t start_ns_;
-};
-
-}  // namespace emuload::platform
+}  // namespace emuload::port

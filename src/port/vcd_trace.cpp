@@ -1,13 +1,12 @@
-#include "platform/vcd_trace.h"
+#include "port/vcd_trace.h"
 
 #include <array>
 #include <cerrno>
 #include <charconv>
-#include <cstring>
 
 #include "link/connector.h"
 
-namespace emuload::platform {
+namespace emuload::port {
 namespace {
 
 /// VCD identifiers: D0-D7 are '!' to '(', the control lines follow.
@@ -28,10 +27,10 @@ VcdTrace::~VcdTrace() {
   }
 }
 
-std::optional<std::string> VcdTrace::Open(const std::string& path) {
+Status VcdTrace::Open(const std::string& path) {
   file_ = std::fopen(path.c_str(), "we");
   if (file_ == nullptr) {
-    return std::strerror(errno);
+    return SystemFailure(errno);
   }
   std::setvbuf(file_, nullptr, _IOFBF, kBufferSize);
   std::fputs("$comment emuload parallel port lines at the connector $end\n", file_);
@@ -43,7 +42,7 @@ std::optional<std::string> VcdTrace::Open(const std::string& path) {
     std::fprintf(file_, "$var wire 1 %c %s $end\n", static_cast<char>(kControlId0 + line), kControlNames[line]);
   }
   std::fputs("$upscope $end\n$enddefinitions $end\n", file_);
-  return std::nullopt;
+  return {};
 }
 
 void VcdTrace::Record(link::PortRegister reg, std::uint8_t value, std::uint64_t ns) {
@@ -91,26 +90,18 @@ void VcdTrace::Record(link::PortRegister reg, std::uint8_t value, std::uint64_t 
   std::fwrite(step, 1, static_cast<std::size_t>(out - step), file_);
 }
 
-std::optional<std::string> VcdTrace::Close() {
+Status VcdTrace::Close() {
   std::FILE* file = file_;
   file_ = nullptr;
   if (file == nullptr) {
-    return std::nullopt;
+    return {};
   }
   const bool failed = std::ferror(file) != 0;
   const int close_result = std::fclose(file);
   if (failed || close_result != 0) {
-    return failed ? std::string("write error") : std::string(std::strerror(errno));
+    return failed ? Failure{"write error", 0} : SystemFailure(errno);
   }
-  return std::nullopt;
+  return {};
 }
 
-TracingPort::TracingPort(link::Port& inner, VcdTrace& trace, Clock& clock)
-    : inner_(inner), trace_(trace), clock_(clock), start_ns_(clock.NowNs()) {}
-
-void TracingPort::Write(link::PortRegister reg, std::uint8_t value) {
-  inner_.Write(reg, value);
-  trace_.Record(reg, value, clock_.NowNs() - start_ns_);
-}
-
-}  // namespace emuload::platform
+}  // namespace emuload::port

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "app/program_state.h"
+#include "platform/arguments.h"
+#include "platform/services.h"
+
+namespace emuload::app {
+
+/// One run of the program, from the banner to the exit code: reads the
+/// command line, opens the link, carries out one run and closes it. Never
+/// throws: every way a run ends becomes a code.
+int RunProgram(platform::Services& services, const platform::Arguments& arguments, ProgramState& state);
+
+}  // namespace emuload::app

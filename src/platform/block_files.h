@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "platform/result.h"
+
+namespace emuload::platform {
+
+/// Read-only access to the image file. An interface so it can be mocked out for tests.
+class BlockFiles {
+ public:
+  virtual ~BlockFiles() = default;
+  /// Opens the named file for reading. A directory is a file that cannot be
+  /// opened (EISDIR).
+  virtual Status Open(const std::string& name) = 0;
+  /// One read of up to `buffer.size()` bytes: the count, 0 at the end of
+  /// the file, or the failure (EINTR when a signal broke in).
+  virtual Result<std::size_t> ReadSome(std::span<std::uint8_t> buffer) = 0;
+};
+
+/// open(2) and read(2). The file stays open until the object goes.
+class PosixBlockFiles final : public BlockFiles {
+ public:
+  PosixBlockFiles() = default;
+  PosixBlockFiles(const PosixBlockFiles&) = delete;
+  PosixBlockFiles& operator=(const PosixBlockFiles&) = delete;
+  ~PosixBlockFiles() override;
+
+  Status Open(const std::string& name) override;
+  Result<std::size_t> ReadSome(std::span<std::uint8_t> buffer) override;
+
+ private:
+  int fd_ = -1;
+};
+
+}  // namespace emuload::platform

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string_view>
+
+namespace emuload::platform {
+
+/// Somewhere whole lines of console output go. An interface so a caller
+/// that only prints lines need not know the rest of the services.
+class LineSink {
+ public:
+  virtual ~LineSink() = default;
+  /// Shows `text` and a line end before returning.
+  virtual void WriteLine(std::string_view text) = 0;
+};
+
+}  // namespace emuload::platform

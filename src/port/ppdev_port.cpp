@@ -1,0 +1,47 @@
+#include "port/ppdev_port.h"
+
+#include <fcntl.h>
+#include <linux/ppdev.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/program_end.h"
+
+namespace emuload::port {
+
+Result<std::unique_ptr<PpdevPort>> PpdevPort::Open(const std::string& device) {
+  const int fd = ::open(device.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    return SystemFailure(device, errno);
+  }
+  // PPCLAIM sleeps while another program holds the port.
+  if (::ioctl(fd, PPCLAIM) != 0) {
+    const int error = errno;
+    ::close(fd);
+    return SystemFailure(device, error);
+  }
+  return std::unique_ptr<PpdevPort>(new PpdevPort(device, fd));
+}
+
+PpdevPort::~PpdevPort() {
+  ::ioctl(fd_, PPRELEASE);
+  ::close(fd_);
+}
+
+void PpdevPort::Write(link::PortRegister reg, std::uint8_t value) {
+  unsigned char byte = value;
+  const unsigned long request = reg == link::PortRegister::Data ? PPWDATA : PPWCONTROL;
+  int result = 0;
+  do {
+    result = ::ioctl(fd_, request, &byte);
+  } while (result != 0 && errno == EINTR);
+  if (result != 0) {
+    throw platform::ProgramEnd{platform::kFailureExitCode,
+                               "write to parallel port " + device_ + " failed: " + std::strerror(errno)};
+  }
+}
+
+}  // namespace emuload::port
