@@ -9,6 +9,6 @@ void DiscardingPort::Write(link::PortRegister reg, std::uint8_t value) {
   benchmark::DoNotOptimize(value);
 }
 
-link::Port& DiscardingPort::OpenPort() { return *this; }
+Result<link::Port*> DiscardingPort::OpenPort() { return static_cast<link::Port*>(this); }
 
 }  // namespace emuload::bench

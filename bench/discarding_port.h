@@ -10,7 +10,7 @@ namespace emuload::bench {
 class DiscardingPort : public link::Port, public link::PortSource {
  public:
   void Write(link::PortRegister reg, std::uint8_t value) override;
-  link::Port& OpenPort() override;
+  Result<link::Port*> OpenPort() override;
 };
 
 }  // namespace emuload::bench

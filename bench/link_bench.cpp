@@ -29,11 +29,14 @@ BENCHMARK(BM_BareLoopOf21Writes);
 void BM_LinkStoreOneByte(benchmark::State& state) {
   // Verbose off and no slow mode: the fakes see no output and no wait.
   emuload::testing::FakePlatform platform;
-  emuload::link::RunFlags flags;
+  emuload::link::LinkFlags flags;
   flags.Verbose = false;
   DiscardingPort port;
-  emuload::link::Link link(platform.Services, flags, port);
-  link.OpenLink();
+  emuload::link::Link link(platform.Clock, platform.Services, flags, port);
+  if (!link.OpenLink()) {
+    state.SkipWithError("the link did not open");
+    return;
+  }
   link.ToggleMode();
   unsigned address = 8191;
   for (auto _ : state) {

@@ -40,7 +40,7 @@ void Measure(const char* name, const std::function<void()>& wait) {
 
 int main() {
   std::printf("%d waits of 1 ms each\n", kWaits);
-  const unsigned long default_slack = static_cast<unsigned long>(prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0));
+  const auto default_slack = static_cast<unsigned long>(prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0));
   Measure("relative nanosleep, default slack", [] {
     const timespec ms{0, static_cast<long>(kOneMs)};
     nanosleep(&ms, nullptr);

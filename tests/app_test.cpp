@@ -60,7 +60,9 @@ struct ResetCase {
 };
 
 void PrintTo(const ResetCase& c, std::ostream* os) {
-  for (const auto& a : c.Args) *os << a << ' ';
+  for (const auto& a : c.Args) {
+    *os << a << ' ';
+  }
 }
 
 class ResetRun : public ::testing::TestWithParam<ResetCase> {};
@@ -73,7 +75,9 @@ TEST_P(ResetRun, PrintsWritesWaitsAndBeepsExactly) {
   EXPECT_EQ(run.Port.Writes, Concat(kOpening, kClosing));
   EXPECT_EQ(run.Platform.Clock.Waits, c.Waits);
   std::vector<std::uint16_t> tones;
-  for (const ToneEvent& e : run.Platform.Speaker.Events) tones.push_back(e.Hz);
+  for (const ToneEvent& e : run.Platform.Speaker.Events) {
+    tones.push_back(e.Hz);
+  }
   EXPECT_EQ(tones, c.Tones);
 }
 
@@ -110,7 +114,9 @@ class ProgrammingRun : public ::testing::TestWithParam<std::size_t> {};
 TEST_P(ProgrammingRun, StoresTheFileAtItsAddressesAndZerosPastItsEnd) {
   const std::size_t size = GetParam();
   BoardRun run({"Image.BIN", "-nosound"});
-  for (std::size_t i = 0; i < size; ++i) run.Platform.Files.Contents.push_back(static_cast<std::uint8_t>(i * 13 + 7));
+  for (std::size_t i = 0; i < size; ++i) {
+    run.Platform.Files.Contents.push_back(static_cast<std::uint8_t>(i * 13 + 7));
+  }
   EXPECT_EQ(run.Go(), 0);
   const unsigned count = static_cast<unsigned>(std::min<std::size_t>(size, 8192));
   EXPECT_EQ(run.Platform.Console.Out, ProgrammingRunOutput("Image.BIN", count));
@@ -135,23 +141,35 @@ TEST(ProgrammingPass, StoresEachAddressOnceFromTheTopDownWithDotsAfterMultiplesO
   std::vector<std::size_t> dots_at;  // number of stores done when each dot showed
   unsigned latched_low = 0;
   run.Port.OnWrite = [&](const PortWrite& w) {
-    if (w.Reg != link::PortRegister::Control || run.Port.Writes.size() < 2) return;
+    if (w.Reg != link::PortRegister::Control || run.Port.Writes.size() < 2) {
+      return;
+    }
     const std::uint8_t lines = run.Port.Writes.end()[-2].Value;  // the data write before this pulse
-    if (w.Value == 0x00) latched_low = lines;                    // address strobe
+    if (w.Value == 0x00) {
+      latched_low = lines;  // address strobe
+    }
     // State strobe with bit 7 high and bit 6 low: step 2 of a write cycle.
-    if (w.Value == 0x0C && (lines & 0xC0) == 0x80) stores.push_back(((lines & 0x1FU) << 8) | latched_low);
+    if (w.Value == 0x0C && (lines & 0xC0) == 0x80) {
+      stores.push_back(((lines & 0x1FU) << 8) | latched_low);
+    }
   };
   run.Platform.Console.OnWrite = [&](const std::string& out) {
-    if (out.back() == '.') dots_at.push_back(stores.size());
+    if (out.back() == '.') {
+      dots_at.push_back(stores.size());
+    }
   };
   EXPECT_EQ(run.Go(), 0);
   ASSERT_EQ(stores.size(), 8192U);
-  for (unsigned i = 0; i < stores.size(); ++i) ASSERT_EQ(stores[i], 8191 - i);
+  for (unsigned i = 0; i < stores.size(); ++i) {
+    ASSERT_EQ(stores[i], 8191 - i);
+  }
   ASSERT_EQ(dots_at.size(), 33U);
   EXPECT_EQ(dots_at.front(), 32U) << "the first dot after the store to 8160";
   EXPECT_EQ(dots_at.back(), 8192U) << "the last dot right after the store to 0";
-  for (std::size_t i = 1; i < dots_at.size(); ++i) EXPECT_EQ(dots_at[i] - dots_at[i - 1], 255U);
-  EXPECT_EQ(run.Port.Writes.size(), kOpening.size() + 8192 * 21 + kClosing.size());
+  for (std::size_t i = 1; i < dots_at.size(); ++i) {
+    EXPECT_EQ(dots_at[i] - dots_at[i - 1], 255U);
+  }
+  EXPECT_EQ(run.Port.Writes.size(), kOpening.size() + std::size_t{8192} * 21 + kClosing.size());
   EXPECT_EQ(run.Platform.Clock.Waits, (std::vector<std::uint16_t>{10, 10}));
 }
 
@@ -172,7 +190,9 @@ TEST(ProgrammingPass, AFileThatCannotBeOpenedHaltsInReadModeWithCodeTwo) {
                                           "set read mode\r\nprogram halted\a\r\n");
   EXPECT_FALSE(run.Source.Board.programming_mode());
   EXPECT_TRUE(run.Platform.Speaker.Events.empty());
-  for (const std::uint8_t byte : run.Source.Board.memory()) ASSERT_EQ(byte, 0xFF);
+  for (const std::uint8_t byte : run.Source.Board.memory()) {
+    ASSERT_EQ(byte, 0xFF);
+  }
 }
 
 TEST(ProgrammingPass, AFailedReadEndsThroughTheFatalReportWithTheErrorNumber) {
@@ -189,7 +209,7 @@ TEST(ProgrammingPass, ABreakEndsAtTheNextDotWithTheImageStoredDownToThatDot) {
   run.Platform.Files.Contents.assign(8192, 0x5A);
   run.Platform.Console.OnWrite = [&](const std::string& out) {
     const std::size_t line = out.find("8K programming");
-    if (line != std::string::npos && std::count(out.begin() + line, out.end(), '.') == 2) {
+    if (line != std::string::npos && std::count(out.begin() + static_cast<std::ptrdiff_t>(line), out.end(), '.') == 2) {
       run.Platform.Break.Raised = true;
     }
   };
@@ -242,7 +262,7 @@ TEST(Port, ARefusedWriteEndsTheRunWithoutClaimingSuccess) {
   EXPECT_TRUE(run.Platform.Speaker.Events.empty());
 }
 
-std::deque<KeyResult> Keys(int n) { return std::deque<KeyResult>(static_cast<std::size_t>(n), KeyResult::Key); }
+std::deque<KeyResult> Keys(int n) { return {static_cast<std::size_t>(n), KeyResult::Key}; }
 
 TEST(LineTest, ShowsEveryStepAndWaitsForOneKeyEach) {
   for (const auto& args : {std::vector<std::string>{"-test"}, std::vector<std::string>{"-TEST", "-slow", "-nosound"}}) {
@@ -300,10 +320,13 @@ TEST(LineTest, ABreakWhileWaitingTakesEffectAtTheNextOutput) {
   run.Platform.Keyboard.Keys = Keys(2);
   run.Platform.Keyboard.Keys.push_back(KeyResult::Interrupted);
   run.Platform.Keyboard.OnKey = [&](KeyResult k) {
-    if (k == KeyResult::Interrupted) run.Platform.Break.Raised = true;
+    if (k == KeyResult::Interrupted) {
+      run.Platform.Break.Raised = true;
+    }
   };
   EXPECT_EQ(run.Go(), 255);
-  const std::string expected = kBannerLine + "set prg. mode\r\n" + AddressSteps(3) + kLineTestSteps.substr(3 * kAddressStepLength, kAddressLineLength) + "^C\r\n";
+  const std::string expected = kBannerLine + "set prg. mode\r\n" + AddressSteps(3) +
+                               kLineTestSteps.substr(3 * kAddressStepLength, kAddressLineLength) + "^C\r\n";
   EXPECT_EQ(run.Platform.Console.Out, expected);
 }
 
@@ -326,7 +349,9 @@ TEST(Banner, AnyAlteredByteOrSwappedPairEndsTheRunBeforeTheBanner) {
     }
     for (std::size_t j = i + 1; j < app::kBannerLength; ++j) {
       app::BannerBytes table = app::ScrambledBanner;
-      if (table[i] == table[j]) continue;
+      if (table[i] == table[j]) {
+        continue;
+      }
       std::swap(table[i], table[j]);
       altered.push_back(table);
     }

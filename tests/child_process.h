@@ -2,17 +2,15 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace emuload::testing {
 
@@ -41,8 +39,12 @@ class Child {
     int out[2];
     int err[2];
     int in[2] = {-1, -1};
-    if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) return;
-    if (options.StdinData && ::pipe2(in, O_CLOEXEC) != 0) return;
+    if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) {
+      return;
+    }
+    if (options.StdinData && ::pipe2(in, O_CLOEXEC) != 0) {
+      return;
+    }
     pid_ = ::fork();
     if (pid_ == 0) {
       if (options.StdinData) {
@@ -60,15 +62,21 @@ class Child {
       ::dup2(err[1], 2);
       ::unsetenv("EMULOAD_PORT");
       ::unsetenv("EMULOAD_TRACE");
-      for (const auto& [name, value] : options.Env) ::setenv(name.c_str(), value.c_str(), 1);
+      for (const auto& [name, value] : options.Env) {
+        ::setenv(name.c_str(), value.c_str(), 1);
+      }
       if (options.AsNobody && ::geteuid() == 0) {
         constexpr int kNobody = 65534;
-        if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(126);
+        if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
+          ::_exit(126);
+        }
       }
       std::vector<char*> argv;
       argv.push_back(binary.data());
       std::vector<std::string> copy = args;
-      for (auto& a : copy) argv.push_back(a.data());
+      for (auto& a : copy) {
+        argv.push_back(a.data());
+      }
       argv.push_back(nullptr);
       ::execve(binary.c_str(), argv.data(), environ);
       ::_exit(127);
@@ -92,7 +100,9 @@ class Child {
       ::waitpid(pid_, nullptr, 0);
     }
     CloseOut();
-    if (err_fd_ >= 0) ::close(err_fd_);
+    if (err_fd_ >= 0) {
+      ::close(err_fd_);
+    }
   }
 
   /// Reads standard output until `done` says so or the output ends.
@@ -100,7 +110,9 @@ class Child {
     char buffer[4096];
     while (out_fd_ >= 0 && !done(result_.Out)) {
       const ssize_t got = ::read(out_fd_, buffer, sizeof buffer);
-      if (got <= 0) break;
+      if (got <= 0) {
+        break;
+      }
       result_.Out.append(buffer, static_cast<std::size_t>(got));
     }
   }
@@ -117,7 +129,9 @@ class Child {
 
   /// Stops reading standard output: the child's next writes meet a closed pipe.
   void CloseOut() {
-    if (out_fd_ >= 0) ::close(out_fd_);
+    if (out_fd_ >= 0) {
+      ::close(out_fd_);
+    }
     out_fd_ = -1;
   }
 
@@ -127,12 +141,20 @@ class Child {
     char buffer[4096];
     for (;;) {
       fds.clear();
-      if (out_fd_ >= 0) fds.push_back({out_fd_, POLLIN, 0});
-      if (err_fd_ >= 0) fds.push_back({err_fd_, POLLIN, 0});
-      if (fds.empty()) break;
+      if (out_fd_ >= 0) {
+        fds.push_back({out_fd_, POLLIN, 0});
+      }
+      if (err_fd_ >= 0) {
+        fds.push_back({err_fd_, POLLIN, 0});
+      }
+      if (fds.empty()) {
+        break;
+      }
       ::poll(fds.data(), fds.size(), -1);
       for (const pollfd& p : fds) {
-        if (p.revents == 0) continue;
+        if (p.revents == 0) {
+          continue;
+        }
         const ssize_t got = ::read(p.fd, buffer, sizeof buffer);
         const bool is_out = p.fd == out_fd_;
         if (got <= 0) {
@@ -146,8 +168,12 @@ class Child {
     int status = 0;
     ::waitpid(pid_, &status, 0);
     reaped_ = true;
-    if (WIFEXITED(status)) result_.Code = WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) result_.Signal = WTERMSIG(status);
+    if (WIFEXITED(status)) {
+      result_.Code = WEXITSTATUS(status);
+    }
+    if (WIFSIGNALED(status)) {
+      result_.Signal = WTERMSIG(status);
+    }
     return result_;
   }
 

@@ -31,7 +31,9 @@ void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes)
 std::vector<std::uint8_t> RandomImage(std::size_t size, unsigned seed) {
   std::mt19937 random(seed);
   std::vector<std::uint8_t> image(size);
-  for (auto& byte : image) byte = static_cast<std::uint8_t>(random());
+  for (auto& byte : image) {
+    byte = static_cast<std::uint8_t>(random());
+  }
   return image;
 }
 
@@ -185,8 +187,10 @@ TEST_F(Cli, FilesThatCannotBeOpenedTakeTheHaltPath) {
     options.Env.erase("EMULOAD_TRACE");
     const ChildResult r = RunChild({name}, options);
     EXPECT_EQ(r.Code, 2) << name;
-    EXPECT_EQ(r.Out, kBannerLine + "set prg. mode\r\nopen binary file '" + name +
-                         "'\r\ncan't open file\r\nset read mode\r\nprogram halted\a\r\n");
+    std::string expected = kBannerLine + "set prg. mode\r\nopen binary file '";
+    expected += name;
+    expected += "'\r\ncan't open file\r\nset read mode\r\nprogram halted\a\r\n";
+    EXPECT_EQ(r.Out, expected);
   }
   // The board memory is saved on this path too, in read mode, nothing stored.
   const ChildResult r = RunChild({dir.Path("missing.bin")}, Sim());
@@ -222,7 +226,9 @@ TEST_F(Cli, ABreakDuringThePassEndsAtTheNextDot) {
   const auto memory = ReadBytes(board);
   ASSERT_EQ(memory.size(), 8192U);
   const std::size_t dot = after_first ? 8160 : 8160 - 255;
-  for (std::size_t a = 0; a < 8192; ++a) ASSERT_EQ(memory[a], a >= dot ? image[a] : 0x11) << a;
+  for (std::size_t a = 0; a < 8192; ++a) {
+    ASSERT_EQ(memory[a], a >= dot ? image[a] : 0x11) << a;
+  }
 }
 
 TEST_F(Cli, TerminationSignalsEndTheRunAsABreakDoes) {
@@ -281,7 +287,9 @@ TEST_F(Cli, DirectPortIoWaitsWhileAnotherRunHoldsThePort) {
   for (const std::string& lock_dir : {std::string("/run/lock"), std::string(tmp != nullptr && *tmp ? tmp : "/tmp")}) {
     const std::string path = lock_dir + "/emuload-port-0x1234.lock";
     const int fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) continue;
+    if (fd < 0) {
+      continue;
+    }
     ::fchmod(fd, 0666);
     ASSERT_EQ(::flock(fd, LOCK_EX), 0);
     held.push_back(fd);
@@ -295,11 +303,15 @@ TEST_F(Cli, DirectPortIoWaitsWhileAnotherRunHoldsThePort) {
   child.ReadUntil([](const std::string& out) { return out.size() >= kBannerLine.size(); });
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_FALSE(child.Exited()) << "the run must wait for the port";
-  for (const int fd : held) ::close(fd);
+  for (const int fd : held) {
+    ::close(fd);
+  }
   const ChildResult r = child.Finish();
   EXPECT_EQ(r.Code, 1) << "after the wait, ioperm is refused to nobody";
   EXPECT_EQ(r.Out, kBannerLine);
-  for (const std::string& path : made) ::unlink(path.c_str());
+  for (const std::string& path : made) {
+    ::unlink(path.c_str());
+  }
 }
 
 TEST_F(Cli, APortThatCannotBeOpenedIsReportedAndNothingElseIsWritten) {
@@ -348,10 +360,14 @@ TEST_F(Cli, TheLineTestTakesOneKeyPerStepFromAPipe) {
 }
 
 TEST_F(Cli, StartedSetuidItReadsTheImageWithTheUsersOwnRights) {
-  if (::geteuid() != 0) GTEST_SKIP() << "needs root to make a setuid copy";
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "needs root to make a setuid copy";
+  }
   struct statvfs fs {};
   ASSERT_EQ(::statvfs(dir.Path("").c_str(), &fs), 0);
-  if ((fs.f_flag & ST_NOSUID) != 0) GTEST_SKIP() << "the temporary directory is mounted nosuid";
+  if ((fs.f_flag & ST_NOSUID) != 0) {
+    GTEST_SKIP() << "the temporary directory is mounted nosuid";
+  }
   ::chmod(dir.Path("").c_str(), 0755);
   const std::string copy = dir.Path("emuload-setuid");
   {

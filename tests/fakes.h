@@ -176,7 +176,9 @@ class RecordingPort final : public link::Port, public link::PortSource {
 /// All fake devices and the services over them.
 struct FakePlatform {
   explicit FakePlatform(std::vector<std::string> args = {})
-      : Speaker(Clock), Args(std::move(args)), Services(platform::Devices{Console, Clock, Speaker, Keyboard, Files, Break}) {}
+      : Speaker(Clock),
+        Args(std::move(args)),
+        Services(platform::Devices{Console, Clock, Speaker, Keyboard, Files, Break}) {}
   FakeConsole Console;
   FakeClock Clock;
   FakeSpeaker Speaker;

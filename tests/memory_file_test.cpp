@@ -14,7 +14,9 @@ TEST(MemoryFile, SavesAtomicallyAndLoadsBack) {
   const std::string path = dir.Path("board.bin");
   board::Memory memory{};
   EXPECT_TRUE(board::LoadMemory(path, memory)) << "a missing file is no error";
-  for (std::size_t i = 0; i < memory.size(); ++i) memory[i] = static_cast<std::uint8_t>(i * 7);
+  for (std::size_t i = 0; i < memory.size(); ++i) {
+    memory[i] = static_cast<std::uint8_t>(i * 7);
+  }
   ASSERT_TRUE(board::SaveMemory(path, memory));
   board::Memory loaded{};
   ASSERT_TRUE(board::LoadMemory(path, loaded));

@@ -9,7 +9,9 @@ using platform::ProgramEnd;
 
 TEST(Services, WritesCountsInPlainDecimal) {
   FakePlatform p;
-  for (const unsigned n : {0U, 1U, 255U, 8192U}) p.Services.WriteText(n);
+  for (const unsigned n : {0U, 1U, 255U, 8192U}) {
+    p.Services.WriteText(n);
+  }
   p.Services.WriteLine();
   EXPECT_EQ(p.Console.Out, "012558192\r\n");
 }
@@ -75,7 +77,9 @@ class InterruptedFiles final : public platform::BlockFiles {
  public:
   Status Open(const std::string& /*name*/) override { return {}; }
   Result<std::size_t> ReadSome(std::span<std::uint8_t> buffer) override {
-    if (Calls++ == 0) return SystemFailure(EINTR);
+    if (Calls++ == 0) {
+      return SystemFailure(EINTR);
+    }
     return std::min<std::size_t>(buffer.size(), 3);
   }
   int Calls = 0;

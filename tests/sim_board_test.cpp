@@ -26,7 +26,9 @@ class SimBoardTest : public ::testing::Test {
 };
 
 TEST_F(SimBoardTest, PowersUpErasedAndInReadMode) {
-  for (const std::uint8_t byte : board.memory()) ASSERT_EQ(byte, 0xFF);
+  for (const std::uint8_t byte : board.memory()) {
+    ASSERT_EQ(byte, 0xFF);
+  }
   EXPECT_FALSE(board.programming_mode());
 }
 

@@ -18,13 +18,17 @@ const std::map<int, int> kUpperChanges = {
     {0xA1, 0x49}, {0xA2, 0x4F}, {0xA3, 0x55}, {0xA4, 0xA5}, {0xA6, 0x41}, {0xA7, 0x4F}};
 
 int ExpectedLower(int c) {
-  if (c >= 'A' && c <= 'Z') return c + 0x20;
+  if (c >= 'A' && c <= 'Z') {
+    return c + 0x20;
+  }
   const auto it = kLowerChanges.find(c);
   return it == kLowerChanges.end() ? c : it->second;
 }
 
 int ExpectedUpper(int c) {
-  if (c >= 'a' && c <= 'z') return c - 0x20;
+  if (c >= 'a' && c <= 'z') {
+    return c - 0x20;
+  }
   const auto it = kUpperChanges.find(c);
   return it == kUpperChanges.end() ? c : it->second;
 }
@@ -43,7 +47,9 @@ TEST(CaseMapping, EveryCodeUppersAsCodePage437Says) {
 
 TEST(CaseMapping, StringsMapEveryCharacterAndKeepTheLength) {
   std::string all;
-  for (int c = 1; c < 256; ++c) all += static_cast<char>(c);
+  for (int c = 1; c < 256; ++c) {
+    all += static_cast<char>(c);
+  }
   const ShortString source(all);
   ASSERT_EQ(source.Length(), 255);
   const ShortString lower = LowerStr(source);
@@ -84,7 +90,9 @@ TEST(CaseMapping, MapStrCallsTheRoutineOncePerCharacterInOrder) {
 TEST(ByteToBin, EveryByteGivesItsEightBitsMostSignificantFirst) {
   for (int value = 0; value < 256; ++value) {
     std::string expected;
-    for (int bit = 7; bit >= 0; --bit) expected += ((value >> bit) & 1) != 0 ? '1' : '0';
+    for (int bit = 7; bit >= 0; --bit) {
+      expected += ((value >> bit) & 1) != 0 ? '1' : '0';
+    }
     EXPECT_EQ(ByteToBin(static_cast<std::uint8_t>(value)), expected) << value;
   }
   EXPECT_EQ(ByteToBin(128), "10000000");

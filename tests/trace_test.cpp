@@ -21,7 +21,9 @@ TEST(Trace, RecordsEveryWriteAtConnectorLevelsAndReadsBack) {
   const std::vector<PortWrite> writes = {Control(0x05), Data(0x60), Control(0x0D), Control(0x05),
                                          Data(0x00),    Data(0x00), Control(0x04), Data(0xFF)};
   for (std::size_t i = 0; i < writes.size(); ++i) {
-    if (i == 3) clock.Now += 1'000'000;  // the clock moves only once
+    if (i == 3) {
+      clock.Now += 1'000'000;  // the clock moves only once
+    }
     port.Write(writes[i].Reg, writes[i].Value);
   }
   ASSERT_TRUE(trace.Close());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <fstream>
 #include <map>
@@ -10,6 +11,9 @@
 #include "link/protocol.h"
 
 namespace emuload::testing {
+
+/// The names of the data lines, D0 to D7, in bit order.
+inline constexpr std::array<const char*, 8> kDataLineNames = {"D0", "D1", "D2", "D3", "D4", "D5", "D6", "D7"};
 
 /// One port write read back from a trace: the register and its value at the
 /// connector's levels turned back into register bits.
@@ -32,10 +36,14 @@ inline std::vector<TracedWrite> ReadTrace(const std::string& path, std::string* 
   std::uint64_t now = 0;
   std::map<std::string, int> levels;  // the lines set at the current step
   auto flush = [&] {
-    if (levels.empty()) return;
+    if (levels.empty()) {
+      return;
+    }
     if (levels.count("D0") != 0) {
       std::uint8_t value = 0;
-      for (int bit = 0; bit < 8; ++bit) value |= static_cast<std::uint8_t>(levels["D" + std::to_string(bit)] << bit);
+      for (std::size_t bit = 0; bit < kDataLineNames.size(); ++bit) {
+        value |= static_cast<std::uint8_t>(levels[kDataLineNames[bit]] << bit);
+      }
       writes.push_back({now, true, value});
     } else {
       std::uint8_t pins = static_cast<std::uint8_t>(levels["nSTROBE"] | levels["nAUTOFD"] << 1 | levels["nINIT"] << 2 |
@@ -71,7 +79,9 @@ inline std::vector<TracedWrite> ReadTrace(const std::string& path, std::string* 
       in_dumpvars = false;
       continue;
     }
-    if (in_dumpvars || line.empty()) continue;
+    if (in_dumpvars || line.empty()) {
+      continue;
+    }
     if (line[0] == '#') {
       flush();
       now = std::stoull(line.substr(1));

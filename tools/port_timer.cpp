@@ -14,8 +14,8 @@
 
 #include "bare_store.h"
 #include "link/port.h"
-#include "platform/program_end.h"
 #include "platform/clock.h"
+#include "platform/program_end.h"
 #include "port/io_port.h"
 #include "port/ppdev_port.h"
 

@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
+#include "link/link_flags.h"
 #include "link/port.h"
 #include "link/protocol.h"
-#include "link/link_flags.h"
 #include "platform/clock.h"
 #include "platform/line_sink.h"
 #include "platform/result.h"

@@ -22,7 +22,7 @@ template <typename T = std::monostate>
 class [[nodiscard]] Result {
  public:
   Result() requires std::is_same_v<T, std::monostate> : content_(std::monostate{}) {}
-  Result(T value) : content_(std::move(value)) {}      // NOLINT(google-explicit-constructor)
+  Result(T value) : content_(std::move(value)) {}            // NOLINT(google-explicit-constructor)
   Result(Failure failure) : content_(std::move(failure)) {}  // NOLINT(google-explicit-constructor)
 
   [[nodiscard]] bool Ok() const { return std::holds_alternative<T>(content_); }

@@ -1,3 +1,5 @@
+#include "port/io_port.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -8,8 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-
-#include "port/io_port.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <sys/io.h>

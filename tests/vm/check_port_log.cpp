@@ -73,7 +73,9 @@ int main(int argc, char** argv) {
     std::size_t best_length = 0;
     for (std::size_t start = 0; start < logged.size(); ++start) {
       std::size_t n = 0;
-      while (start + n < logged.size() && n < expected.size() && logged[start + n] == expected[n]) ++n;
+      while (start + n < logged.size() && n < expected.size() && logged[start + n] == expected[n]) {
+        ++n;
+      }
       if (n > best_length) {
         best_length = n;
         best_start = start;
