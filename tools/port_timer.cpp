@@ -48,11 +48,9 @@ int main(int argc, char** argv) {
       const unsigned long writes = std::strtoul(argv[4], nullptr, 0);
       emuload::Result<std::unique_ptr<emuload::link::Port>> port = emuload::Failure{};
       if (std::strcmp(argv[2], "ppdev") == 0) {
-        auto opened = emuload::port::PpdevPort::Open(argv[3]);
-        port = opened ? emuload::Result<std::unique_ptr<emuload::link::Port>>(std::move(*opened)) : opened.Error();
+        port = emuload::port::PpdevPort::Open(argv[3]);
       } else {
-        auto opened = emuload::port::IoPort::Open(static_cast<unsigned>(std::strtoul(argv[3], nullptr, 0)));
-        port = opened ? emuload::Result<std::unique_ptr<emuload::link::Port>>(std::move(*opened)) : opened.Error();
+        port = emuload::port::IoPort::Open(static_cast<unsigned>(std::strtoul(argv[3], nullptr, 0)));
       }
       if (!port) {
         std::fprintf(stderr, "port_timer: %s\n", port.Error().Reason.c_str());

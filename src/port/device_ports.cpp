@@ -26,20 +26,10 @@ Result<std::unique_ptr<link::Port>> DevicePorts::OpenDevice(std::unique_ptr<boar
     return Failure{Name() + ": " + choice.Error().Reason, 0};
   }
   switch (choice->Type) {
-    case PortChoice::Kind::Ppdev: {
-      auto opened = PpdevPort::Open(choice->Path);
-      if (!opened) {
-        return opened.Error();
-      }
-      return std::unique_ptr<link::Port>(std::move(*opened));
-    }
-    case PortChoice::Kind::DirectIo: {
-      auto opened = IoPort::Open(choice->Base);
-      if (!opened) {
-        return opened.Error();
-      }
-      return std::unique_ptr<link::Port>(std::move(*opened));
-    }
+    case PortChoice::Kind::Ppdev:
+      return PpdevPort::Open(choice->Path);
+    case PortChoice::Kind::DirectIo:
+      return IoPort::Open(choice->Base);
     case PortChoice::Kind::Simulated:
       break;
   }
