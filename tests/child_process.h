@@ -32,6 +32,8 @@ class Child {
     std::optional<std::string> StdinData;    ///< fed through a pipe, then closed
     bool AsNobody = false;                   ///< drop root before exec (for permission tests)
     std::optional<std::string> StdoutPath;   ///< standard output to this file instead of a pipe
+    bool StdinPipe = false;                  ///< standard input from a pipe fed by `WriteInput`
+    std::vector<int> Closed;                 ///< standard streams (0, 1, 2) closed before exec
   };
 
   /// Runs `binary` (the emuload under test unless given) with `args`.
@@ -42,12 +44,12 @@ class Child {
     if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) {
       return;
     }
-    if (options.StdinData && ::pipe2(in, O_CLOEXEC) != 0) {
+    if ((options.StdinData || options.StdinPipe) && ::pipe2(in, O_CLOEXEC) != 0) {
       return;
     }
     pid_ = ::fork();
     if (pid_ == 0) {
-      if (options.StdinData) {
+      if (options.StdinData || options.StdinPipe) {
         ::dup2(in[0], 0);
       } else {
         const int fd = ::open(options.StdinPath.value_or("/dev/null").c_str(), O_RDONLY);
@@ -62,6 +64,9 @@ class Child {
       ::dup2(err[1], 2);
       ::unsetenv("EMULOAD_PORT");
       ::unsetenv("EMULOAD_TRACE");
+      for (const int fd : options.Closed) {
+        ::close(fd);
+      }
       for (const auto& [name, value] : options.Env) {
         ::setenv(name.c_str(), value.c_str(), 1);
       }
@@ -90,6 +95,9 @@ class Child {
       const std::string& data = *options.StdinData;
       [[maybe_unused]] ssize_t ignored = ::write(in[1], data.data(), data.size());
       ::close(in[1]);
+    } else if (options.StdinPipe) {
+      ::close(in[0]);
+      in_fd_ = in[1];
     }
   }
   Child(const Child&) = delete;
@@ -102,6 +110,9 @@ class Child {
     CloseOut();
     if (err_fd_ >= 0) {
       ::close(err_fd_);
+    }
+    if (in_fd_ >= 0) {
+      ::close(in_fd_);
     }
   }
 
@@ -118,6 +129,44 @@ class Child {
   }
 
   void Signal(int signal_number) { ::kill(pid_, signal_number); }
+  [[nodiscard]] pid_t Pid() const { return pid_; }
+
+  /// Feeds standard input (with `Options::StdinPipe`).
+  void WriteInput(const std::string& data) {
+    [[maybe_unused]] const ssize_t ignored = ::write(in_fd_, data.data(), data.size());
+  }
+
+  /// Reads standard error until `done` says so, the output ends or
+  /// `timeout_ms` pass; gives whether `done` said so.
+  bool ReadErrUntil(const std::function<bool(const std::string&)>& done, int timeout_ms) {
+    char buffer[4096];
+    for (int waited = 0; err_fd_ >= 0 && !done(result_.Err) && waited < timeout_ms;) {
+      pollfd p{err_fd_, POLLIN, 0};
+      constexpr int kStepMs = 20;
+      if (::poll(&p, 1, kStepMs) == 1) {
+        const ssize_t got = ::read(err_fd_, buffer, sizeof buffer);
+        if (got <= 0) {
+          break;
+        }
+        result_.Err.append(buffer, static_cast<std::size_t>(got));
+      } else {
+        waited += kStepMs;
+      }
+    }
+    return done(result_.Err);
+  }
+
+  /// Waits up to `timeout_ms` for the child to end; gives whether it did.
+  bool WaitForExit(int timeout_ms) {
+    constexpr int kStepMs = 20;
+    for (int waited = 0; waited < timeout_ms; waited += kStepMs) {
+      if (Exited()) {
+        return true;
+      }
+      ::usleep(kStepMs * 1000);
+    }
+    return Exited();
+  }
 
   /// Whether the child has ended already (it is then reaped by `Finish`).
   bool Exited() {
@@ -137,6 +186,10 @@ class Child {
 
   /// Reads the rest of both outputs and waits for the end.
   ChildResult Finish() {
+    if (in_fd_ >= 0) {
+      ::close(in_fd_);
+      in_fd_ = -1;
+    }
     std::vector<pollfd> fds;
     char buffer[4096];
     for (;;) {
@@ -181,6 +234,7 @@ class Child {
   pid_t pid_ = -1;
   int out_fd_ = -1;
   int err_fd_ = -1;
+  int in_fd_ = -1;
   bool reaped_ = false;
   ChildResult result_;
 };

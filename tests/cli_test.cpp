@@ -11,51 +11,13 @@
 
 #include "board/sim_board.h"
 #include "child_process.h"
+#include "cli_fixture.h"
 #include "expected_output.h"
 #include "temp_dir.h"
 #include "vcd_reader.h"
 
 namespace emuload::testing {
 namespace {
-
-std::vector<std::uint8_t> ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::vector<std::uint8_t> RandomImage(std::size_t size, unsigned seed) {
-  std::mt19937 random(seed);
-  std::vector<std::uint8_t> image(size);
-  for (auto& byte : image) {
-    byte = static_cast<std::uint8_t>(random());
-  }
-  return image;
-}
-
-/// The board memory a pass of `image` leaves: file byte k at address k, zeros past the end.
-std::vector<std::uint8_t> Programmed(const std::vector<std::uint8_t>& image) {
-  std::vector<std::uint8_t> memory(8192, 0);
-  std::copy_n(image.begin(), std::min<std::size_t>(image.size(), 8192), memory.begin());
-  return memory;
-}
-
-class Cli : public ::testing::Test {
- protected:
-  Child::Options Sim() const {
-    Child::Options options;
-    options.Env["EMULOAD_PORT"] = "sim:" + board;
-    options.Env["EMULOAD_TRACE"] = trace;
-    return options;
-  }
-  TempDir dir;
-  std::string board = dir.Path("board.bin");
-  std::string trace = dir.Path("trace.vcd");
-};
 
 TEST_F(Cli, NoArgumentNeverOpensThePort) {
   const ChildResult r = RunChild({}, Sim());
@@ -232,7 +194,7 @@ TEST_F(Cli, ABreakDuringThePassEndsAtTheNextDot) {
 }
 
 TEST_F(Cli, TerminationSignalsEndTheRunAsABreakDoes) {
-  for (const int signal_number : {SIGTERM, SIGHUP}) {
+  for (const int signal_number : {SIGTERM, SIGHUP, SIGQUIT}) {
     Child child({"-reset", "-slow"}, Sim());
     child.ReadUntil([](const std::string& out) { return out.ends_with("reseting emulator & MCS\r\n"); });
     child.Signal(signal_number);
@@ -270,48 +232,13 @@ TEST_F(Cli, AFullDiskOnStandardOutputDoesNotStopTheRun) {
 TEST_F(Cli, DirectPortIoWithoutTheRightIsReportedWithItsReason) {
   // Run as nobody, so ioperm is refused: the test never writes to real ports.
   Child::Options options;
-  options.Env["EMULOAD_PORT"] = "io:0x1234";
+  options.Env["EMULOAD_PORT"] = "io:0x278";
   options.AsNobody = true;
   const ChildResult r = RunChild({"-reset"}, options);
   EXPECT_EQ(r.Code, 1);
   EXPECT_EQ(r.Out, kBannerLine);
-  EXPECT_TRUE(r.Err.starts_with("emuload: cannot open parallel port io:0x1234: ")) << r.Err;
+  EXPECT_TRUE(r.Err.starts_with("emuload: cannot open parallel port io:0x278: ")) << r.Err;
   EXPECT_NE(r.Err.find("EMULOAD_PORT=sim"), std::string::npos);
-}
-
-TEST_F(Cli, DirectPortIoWaitsWhileAnotherRunHoldsThePort) {
-  // Hold the lock in every place a run may keep it, then release it.
-  std::vector<int> held;
-  std::vector<std::string> made;
-  const char* tmp = std::getenv("TMPDIR");
-  for (const std::string& lock_dir : {std::string("/run/lock"), std::string(tmp != nullptr && *tmp ? tmp : "/tmp")}) {
-    const std::string path = lock_dir + "/emuload-port-0x1234.lock";
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) {
-      continue;
-    }
-    ::fchmod(fd, 0666);
-    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
-    held.push_back(fd);
-    made.push_back(path);
-  }
-  ASSERT_FALSE(held.empty());
-  Child::Options options;
-  options.Env["EMULOAD_PORT"] = "io:0x1234";
-  options.AsNobody = true;
-  Child child({"-reset"}, options);
-  child.ReadUntil([](const std::string& out) { return out.size() >= kBannerLine.size(); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  EXPECT_FALSE(child.Exited()) << "the run must wait for the port";
-  for (const int fd : held) {
-    ::close(fd);
-  }
-  const ChildResult r = child.Finish();
-  EXPECT_EQ(r.Code, 1) << "after the wait, ioperm is refused to nobody";
-  EXPECT_EQ(r.Out, kBannerLine);
-  for (const std::string& path : made) {
-    ::unlink(path.c_str());
-  }
 }
 
 TEST_F(Cli, APortThatCannotBeOpenedIsReportedAndNothingElseIsWritten) {
@@ -360,22 +287,10 @@ TEST_F(Cli, TheLineTestTakesOneKeyPerStepFromAPipe) {
 }
 
 TEST_F(Cli, StartedSetuidItReadsTheImageWithTheUsersOwnRights) {
-  if (::geteuid() != 0) {
-    GTEST_SKIP() << "needs root to make a setuid copy";
+  const std::string copy = SetuidCopy();
+  if (copy.empty()) {
+    GTEST_SKIP() << "needs root and a temporary directory without nosuid for a setuid copy";
   }
-  struct statvfs fs {};
-  ASSERT_EQ(::statvfs(dir.Path("").c_str(), &fs), 0);
-  if ((fs.f_flag & ST_NOSUID) != 0) {
-    GTEST_SKIP() << "the temporary directory is mounted nosuid";
-  }
-  ::chmod(dir.Path("").c_str(), 0755);
-  const std::string copy = dir.Path("emuload-setuid");
-  {
-    std::ifstream in(EMULOAD_BINARY, std::ios::binary);
-    std::ofstream out(copy, std::ios::binary);
-    out << in.rdbuf();
-  }
-  ASSERT_EQ(::chmod(copy.c_str(), 04755), 0);
   WriteBytes(dir.Path("root-only.bin"), {1, 2, 3});
   ASSERT_EQ(::chmod(dir.Path("root-only.bin").c_str(), 0600), 0);
 

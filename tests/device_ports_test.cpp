@@ -1,29 +1,40 @@
 #include "port/device_ports.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "fakes.h"
+#include "port/io_port.h"
 #include "temp_dir.h"
 
 namespace emuload::testing {
 namespace {
 
+std::string Contents(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 TEST(DevicePorts, TheSimulatedBoardReportsProtocolViolationsAtTheEnd) {
   FakeClock clock;
   FakeConsole console;
-  port::DevicePorts clean("sim", nullptr, clock);
+  port::DevicePorts clean({"sim"}, clock, console);
   const Result<link::Port*> clean_port = clean.OpenPort();
   ASSERT_TRUE(clean_port);
   (*clean_port)->Write(link::PortRegister::Control, 0x05);
-  EXPECT_EQ(clean.Finish(0, console), 0);
+  EXPECT_EQ(clean.Finish(0), 0);
   EXPECT_TRUE(console.Err.empty()) << "a correct run prints nothing extra";
 
-  port::DevicePorts broken("sim", nullptr, clock);
+  port::DevicePorts broken({"sim"}, clock, console);
   const Result<link::Port*> port = broken.OpenPort();
   ASSERT_TRUE(port);
   (*port)->Write(link::PortRegister::Control, 0x03);
   (*port)->Write(link::PortRegister::Control, 0x15);
-  EXPECT_EQ(broken.Finish(0, console), 0);
+  EXPECT_EQ(broken.Finish(0), 0);
   ASSERT_EQ(console.Err.size(), 1U);
   EXPECT_EQ(console.Err[0],
             "emuload: simulated board: 2 writes broke the protocol (control values outside the eight: 1, control bits "
@@ -33,17 +44,71 @@ TEST(DevicePorts, TheSimulatedBoardReportsProtocolViolationsAtTheEnd) {
 TEST(DevicePorts, ABoardMemoryThatCannotBeSavedTurnsACompletedRunIntoCodeOne) {
   TempDir dir;
   FakeClock clock;
+  ASSERT_EQ(::mkdir(dir.Path("sub").c_str(), 0755), 0);
+  const std::string setting = "sim:" + dir.Path("sub/board.bin");
+  for (const int code : {0, 2}) {
+    FakeConsole console;
+    port::DevicePorts ports({setting.c_str()}, clock, console);
+    ASSERT_TRUE(ports.OpenPort());
+    std::filesystem::remove_all(dir.Path("sub"));  // gone while the run went on
+    EXPECT_EQ(ports.Finish(code), code == 0 ? 1 : code) << "a run that failed keeps its own code";
+    ASSERT_EQ(console.Err.size(), 1U);
+    EXPECT_TRUE(console.Err[0].starts_with("emuload: cannot save board memory to ")) << console.Err[0];
+    ASSERT_EQ(::mkdir(dir.Path("sub").c_str(), 0755), 0);
+  }
+}
+
+TEST(DevicePorts, ATraceThatNamesTheImageOrTheMemoryIsRefusedBeforeAnythingIsWritten) {
+  TempDir dir;
+  FakeClock clock;
   FakeConsole console;
-  const std::string setting = "sim:" + dir.Path("gone/board.bin");
-  port::DevicePorts ports(setting.c_str(), nullptr, clock);
-  ASSERT_TRUE(ports.OpenPort());
-  EXPECT_EQ(ports.Finish(0, console), 1);
-  ASSERT_EQ(console.Err.size(), 1U);
-  EXPECT_TRUE(console.Err[0].starts_with("emuload: cannot save board memory to ")) << console.Err[0];
-  FakeConsole quiet;
-  port::DevicePorts again(setting.c_str(), nullptr, clock);
-  ASSERT_TRUE(again.OpenPort());
-  EXPECT_EQ(again.Finish(2, quiet), 2) << "a run that failed keeps its own code";
+  { std::ofstream(dir.Path("image.bin")) << "image bytes"; }
+  { std::ofstream(dir.Path("board.bin"), std::ios::binary) << std::string(8192, '\x33'); }
+  const std::string memory_setting = "sim:" + dir.Path("board.bin");
+  ASSERT_EQ(::mkdir(dir.Path("sub").c_str(), 0755), 0);
+  struct Case {
+    std::string Trace;
+    std::string Named;
+  };
+  // Another spelling of the same path reaches the same file.
+  for (const Case& c :
+       {Case{dir.Path("image.bin"), "the image file"}, Case{dir.Path("sub/../image.bin"), "the image file"},
+        Case{dir.Path("./board.bin"), "the board memory file"}}) {
+    port::DevicePorts ports({memory_setting.c_str(), c.Trace.c_str(), dir.Path("image.bin")}, clock, console);
+    const Result<link::Port*> opened = ports.OpenPort();
+    ASSERT_FALSE(opened) << c.Trace;
+    EXPECT_NE(opened.Error().Reason.find("is " + c.Named), std::string::npos) << opened.Error().Reason;
+    EXPECT_EQ(ports.Finish(1), 1);
+  }
+  EXPECT_EQ(Contents(dir.Path("image.bin")), "image bytes");
+  EXPECT_EQ(Contents(dir.Path("board.bin")), std::string(8192, '\x33'));
+
+  // A trace at the path of an image that does not exist yet is removed again.
+  port::DevicePorts ports({"sim", dir.Path("new.bin").c_str(), dir.Path("new.bin")}, clock, console);
+  EXPECT_FALSE(ports.OpenPort());
+  EXPECT_FALSE(std::filesystem::exists(dir.Path("new.bin")));
+}
+
+TEST(IoPort, AcceptsOnlyBasesThatAreParallelPorts) {
+  const std::string ioports =
+      "0000-0cf7 : PCI Bus 0000:00\n"
+      "  03f8-03ff : serial\n"
+      "  0378-037a : parport0\n"
+      "d010-d017 : PCI Bus 0000:02\n"
+      "  d010-d012 : parport1\n"
+      "  d100-d107 : parport2\n";
+  struct Case {
+    unsigned Base;
+    bool Allowed;
+  };
+  for (const Case& c : {Case{0x378, true}, Case{0x278, true}, Case{0x3BC, true}, Case{0xD010, true}, Case{0xD100, true},
+                        Case{0xD105, true}, Case{0x3F8, false}, Case{0x0, false}, Case{0xD011, false},
+                        Case{0xD106, false}, Case{0x379, false}}) {
+    EXPECT_EQ(port::IsParallelPortBase(c.Base, ioports), c.Allowed) << std::hex << c.Base;
+  }
+  // As an unprivileged user reads it: every range shows as zeros.
+  EXPECT_FALSE(port::IsParallelPortBase(0x0, "  0000-0000 : parport0\n"));
+  EXPECT_EQ(port::IoLockPath(0x378), "/run/lock/emuload-port-0x378.lock");
 }
 
 }  // namespace

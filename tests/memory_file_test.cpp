@@ -1,44 +1,149 @@
 #include "board/memory_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
+#include <iterator>
 
+#include "fakes.h"
 #include "temp_dir.h"
 
 namespace emuload::testing {
 namespace {
 
-TEST(MemoryFile, SavesAtomicallyAndLoadsBack) {
-  TempDir dir;
-  const std::string path = dir.Path("board.bin");
+std::string Contents(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+board::Memory Pattern() {
   board::Memory memory{};
-  EXPECT_TRUE(board::LoadMemory(path, memory)) << "a missing file is no error";
   for (std::size_t i = 0; i < memory.size(); ++i) {
     memory[i] = static_cast<std::uint8_t>(i * 7);
   }
-  ASSERT_TRUE(board::SaveMemory(path, memory));
+  return memory;
+}
+
+class MemoryFileTest : public ::testing::Test {
+ protected:
+  Result<std::unique_ptr<board::MemoryFile>> Open(const std::string& path, board::Memory& memory) {
+    return board::MemoryFile::Open(path, memory, console);
+  }
+  TempDir dir;
+  FakeConsole console;
+};
+
+TEST_F(MemoryFileTest, SavesAtomicallyAndLoadsBackLeavingNoTemporaryFile) {
+  const std::string path = dir.Path("board.bin");
+  board::Memory memory{};
+  memory.fill(0xFF);
+  {
+    auto file = Open(path, memory);
+    ASSERT_TRUE(file) << file.Error().Reason;
+    EXPECT_EQ(memory[0], 0xFF) << "a new file leaves the board as powered up";
+    ASSERT_TRUE((*file)->Save(Pattern()));
+  }
   board::Memory loaded{};
-  ASSERT_TRUE(board::LoadMemory(path, loaded));
-  EXPECT_EQ(loaded, memory);
+  ASSERT_TRUE(Open(path, loaded));
+  EXPECT_EQ(loaded, Pattern());
   EXPECT_EQ(dir.Entries(), std::vector<std::string>{"board.bin"}) << "no temporary file is left";
 }
 
-TEST(MemoryFile, RefusesAFileOfAnotherSizeAndLeavesItAlone) {
-  TempDir dir;
+TEST_F(MemoryFileTest, RefusesAFileOfAnotherSizeOrKindAndLeavesItAlone) {
   const std::string path = dir.Path("short.bin");
   { std::ofstream(path) << "abc"; }
   board::Memory memory{};
-  const Status loaded = board::LoadMemory(path, memory);
-  ASSERT_FALSE(loaded);
-  EXPECT_NE(loaded.Error().Reason.find("3 bytes"), std::string::npos) << loaded.Error().Reason;
-  EXPECT_FALSE(board::LoadMemory(dir.Path(""), memory)) << "a directory";
+  const auto opened = Open(path, memory);
+  ASSERT_FALSE(opened);
+  EXPECT_NE(opened.Error().Reason.find("3 bytes"), std::string::npos) << opened.Error().Reason;
+  EXPECT_EQ(Contents(path), "abc");
+  ASSERT_EQ(::mkdir(dir.Path("sub").c_str(), 0755), 0);
+  EXPECT_FALSE(Open(dir.Path("sub"), memory)) << "a directory";
+  ASSERT_EQ(::mkfifo(dir.Path("fifo").c_str(), 0600), 0);
+  EXPECT_FALSE(Open(dir.Path("fifo"), memory)) << "a FIFO is refused, not waited on";
 }
 
-TEST(MemoryFile, AFailedSaveLeavesTheOldFile) {
-  TempDir dir;
+TEST_F(MemoryFileTest, AFileThatCouldNotBeSavedIsRefusedWhenOpened) {
   board::Memory memory{};
-  EXPECT_FALSE(board::SaveMemory(dir.Path("missing-dir/board.bin"), memory));
+  const auto missing_dir = Open(dir.Path("missing-dir/board.bin"), memory);
+  ASSERT_FALSE(missing_dir);
+  EXPECT_EQ(missing_dir.Error().ErrorNumber, ENOENT);
+  const std::string long_name = dir.Path(std::string(250, 'n'));
+  const auto too_long = Open(long_name, memory);
+  ASSERT_FALSE(too_long);
+  EXPECT_EQ(too_long.Error().ErrorNumber, ENAMETOOLONG) << too_long.Error().Reason;
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{}) << "nothing is made on the way";
+}
+
+TEST_F(MemoryFileTest, TheSavedFileKeepsTheOldModeOwnerAndGroup) {
+  const std::string path = dir.Path("private.bin");
+  { std::ofstream(path, std::ios::binary) << std::string(8192, '\x11'); }
+  ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+  }
+  board::Memory memory{};
+  {
+    auto file = Open(path, memory);
+    ASSERT_TRUE(file);
+    EXPECT_EQ(memory[5], 0x11);
+    ASSERT_TRUE((*file)->Save(Pattern()));
+  }
+  struct stat info {};
+  ASSERT_EQ(::stat(path.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0600U);
+  if (root) {
+    EXPECT_EQ(info.st_uid, 65534U);
+    EXPECT_EQ(info.st_gid, 65534U);
+  }
+}
+
+TEST_F(MemoryFileTest, ASymlinkIsFollowedAndItsTargetReplaced) {
+  const std::string target = dir.Path("real.bin");
+  { std::ofstream(target, std::ios::binary) << std::string(8192, '\x22'); }
+  ASSERT_EQ(::symlink("real.bin", dir.Path("link.bin").c_str()), 0);
+  board::Memory memory{};
+  {
+    auto file = Open(dir.Path("link.bin"), memory);
+    ASSERT_TRUE(file);
+    EXPECT_EQ((*file)->target(), dir.Path("real.bin"));
+    ASSERT_TRUE((*file)->Save(Pattern()));
+  }
+  struct stat link_info {};
+  ASSERT_EQ(::lstat(dir.Path("link.bin").c_str(), &link_info), 0);
+  EXPECT_TRUE(S_ISLNK(link_info.st_mode)) << "the link stays a link";
+  const std::string saved = Contents(target);
+  ASSERT_EQ(saved.size(), 8192U);
+  EXPECT_EQ(static_cast<std::uint8_t>(saved[1]), 7);
+}
+
+TEST_F(MemoryFileTest, AnEmptyFileIsABoardAsPoweredUp) {
+  const std::string path = dir.Path("empty.bin");
+  { std::ofstream{path}; }
+  board::Memory memory{};
+  memory.fill(0xFF);
+  ASSERT_TRUE(Open(path, memory));
+  EXPECT_EQ(memory[100], 0xFF);
+}
+
+TEST_F(MemoryFileTest, TheFileIsHeldUntilTheHolderIsDone) {
+  const std::string path = dir.Path("board.bin");
+  board::Memory memory{};
+  auto first = Open(path, memory);
+  ASSERT_TRUE(first);
+  const int probe = ::open(path.c_str(), O_RDONLY);
+  ASSERT_GE(probe, 0);
+  EXPECT_NE(::flock(probe, LOCK_EX | LOCK_NB), 0) << "another run could take the file";
+  ::close(probe);
+  first.Value().reset();
+  const int again = ::open(path.c_str(), O_RDONLY);
+  EXPECT_EQ(::flock(again, LOCK_EX | LOCK_NB), 0);
+  ::close(again);
 }
 
 }  // namespace

@@ -102,6 +102,17 @@ TEST(Services, AnInterruptedReadGoesOnUnlessABreakIsPending) {
   EXPECT_EQ(p.Console.Out, "^C\r\n");
 }
 
+TEST(Services, ASignalThatIsNoBreakDoesNotCountAsAKey) {
+  FakePlatform p;
+  p.Keyboard.Keys = {platform::KeyResult::Interrupted, platform::KeyResult::Key};
+  p.Services.WaitKey();
+  EXPECT_EQ(p.Keyboard.Waits, 2) << "a stop and continue goes on waiting";
+  p.Keyboard.Keys = {platform::KeyResult::Interrupted, platform::KeyResult::Key};
+  p.Break.Raised = true;
+  p.Services.WaitKey();
+  EXPECT_EQ(p.Keyboard.Waits, 3) << "a break ends the wait";
+}
+
 TEST(Services, AFailedReadEndsThroughTheFatalReportAtTheCallersSite) {
   FakePlatform p;
   p.Files.ReadError = EIO;

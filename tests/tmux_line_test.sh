@@ -64,4 +64,55 @@ wait_for '^icanon echo'
 tmux send-keys -t "$session" "echo typed-\$((40+2))" Enter
 wait_for '^typed-42'
 grep -q 'echo typed-' <<< "$(screen)" || fail "typed input is not echoed after the run"
-echo "tmux line test: keys unechoed, one step per key, break and terminal restore work"
+
+# steps N: the screen shows N address steps.
+steps() { [ "$(screen | grep -c 'set address:')" -eq "$1" ]; }
+modes_are_normal() {
+  tmux send-keys -t "$session" "clear; stty -a | tr ' ' '\n' | grep -x -e icanon -e echo | tr '\n' ' '; echo" Enter
+  wait_for '^icanon echo'
+}
+
+# Keys that send several bytes are one key each: Up (ESC [ A), F5
+# (ESC [ 1 5 ~) and a UTF-8 letter.
+tmux send-keys -t "$session" "clear; $emuload -test; echo \"exit=\$?\"" Enter
+wait_for 'state+address: 01100000'
+tmux send-keys -t "$session" Up
+wait_for 'set address:   00000000 00000010'
+sleep 0.3
+steps 2 || fail "Up must advance one step"
+tmux send-keys -t "$session" F5
+wait_for 'set address:   00000000 00000100'
+sleep 0.3
+steps 3 || fail "F5 must advance one step"
+tmux send-keys -t "$session" -l "é"
+wait_for 'set address:   00000000 00001000'
+sleep 0.3
+steps 4 || fail "a two-byte UTF-8 letter must advance one step"
+
+# Ctrl-Z stops the run with the terminal back to normal; fg takes up the
+# test again with single unechoed keys.
+tmux send-keys -t "$session" C-z
+wait_for 'Stopped'
+modes_are_normal
+tmux send-keys -t "$session" "clear; fg" Enter
+wait_for 'emuload'
+tmux send-keys -t "$session" q
+wait_for 'set address:   00000000 00010000'
+sleep 0.3
+grep -q q <<< "$(screen | grep -v 'emuload')" && fail "a key was echoed after fg"
+[ "$(screen | grep -c 'set address:')" -eq 1 ] || fail "one key must advance one step after fg"
+tmux send-keys -t "$session" C-c
+wait_for '\^C'
+tmux send-keys -t "$session" "echo \"exit=\$?\"" Enter
+wait_for 'exit=255'
+modes_are_normal
+
+# Ctrl-\ ends the test as a break, with the terminal restored.
+tmux send-keys -t "$session" "clear; $emuload -test; echo \"exit=\$?\"" Enter
+wait_for 'state+address: 01100000'
+tmux send-keys -t "$session" 'C-\'
+wait_for 'exit=255'
+grep -q '\^C' <<< "$(screen)" || fail "no ^C after Ctrl-\\"
+modes_are_normal
+
+echo "tmux line test: keys unechoed, one step per key (multi-byte keys too), break, quit, stop and continue, terminal restore work"

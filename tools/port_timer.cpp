@@ -15,6 +15,7 @@
 #include "bare_store.h"
 #include "link/port.h"
 #include "platform/clock.h"
+#include "platform/console.h"
 #include "platform/program_end.h"
 #include "port/io_port.h"
 #include "port/ppdev_port.h"
@@ -46,11 +47,12 @@ int main(int argc, char** argv) {
   try {
     if (argc == 5 && std::strcmp(argv[1], "loop") == 0) {
       const unsigned long writes = std::strtoul(argv[4], nullptr, 0);
+      emuload::platform::PosixConsole console;
       emuload::Result<std::unique_ptr<emuload::link::Port>> port = emuload::Failure{};
       if (std::strcmp(argv[2], "ppdev") == 0) {
-        port = emuload::port::PpdevPort::Open(argv[3]);
+        port = emuload::port::PpdevPort::Open(argv[3], console);
       } else {
-        port = emuload::port::IoPort::Open(static_cast<unsigned>(std::strtoul(argv[3], nullptr, 0)));
+        port = emuload::port::IoPort::Open(static_cast<unsigned>(std::strtoul(argv[3], nullptr, 0)), console);
       }
       if (!port) {
         std::fprintf(stderr, "port_timer: %s\n", port.Error().Reason.c_str());

@@ -14,10 +14,13 @@
 #include "platform/keyboard.h"
 #include "platform/services.h"
 #include "platform/speaker.h"
+#include "platform/standard_streams.h"
 #include "port/device_ports.h"
 
 int main(int argc, char** argv) {
   using namespace emuload;
+  // Before anything is opened: no file may take a standard stream's number.
+  platform::EnsureStandardStreams();
   platform::InstallSignalHandlers();
 
   platform::PosixConsole console;
@@ -28,7 +31,8 @@ int main(int argc, char** argv) {
   platform::ProcessBreakSignal break_signal;
   platform::Services services(platform::Devices{console, clock, speaker, keyboard, files, break_signal});
   const platform::Arguments arguments(std::vector<std::string>(argv + 1, argv + argc));
-  port::DevicePorts ports(std::getenv("EMULOAD_PORT"), std::getenv("EMULOAD_TRACE"), clock);
+  port::DevicePorts ports({std::getenv("EMULOAD_PORT"), std::getenv("EMULOAD_TRACE"), app::ImageFileOf(arguments)},
+                          clock, console);
 
   int code = 0;
   {
@@ -39,5 +43,5 @@ int main(int argc, char** argv) {
   // it was, and the board's memory and the trace are saved.
   speaker.ToneOff();
   keyboard.Restore();
-  return ports.Finish(code, console);
+  return ports.Finish(code);
 }

@@ -99,6 +99,17 @@ void MainFlow(platform::Services& services, const platform::Arguments& arguments
 
 }  // namespace
 
+std::optional<std::string> ImageFileOf(const platform::Arguments& arguments) {
+  if (arguments.ArgCount() == 0) {
+    return std::nullopt;
+  }
+  const text::ShortString first = text::LowerStr(arguments.ArgText(1));
+  if (first == kTestWord || first == kResetWord) {
+    return std::nullopt;
+  }
+  return arguments.ArgWhole(1);
+}
+
 int RunProgram(platform::Services& services, const platform::Arguments& arguments, ProgramState& state) {
   try {
     MainFlow(services, arguments, state);

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include "app/program_state.h"
 #include "platform/arguments.h"
 #include "platform/services.h"
@@ -10,5 +13,9 @@ namespace emuload::app {
 /// command line, opens the link, carries out one run and closes it. Never
 /// throws: every way a run ends becomes a code.
 int RunProgram(platform::Services& services, const platform::Arguments& arguments, ProgramState& state);
+
+/// The image file that `arguments` ask to program, or nothing for the line
+/// test, the reset run and a missing argument.
+[[nodiscard]] std::optional<std::string> ImageFileOf(const platform::Arguments& arguments);
 
 }  // namespace emuload::app

@@ -1,56 +1,125 @@
 #include "board/memory_file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
+#include <random>
 #include <vector>
+
+#include "platform/wait_notice.h"
 
 namespace emuload::board {
 namespace {
 
 /// Permissions of a new memory file, before the umask.
 constexpr mode_t kNewFileMode = 0666;
+/// The permission bits that a replaced file keeps.
+constexpr mode_t kPermissionBits = 07777;
+/// Symlinks followed before giving up, as the kernel does.
+constexpr int kMaxLinks = 40;
+/// The temporary file beside the memory file: its name plus this suffix.
+constexpr std::string_view kTempSuffix = ".XXXXXX";
+/// Names tried for the temporary file before giving up.
+constexpr int kNameAttempts = 100;
 
-}  // namespace
+std::string DirectoryOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) {
+    return ".";
+  }
+  return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
 
-Status LoadMemory(const std::string& path, Memory& memory) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) {
-    if (errno == ENOENT) {
-      return {};
-    }
-    return SystemFailure(errno);
+std::string NameOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+/// `target` with six random letters and digits after a dot.
+std::string TempName(const std::string& target) {
+  static constexpr std::string_view kLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  static std::mt19937 random(std::random_device{}());
+  std::string name = target + ".";
+  std::uniform_int_distribution<std::size_t> pick(0, kLetters.size() - 1);
+  for (std::size_t i = 1; i < kTempSuffix.size(); ++i) {
+    name += kLetters[pick(random)];
   }
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(fd);
-    return Failure{"not a regular file", 0};
-  }
-  if (info.st_size != static_cast<off_t>(memory.size())) {
-    ::close(fd);
-    return Failure{"holds " + std::to_string(info.st_size) + " bytes, not " + std::to_string(memory.size()), 0};
-  }
+  return name;
+}
+
+Status WriteAll(int fd, const Memory& memory) {
   std::size_t done = 0;
   while (done < memory.size()) {
-    const ssize_t got = ::read(fd, memory.data() + done, memory.size() - done);
-    if (got < 0 && errno == EINTR) {
+    const ssize_t put = ::write(fd, memory.data() + done, memory.size() - done);
+    if (put < 0 && errno == EINTR) {
       continue;
     }
-    if (got <= 0) {
-      const int error = got < 0 ? errno : EIO;
-      ::close(fd);
-      return SystemFailure(error);
+    if (put <= 0) {
+      return SystemFailure(put < 0 ? errno : EIO);
     }
-    done += static_cast<std::size_t>(got);
+    done += static_cast<std::size_t>(put);
   }
-  ::close(fd);
   return {};
 }
 
-Status SaveMemory(const std::string& path, const Memory& memory) {
-  std::string temp_path = path + ".XXXXXX";
+/// Writes the memory into the new file `fd` and gives it the old file's
+/// owner and group (as far as this run may set them) and mode, then
+/// flushes it to disk.
+Status FillNewFile(int fd, const Memory& memory, const struct stat& old) {
+  if (Status written = WriteAll(fd, memory); !written) {
+    return written;
+  }
+  if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
+    (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+  }
+  // After the owner: a change of owner may clear the set-id bits.
+  if (::fchmod(fd, old.st_mode & kPermissionBits) != 0) {
+    return SystemFailure(errno);
+  }
+  if (::fsync(fd) != 0) {
+    return SystemFailure(errno);
+  }
+  return {};
+}
+
+/// The save through an unnamed file (O_TMPFILE): it gets a name only once
+/// it is complete, so a run killed while writing leaves nothing behind.
+/// Fails with EOPNOTSUPP when the file system (or a missing /proc) cannot
+/// do it, and the named way is taken instead.
+Status SaveThroughUnnamedFile(const std::string& target, const Memory& memory, const struct stat& old) {
+  const int fd = ::open(DirectoryOf(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    return SystemFailure(EOPNOTSUPP);
+  }
+  Status result = FillNewFile(fd, memory, old);
+  if (result) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    std::string name;
+    int error = EEXIST;
+    for (int attempt = 0; attempt < kNameAttempts && error == EEXIST; ++attempt) {
+      name = TempName(target);
+      error = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+    }
+    if (error == ENOENT || error == EPERM) {
+      result = SystemFailure(EOPNOTSUPP);  // no /proc: the named way below
+    } else if (error != 0) {
+      result = SystemFailure(error);
+    } else if (::rename(name.c_str(), target.c_str()) != 0) {
+      result = SystemFailure(errno);
+      ::unlink(name.c_str());
+    }
+  }
+  ::close(fd);
+  return result;
+}
+
+/// The save through a named temporary file beside the target.
+Status SaveThroughNamedFile(const std::string& target, const Memory& memory, const struct stat& old) {
+  std::string temp_path = target + std::string(kTempSuffix);
   std::vector<char> name(temp_path.begin(), temp_path.end());
   name.push_back('\0');
   const int fd = ::mkstemp(name.data());
@@ -58,37 +127,178 @@ Status SaveMemory(const std::string& path, const Memory& memory) {
     return SystemFailure(errno);
   }
   temp_path.assign(name.data());
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::fchmod(fd, kNewFileMode & ~mask);
+  Status result = FillNewFile(fd, memory, old);
+  if (::close(fd) != 0 && result) {
+    result = SystemFailure(errno);
+  }
+  if (result && ::rename(temp_path.c_str(), target.c_str()) != 0) {
+    result = SystemFailure(errno);
+  }
+  if (!result) {
+    ::unlink(temp_path.c_str());
+  }
+  return result;
+}
 
-  int error = 0;
+/// Whether a save beside `target` can succeed: the directory exists and
+/// may be written, and the temporary name fits. Leaves nothing behind.
+Status CheckSavable(const std::string& target) {
+  const std::string dir = DirectoryOf(target);
+  errno = 0;
+  const long name_max = ::pathconf(dir.c_str(), _PC_NAME_MAX);
+  if (name_max < 0 && errno != 0) {
+    return SystemFailure(errno);
+  }
+  if (name_max > 0 && NameOf(target).size() + kTempSuffix.size() > static_cast<std::size_t>(name_max)) {
+    return Failure{"the name leaves no room for the temporary file of a save (" + std::to_string(name_max) +
+                       " characters at most)",
+                   ENAMETOOLONG};
+  }
+  const int fd = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (fd >= 0) {
+    ::close(fd);
+    return {};
+  }
+  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+    return SystemFailure("cannot write in " + dir, errno);
+  }
+  std::string temp_path = target + std::string(kTempSuffix);
+  std::vector<char> name(temp_path.begin(), temp_path.end());
+  name.push_back('\0');
+  const int named = ::mkstemp(name.data());
+  if (named < 0) {
+    return SystemFailure("cannot write in " + dir, errno);
+  }
+  ::unlink(name.data());
+  ::close(named);
+  return {};
+}
+
+/// Opens `target`, making it empty when it is missing, and takes its lock.
+/// The lock is taken again when another run replaced the file meanwhile.
+Result<int> OpenLocked(const std::string& target, platform::Console& console) {
+  for (;;) {
+    constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW;
+    int fd = ::open(target.c_str(), kFlags);
+    if (fd < 0 && errno == ENOENT) {
+      fd = ::open(target.c_str(), kFlags | O_CREAT | O_EXCL, kNewFileMode);
+      if (fd < 0 && errno == EEXIST) {
+        continue;
+      }
+    }
+    if (fd < 0) {
+      return SystemFailure(errno);
+    }
+    struct stat locked {};
+    if (::fstat(fd, &locked) != 0 || !S_ISREG(locked.st_mode)) {
+      ::close(fd);
+      return Failure{"not a regular file", 0};
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      const platform::WaitNotice notice(
+          console, "emuload: waiting for the board memory file " + target + ", which another run is using");
+      if (::flock(fd, LOCK_EX) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return SystemFailure(error);
+      }
+    }
+    struct stat now {};
+    if (::stat(target.c_str(), &now) == 0 && now.st_dev == locked.st_dev && now.st_ino == locked.st_ino) {
+      return fd;
+    }
+    ::close(fd);
+  }
+}
+
+}  // namespace
+
+Result<std::string> ResolveLinks(const std::string& path) {
+  std::string current = path;
+  for (int followed = 0; followed <= kMaxLinks; ++followed) {
+    struct stat info {};
+    if (::lstat(current.c_str(), &info) != 0) {
+      if (errno == ENOENT) {
+        return current;
+      }
+      return SystemFailure(errno);
+    }
+    if (!S_ISLNK(info.st_mode)) {
+      return current;
+    }
+    std::array<char, 4096> link{};
+    const ssize_t length = ::readlink(current.c_str(), link.data(), link.size());
+    if (length < 0 || static_cast<std::size_t>(length) >= link.size()) {
+      return SystemFailure(length < 0 ? errno : ENAMETOOLONG);
+    }
+    const std::string next(link.data(), static_cast<std::size_t>(length));
+    if (next.starts_with('/')) {
+      current = next;
+    } else {
+      current = DirectoryOf(current);
+      current += '/';
+      current += next;
+    }
+  }
+  return SystemFailure(ELOOP);
+}
+
+Result<std::unique_ptr<MemoryFile>> MemoryFile::Open(const std::string& path, Memory& memory,
+                                                     platform::Console& console) {
+  Result<std::string> target = ResolveLinks(path);
+  if (!target) {
+    return target.Error();
+  }
+  if (Status savable = CheckSavable(*target); !savable) {
+    return Failure{"cannot be saved: " + savable.Error().Reason, savable.Error().ErrorNumber};
+  }
+  Result<int> fd = OpenLocked(*target, console);
+  if (!fd) {
+    return fd.Error();
+  }
+  std::unique_ptr<MemoryFile> file(new MemoryFile(*target, *fd));
+  struct stat info {};
+  if (::fstat(*fd, &info) != 0) {
+    return SystemFailure(errno);
+  }
+  if (info.st_size == 0) {
+    return file;
+  }
+  if (info.st_size != static_cast<off_t>(memory.size())) {
+    return Failure{"holds " + std::to_string(info.st_size) + " bytes, not " + std::to_string(memory.size()), 0};
+  }
   std::size_t done = 0;
-  while (done < memory.size() && error == 0) {
-    const ssize_t put = ::write(fd, memory.data() + done, memory.size() - done);
-    if (put < 0 && errno == EINTR) {
+  while (done < memory.size()) {
+    const ssize_t got = ::pread(*fd, memory.data() + done, memory.size() - done, static_cast<off_t>(done));
+    if (got < 0 && errno == EINTR) {
       continue;
     }
-    if (put <= 0) {
-      error = put < 0 ? errno : EIO;
-      break;
+    if (got <= 0) {
+      return SystemFailure(got < 0 ? errno : EIO);
     }
-    done += static_cast<std::size_t>(put);
+    done += static_cast<std::size_t>(got);
   }
-  if (error == 0 && ::fsync(fd) != 0) {
-    error = errno;
+  return file;
+}
+
+MemoryFile::~MemoryFile() { ::close(fd_); }
+
+platform::FileId MemoryFile::id() const {
+  struct stat info {};
+  ::fstat(fd_, &info);
+  return {info.st_dev, info.st_ino};
+}
+
+Status MemoryFile::Save(const Memory& memory) {
+  struct stat old {};
+  if (::fstat(fd_, &old) != 0) {
+    return SystemFailure(errno);
   }
-  if (::close(fd) != 0 && error == 0) {
-    error = errno;
+  Status saved = SaveThroughUnnamedFile(target_, memory, old);
+  if (!saved && saved.Error().ErrorNumber == EOPNOTSUPP) {
+    saved = SaveThroughNamedFile(target_, memory, old);
   }
-  if (error == 0 && ::rename(temp_path.c_str(), path.c_str()) != 0) {
-    error = errno;
-  }
-  if (error != 0) {
-    ::unlink(temp_path.c_str());
-    return SystemFailure(error);
-  }
-  return {};
+  return saved;
 }
 
 }  // namespace emuload::board

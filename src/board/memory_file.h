@@ -1,19 +1,49 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "board/sim_board.h"
+#include "platform/console.h"
+#include "platform/file_id.h"
 #include "platform/result.h"
 
 namespace emuload::board {
 
-/// Loads the board's memory from `path` when the file exists. Fails when
-/// it exists but cannot be read or is not exactly 8192 bytes; a missing
-/// file leaves the memory as it is.
-Status LoadMemory(const std::string& path, Memory& memory);
+/// The simulated board's memory kept in a file, held for the whole run as a
+/// claim holds a port: a second run on the same file waits until the first
+/// has saved. A symlink is followed; the file it names is the one replaced.
+class MemoryFile {
+ public:
+  /// Resolves `path`, takes the file's lock (waiting, with a notice on
+  /// `console` after a second, while another run holds it), checks that a
+  /// save beside it can succeed, and loads `memory` from it. A missing or
+  /// empty file leaves `memory` as it is (the board as powered up); a file
+  /// of any other size than 8192 bytes is refused. A break during the wait
+  /// fails with EINTR.
+  static Result<std::unique_ptr<MemoryFile>> Open(const std::string& path, Memory& memory, platform::Console& console);
+  MemoryFile(const MemoryFile&) = delete;
+  MemoryFile& operator=(const MemoryFile&) = delete;
+  ~MemoryFile();
 
-/// Writes the memory to `path` atomically: a temporary file beside it,
-/// flushed to disk, then renamed over it. On failure `path` is untouched.
-Status SaveMemory(const std::string& path, const Memory& memory);
+  /// Replaces the file with `memory` atomically: a new file beside it,
+  /// flushed to disk, with the old file's mode, owner and group, renamed
+  /// over it. On failure the file is untouched.
+  Status Save(const Memory& memory);
+
+  /// The file that is read and replaced (symlinks resolved).
+  [[nodiscard]] const std::string& target() const { return target_; }
+  /// The identity of the locked file.
+  [[nodiscard]] platform::FileId id() const;
+
+ private:
+  MemoryFile(std::string target, int fd) : target_(std::move(target)), fd_(fd) {}
+  std::string target_;
+  int fd_;  ///< the locked file, open for reading
+};
+
+/// Follows the symlinks in `path`'s last component to the name of the file
+/// they lead to, which may not exist yet.
+[[nodiscard]] Result<std::string> ResolveLinks(const std::string& path);
 
 }  // namespace emuload::board

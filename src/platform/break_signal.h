@@ -2,7 +2,7 @@
 
 namespace emuload::platform {
 
-/// The break request: Ctrl-C (SIGINT), SIGTERM or SIGHUP only raise it; the
+/// The break request: Ctrl-C (SIGINT), Ctrl-\ (SIGQUIT), SIGTERM or SIGHUP only raise it; the
 /// services act on it at the next console output. An interface so it can be
 /// mocked out for tests.
 class BreakSignal {
@@ -20,7 +20,7 @@ class ProcessBreakSignal final : public BreakSignal {
   void Request() override;
 };
 
-/// SIGINT, SIGTERM and SIGHUP raise the break flag (without SA_RESTART, so a
+/// SIGINT, SIGQUIT, SIGTERM and SIGHUP raise the break flag (without SA_RESTART, so a
 /// blocking read or claim returns EINTR); SIGPIPE is ignored so a closed
 /// output pipe cannot end a run.
 void InstallSignalHandlers();

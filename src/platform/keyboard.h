@@ -2,11 +2,14 @@
 
 #include <termios.h>
 
+#include <cstddef>
+#include <span>
+
 namespace emuload::platform {
 
 /// What a wait for one keystroke came to.
 enum class KeyResult {
-  Key,          ///< one byte was read and consumed
+  Key,          ///< one keystroke was read and consumed
   Interrupted,  ///< a signal (Ctrl-C) ended the wait
   EndOfInput,   ///< standard input can give no more keys
 };
@@ -21,10 +24,19 @@ class Keyboard {
   virtual void Restore() = 0;
 };
 
-/// Reads standard input one byte at a time. On a terminal it switches to
-/// non-canonical input without echo at the first key (Ctrl-C still sends
-/// SIGINT) and keeps that until `Restore`, so keys typed between two waits
-/// are not echoed either.
+/// How many bytes after `first` belong to the same keystroke, given the
+/// bytes `next` that followed it at once: the rest of an escape sequence
+/// (ESC [ ... final byte, ESC O x, ESC x) or of one UTF-8 character. When
+/// the keystroke may go on, it is one more than `next` holds; the reader
+/// takes that byte only if it follows at once (ESC alone is a key too).
+[[nodiscard]] std::size_t KeystrokeTail(unsigned char first, std::span<const unsigned char> next);
+
+/// Reads standard input. On a terminal it switches to non-canonical input
+/// without echo at the first key (Ctrl-C still sends SIGINT) and keeps that
+/// until `Restore`, so keys typed between two waits are not echoed either;
+/// one keystroke, however many bytes the terminal sends for it, is one key.
+/// A stop (Ctrl-Z) gives the terminal back while the program is stopped and
+/// takes it again when it continues. From a pipe each byte is one key.
 class TerminalKeyboard final : public Keyboard {
  public:
   TerminalKeyboard() = default;
@@ -37,10 +49,11 @@ class TerminalKeyboard final : public Keyboard {
 
  private:
   void EnterKeyMode();
+  /// Reads the bytes that follow the first byte of a keystroke on a terminal.
+  void ConsumeKeystrokeTail(unsigned char first);
 
   bool checked_ = false;
   bool changed_ = false;
-  termios saved_{};
 };
 
 }  // namespace emuload::platform

@@ -26,8 +26,8 @@ class [[nodiscard]] Result {
   Result(Failure failure) : content_(std::move(failure)) {}  // NOLINT(google-explicit-constructor)
   /// Takes a result of a type that converts to T (a derived pointer, say).
   template <typename U>
-    requires(!std::is_same_v<U, T> && std::is_convertible_v<U &&, T>)
-  Result(Result<U>&& other)  // NOLINT(google-explicit-constructor)
+  requires(!std::is_same_v<U, T> && std::is_convertible_v<U&&, T>)
+      Result(Result<U>&& other)  // NOLINT(google-explicit-constructor)
       : content_(other.Ok() ? std::variant<T, Failure>(T(std::move(other.Value())))
                             : std::variant<T, Failure>(other.Error())) {}
 

@@ -55,9 +55,21 @@ void Services::ToneOn(std::uint16_t hz) { devices_.TheSpeaker.ToneOn(hz); }
 void Services::ToneOff() { devices_.TheSpeaker.ToneOff(); }
 
 void Services::WaitKey() {
-  if (devices_.TheKeyboard.WaitKey() == KeyResult::EndOfInput) {
-    // Nobody can press the keys still needed: end now, as a break would.
-    EndAsBreak();
+  for (;;) {
+    switch (devices_.TheKeyboard.WaitKey()) {
+      case KeyResult::Key:
+        return;
+      case KeyResult::EndOfInput:
+        // Nobody can press the keys still needed: end now, as a break would.
+        EndAsBreak();
+      case KeyResult::Interrupted:
+        // A break takes effect at the next output; any other signal (a stop
+        // and continue) goes on waiting for the key.
+        if (devices_.Break.Requested()) {
+          return;
+        }
+        break;
+    }
   }
 }
 

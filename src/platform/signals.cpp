@@ -1,4 +1,3 @@
-
 #include <array>
 #include <csignal>
 
@@ -11,7 +10,7 @@ volatile std::sig_atomic_t break_flag = 0;
 
 void OnBreak(int /*signal*/) { break_flag = 1; }
 
-constexpr std::array<int, 3> kBreakSignals = {SIGINT, SIGTERM, SIGHUP};
+constexpr std::array<int, 4> kBreakSignals = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include "port/device_ports.h"
 
-#include "board/memory_file.h"
+#include <vector>
+
 #include "platform/privileges.h"
 #include "port/io_port.h"
 #include "port/port_choice.h"
@@ -8,10 +9,13 @@
 
 namespace emuload::port {
 
-DevicePorts::DevicePorts(const char* port_setting, const char* trace_setting, platform::Clock& clock)
-    : port_setting_(port_setting == nullptr ? "" : port_setting), clock_(clock) {
-  if (trace_setting != nullptr && *trace_setting != '\0') {
-    trace_path_ = trace_setting;
+DevicePorts::DevicePorts(const PortSettings& settings, platform::Clock& clock, platform::Console& console)
+    : port_setting_(settings.Port == nullptr ? "" : settings.Port),
+      image_file_(settings.ImageFile),
+      clock_(clock),
+      console_(console) {
+  if (settings.Trace != nullptr && *settings.Trace != '\0') {
+    trace_path_ = settings.Trace;
   }
 }
 
@@ -20,21 +24,30 @@ DevicePorts::~DevicePorts() = default;
 std::string DevicePorts::Name() const { return port_setting_.empty() ? std::string(kDefaultDevice) : port_setting_; }
 
 Result<std::unique_ptr<link::Port>> DevicePorts::OpenDevice(std::unique_ptr<board::SimBoard>& board,
-                                                            std::string& memory_path) {
+                                                            std::unique_ptr<board::MemoryFile>& memory_file) {
   const Result<PortChoice> choice = ParsePortChoice(port_setting_.c_str());
   if (!choice) {
     return Failure{Name() + ": " + choice.Error().Reason, 0};
   }
-  switch (choice->Type) {
-    case PortChoice::Kind::Ppdev:
-      return PpdevPort::Open(choice->Path);
-    case PortChoice::Kind::DirectIo:
-      return IoPort::Open(choice->Base);
-    case PortChoice::Kind::Simulated:
-      break;
+  if (choice->Type == PortChoice::Kind::DirectIo) {
+    return IoPort::Open(choice->Base, console_);
+  }
+  if (const Status dropped = platform::DropPrivileges(); !dropped) {
+    return Failure{Name() + ": " + dropped.Error().Reason, dropped.Error().ErrorNumber};
+  }
+  if (choice->Type == PortChoice::Kind::Ppdev) {
+    return PpdevPort::Open(choice->Path, console_);
   }
   board = std::make_unique<board::SimBoard>();
-  memory_path = choice->Path;
+  if (!choice->Path.empty()) {
+    Result<std::unique_ptr<board::MemoryFile>> opened =
+        board::MemoryFile::Open(choice->Path, board->memory(), console_);
+    if (!opened) {
+      return Failure{Name() + ": board memory file " + choice->Path + " " + opened.Error().Reason,
+                     opened.Error().ErrorNumber};
+    }
+    memory_file = std::move(*opened);
+  }
   return std::unique_ptr<link::Port>(std::make_unique<board::SimBoardPort>(*board));
 }
 
@@ -42,8 +55,8 @@ Result<link::Port*> DevicePorts::OpenPort() {
   // Everything is made in locals first: a failure on the way releases what
   // was gained and leaves nothing for Finish to save.
   std::unique_ptr<board::SimBoard> board;
-  std::string memory_path;
-  Result<std::unique_ptr<link::Port>> device = OpenDevice(board, memory_path);
+  std::unique_ptr<board::MemoryFile> memory_file;
+  Result<std::unique_ptr<link::Port>> device = OpenDevice(board, memory_file);
   if (!device) {
     return device.Error();
   }
@@ -51,25 +64,25 @@ Result<link::Port*> DevicePorts::OpenPort() {
   if (const Status dropped = platform::DropPrivileges(); !dropped) {
     return Failure{Name() + ": " + dropped.Error().Reason, dropped.Error().ErrorNumber};
   }
-  if (!memory_path.empty()) {
-    if (const Status loaded = board::LoadMemory(memory_path, board->memory()); !loaded) {
-      return Failure{Name() + ": board memory file " + memory_path + " " + loaded.Error().Reason, 0};
-    }
-  }
   std::unique_ptr<VcdTrace> trace;
   if (trace_path_) {
+    std::vector<GuardedFile> keep;
+    if (image_file_) {
+      keep.push_back({*image_file_, "the image file " + *image_file_});
+    }
+    if (memory_file) {
+      keep.push_back({memory_file->target(), "the board memory file " + memory_file->target()});
+    }
     trace = std::make_unique<VcdTrace>();
-    if (const Status opened = trace->Open(*trace_path_); !opened) {
+    if (const Status opened = trace->Open(*trace_path_, keep); !opened) {
       return Failure{Name() + ": trace file " + *trace_path_ + ": " + opened.Error().Reason, 0};
     }
   }
 
   board_ = std::move(board);
+  memory_file_ = std::move(memory_file);
   device_ = std::move(*device);
   trace_ = std::move(trace);
-  if (!memory_path.empty()) {
-    memory_path_ = memory_path;
-  }
   if (!trace_) {
     return device_.get();
   }
@@ -77,29 +90,32 @@ Result<link::Port*> DevicePorts::OpenPort() {
   return tracing_.get();
 }
 
-int DevicePorts::Finish(int exit_code, platform::Console& console) {
+int DevicePorts::Finish(int exit_code) {
   bool lost = false;
-  if (board_ && memory_path_) {
-    if (const Status saved = board::SaveMemory(*memory_path_, board_->memory()); !saved) {
-      console.WriteError("emuload: cannot save board memory to " + *memory_path_ + ": " + saved.Error().Reason);
+  if (board_ && memory_file_) {
+    if (const Status saved = memory_file_->Save(board_->memory()); !saved) {
+      console_.WriteError("emuload: cannot save board memory to " + memory_file_->target() + ": " +
+                          saved.Error().Reason);
       lost = true;
     }
   }
   if (board_ && board_->violations().Total() != 0) {
     const board::Violations& v = board_->violations();
-    console.WriteError("emuload: simulated board: " + std::to_string(v.Total()) +
-                       " writes broke the protocol (control values outside the eight: " +
-                       std::to_string(v.BadControlValue) + ", control bits 4-7 set: " + std::to_string(v.UnusedBits) +
-                       ", stores in read mode: " + std::to_string(v.StoreInReadMode) + ")");
+    console_.WriteError("emuload: simulated board: " + std::to_string(v.Total()) +
+                        " writes broke the protocol (control values outside the eight: " +
+                        std::to_string(v.BadControlValue) + ", control bits 4-7 set: " + std::to_string(v.UnusedBits) +
+                        ", stores in read mode: " + std::to_string(v.StoreInReadMode) + ")");
   }
   if (trace_) {
     if (const Status closed = trace_->Close(); !closed) {
-      console.WriteError("emuload: cannot write trace file " + *trace_path_ + ": " + closed.Error().Reason);
+      console_.WriteError("emuload: cannot write trace file " + *trace_path_ + ": " + closed.Error().Reason);
       lost = true;
     }
   }
   tracing_.reset();
   device_.reset();
+  // The memory file's lock goes last, once its contents are on disk.
+  memory_file_.reset();
   return (lost && exit_code == 0) ? 1 : exit_code;
 }
 

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "board/memory_file.h"
 #include "board/sim_board.h"
 #include "link/port.h"
 #include "platform/clock.h"
@@ -14,13 +15,23 @@
 
 namespace emuload::port {
 
+/// What `DevicePorts` is told about the run.
+struct PortSettings {
+  /// EMULOAD_PORT's value, null when unset.
+  const char* Port = nullptr;
+  /// EMULOAD_TRACE's value, null when unset.
+  const char* Trace = nullptr;
+  /// The image file of a programming run, which a trace must never overwrite.
+  std::optional<std::string> ImageFile;
+};
+
 /// The real port source: the device that EMULOAD_PORT selects, with the
 /// trace of EMULOAD_TRACE laid over it. Owns what must be put right when the
 /// program ends: the simulated board's memory file, the trace, the claim.
 class DevicePorts final : public link::PortSource {
  public:
-  /// `port_setting` and `trace_setting` are the variables' values, null when unset.
-  DevicePorts(const char* port_setting, const char* trace_setting, platform::Clock& clock);
+  /// Waits for a port that another program holds are reported on `console`.
+  DevicePorts(const PortSettings& settings, platform::Clock& clock, platform::Console& console);
   DevicePorts(const DevicePorts&) = delete;
   DevicePorts& operator=(const DevicePorts&) = delete;
   ~DevicePorts() override;
@@ -31,21 +42,26 @@ class DevicePorts final : public link::PortSource {
   /// back, reports protocol violations, completes the trace and releases the
   /// device. Gives the exit code, which becomes 1 when a completed run's
   /// board memory or trace could not be saved.
-  int Finish(int exit_code, platform::Console& console);
+  int Finish(int exit_code);
 
  private:
-  /// Makes the device that `port_setting_` names, with its board when simulated.
-  Result<std::unique_ptr<link::Port>> OpenDevice(std::unique_ptr<board::SimBoard>& board, std::string& memory_path);
-
+  /// The device that `port_setting_` names; for the simulated board, the
+  /// board and its memory file too. A ppdev node and the simulated board
+  /// are opened with the user's own rights; borrowed rights (a setuid
+  /// start) serve direct I/O alone.
+  Result<std::unique_ptr<link::Port>> OpenDevice(std::unique_ptr<board::SimBoard>& board,
+                                                 std::unique_ptr<board::MemoryFile>& memory_file);
   /// The port as messages name it: the setting, or the default device.
   [[nodiscard]] std::string Name() const;
 
   std::string port_setting_;
   std::optional<std::string> trace_path_;
+  std::optional<std::string> image_file_;
   platform::Clock& clock_;
+  platform::Console& console_;
 
   std::unique_ptr<board::SimBoard> board_;
-  std::optional<std::string> memory_path_;
+  std::unique_ptr<board::MemoryFile> memory_file_;
   std::unique_ptr<link::Port> device_;
   std::unique_ptr<VcdTrace> trace_;
   std::unique_ptr<TracingPort> tracing_;

@@ -1,18 +1,33 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "link/port.h"
+#include "platform/console.h"
 #include "platform/result.h"
 
 namespace emuload::port {
+
+/// Whether `base` is a parallel port's base address: one of the standard
+/// bases 0x378, 0x278 and 0x3BC, or the start of three registers inside a
+/// range that `ioports` (the text of /proc/ioports) names as a parallel
+/// port. Direct I/O writes nowhere else.
+[[nodiscard]] bool IsParallelPortBase(unsigned base, std::string_view ioports);
+
+/// The lock file that every run on the port at `base` takes, whatever its
+/// environment.
+[[nodiscard]] std::string IoLockPath(unsigned base);
 
 /// The port's registers written directly with outb after ioperm (x86 only).
 /// Two runs on one base address are kept apart by an advisory lock file.
 class IoPort final : public link::Port {
  public:
-  /// Takes the lock and gains the right to the three registers from `base`.
-  static Result<std::unique_ptr<IoPort>> Open(unsigned base);
+  /// Checks that `base` is a parallel port, takes the lock (saying on
+  /// `console` after a second that it waits, while another run holds it)
+  /// and gains the right to the three registers from `base`.
+  static Result<std::unique_ptr<IoPort>> Open(unsigned base, platform::Console& console);
   IoPort(const IoPort&) = delete;
   IoPort& operator=(const IoPort&) = delete;
   ~IoPort() override;

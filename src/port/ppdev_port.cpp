@@ -9,17 +9,27 @@
 #include <cstring>
 
 #include "platform/program_end.h"
+#include "platform/wait_notice.h"
 
 namespace emuload::port {
 
-Result<std::unique_ptr<PpdevPort>> PpdevPort::Open(const std::string& device) {
+Result<std::unique_ptr<PpdevPort>> PpdevPort::Open(const std::string& device, platform::Console& console) {
   const int fd = ::open(device.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) {
     return SystemFailure(device, errno);
   }
-  // PPCLAIM sleeps while another program holds the port.
-  if (::ioctl(fd, PPCLAIM) != 0) {
-    const int error = errno;
+  // PPCLAIM sleeps while another program holds the port; a break ends the
+  // sleep with EINTR.
+  int claimed = 0;
+  int error = 0;
+  {
+    const platform::WaitNotice notice(
+        console,
+        "emuload: waiting for " + device + ", which another program holds (the printer driver lp, or another run)");
+    claimed = ::ioctl(fd, PPCLAIM);
+    error = errno;
+  }
+  if (claimed != 0) {
     ::close(fd);
     return SystemFailure(device, error);
   }

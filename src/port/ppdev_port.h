@@ -4,6 +4,7 @@
 #include <string>
 
 #include "link/port.h"
+#include "platform/console.h"
 #include "platform/result.h"
 
 namespace emuload::port {
@@ -13,8 +14,9 @@ namespace emuload::port {
 /// each write is one PPWDATA or PPWCONTROL ioctl.
 class PpdevPort final : public link::Port {
  public:
-  /// Opens and claims `device`.
-  static Result<std::unique_ptr<PpdevPort>> Open(const std::string& device);
+  /// Opens and claims `device`, saying on `console` after a second that it
+  /// waits, while another program holds the port.
+  static Result<std::unique_ptr<PpdevPort>> Open(const std::string& device, platform::Console& console);
   PpdevPort(const PpdevPort&) = delete;
   PpdevPort& operator=(const PpdevPort&) = delete;
   ~PpdevPort() override;

@@ -1,10 +1,15 @@
 #include "port/vcd_trace.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <array>
 #include <cerrno>
 #include <charconv>
 
 #include "link/connector.h"
+#include "platform/file_id.h"
 
 namespace emuload::port {
 namespace {
@@ -14,6 +19,8 @@ constexpr char kDataId0 = '!';
 constexpr std::array<const char*, 4> kControlNames = {"nSTROBE", "nAUTOFD", "nINIT", "nSELECTIN"};
 constexpr char kControlId0 = ')';
 constexpr std::size_t kBufferSize = 1 << 20;
+/// Permissions of a new trace file, before the umask.
+constexpr mode_t kNewFileMode = 0666;
 /// One time step: '#', up to 20 digits, a line end, and 8 lines of 3 characters.
 constexpr std::size_t kMaxStepLength = 1 + 20 + 1 + 8 * 3;
 
@@ -27,10 +34,42 @@ VcdTrace::~VcdTrace() {
   }
 }
 
-Status VcdTrace::Open(const std::string& path) {
-  file_ = std::fopen(path.c_str(), "we");
-  if (file_ == nullptr) {
+Status VcdTrace::Open(const std::string& path, std::span<const GuardedFile> keep) {
+  // Opened without truncating, so a file that must be kept is known as such
+  // before a byte of it changes.
+  constexpr int kFlags = O_WRONLY | O_CLOEXEC | O_NOCTTY;
+  bool made = true;
+  int fd = ::open(path.c_str(), kFlags | O_CREAT | O_EXCL, kNewFileMode);
+  if (fd < 0 && errno == EEXIST) {
+    made = false;
+    fd = ::open(path.c_str(), kFlags);
+  }
+  if (fd < 0) {
     return SystemFailure(errno);
+  }
+  const Result<platform::FileId> trace_id = platform::FileIdOf(fd);
+  for (const GuardedFile& guarded : keep) {
+    const Result<platform::FileId> guarded_id = platform::FileIdOf(guarded.Path);
+    if (trace_id && guarded_id && *trace_id == *guarded_id) {
+      ::close(fd);
+      if (made) {
+        ::unlink(path.c_str());
+      }
+      return Failure{
+          "is " + guarded.What + " (the same file), which a trace would overwrite; choose another trace file", 0};
+    }
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::ftruncate(fd, 0) != 0) {
+    const int error = errno;
+    ::close(fd);
+    return SystemFailure(error);
+  }
+  file_ = ::fdopen(fd, "w");
+  if (file_ == nullptr) {
+    const int error = errno;
+    ::close(fd);
+    return SystemFailure(error);
   }
   std::setvbuf(file_, nullptr, _IOFBF, kBufferSize);
   std::fputs("$comment emuload parallel port lines at the connector $end\n", file_);

@@ -1,0 +1,351 @@
+// Whole-program runs that try the program as an unlucky user and an
+// attacker would: files that must not be lost, descriptors, signals,
+// concurrent runs, and rights borrowed through a setuid start.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "child_process.h"
+#include "cli_fixture.h"
+#include "expected_output.h"
+#include "vcd_reader.h"
+
+namespace emuload::testing {
+namespace {
+
+constexpr int kNobody = 65534;
+/// Long enough for a run that is not meant to wait to have ended, or for
+/// the one-second waiting notice to have appeared.
+constexpr int kPatienceMs = 10'000;
+
+bool Mentions(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+std::string Text(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+/// Holds an advisory lock on `path` as another run would.
+class HeldLock {
+ public:
+  explicit HeldLock(const std::string& path, int mode = 0644)
+      : fd_(::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, mode)) {
+    if (fd_ >= 0) {
+      locked_ = ::flock(fd_, LOCK_EX) == 0;
+    }
+  }
+  HeldLock(const HeldLock&) = delete;
+  HeldLock& operator=(const HeldLock&) = delete;
+  ~HeldLock() { Release(); }
+  [[nodiscard]] bool Locked() const { return locked_; }
+  void Release() {
+    if (fd_ >= 0) {
+      ::close(fd_);
+    }
+    fd_ = -1;
+  }
+
+ private:
+  int fd_;
+  bool locked_ = false;
+};
+
+/// A trace that would overwrite the image or the board memory is refused
+/// before any file changes, however the path is spelled.
+TEST_F(Cli, ATraceThatNamesTheImageOrTheMemoryIsRefusedAndNothingIsTouched) {
+  const auto image = RandomImage(3000, 11);
+  WriteBytes(dir.Path("mine.bin"), image);
+  WriteBytes(board, std::vector<std::uint8_t>(8192, 0x44));
+  ASSERT_EQ(::symlink("mine.bin", dir.Path("alias.bin").c_str()), 0);
+  ASSERT_EQ(::link(board.c_str(), dir.Path("hard.bin").c_str()), 0);
+  struct Case {
+    std::string Trace;
+    std::string Named;
+  };
+  for (const Case& c : {Case{dir.Path("mine.bin"), "the image file"}, Case{dir.Path("alias.bin"), "the image file"},
+                        Case{board, "the board memory file"}, Case{dir.Path("hard.bin"), "the board memory file"}}) {
+    Child::Options options = Sim();
+    options.Env["EMULOAD_TRACE"] = c.Trace;
+    const ChildResult r = RunChild({dir.Path("mine.bin"), "-nosound"}, options);
+    EXPECT_EQ(r.Code, 1) << c.Trace;
+    EXPECT_EQ(r.Out, kBannerLine) << "no port write, no message on the console";
+    EXPECT_TRUE(Mentions(r.Err, "is " + c.Named)) << r.Err;
+    EXPECT_EQ(ReadBytes(dir.Path("mine.bin")), image);
+    EXPECT_EQ(ReadBytes(board), std::vector<std::uint8_t>(8192, 0x44));
+  }
+}
+
+/// A second run on the same board memory waits for the first, says so, and
+/// then starts from what the first one saved.
+TEST_F(Cli, TwoRunsOnOneBoardMemoryFileTakeTurns) {
+  const auto image = RandomImage(8192, 12);
+  WriteBytes(dir.Path("image.bin"), image);
+  Child::Options line_test = Sim();
+  line_test.Env.erase("EMULOAD_TRACE");
+  line_test.StdinPipe = true;
+  Child first({"-test"}, line_test);
+  first.ReadUntil([](const std::string& out) { return Mentions(out, "state+address"); });
+
+  Child::Options programming = Sim();
+  programming.Env.erase("EMULOAD_TRACE");
+  Child second({dir.Path("image.bin"), "-nosound"}, programming);
+  const auto waiting_since = std::chrono::steady_clock::now();
+  EXPECT_TRUE(second.ReadErrUntil([](const std::string& err) { return Mentions(err, "waiting for the board memory"); },
+                                  kPatienceMs))
+      << "the second run says what it waits for";
+  EXPECT_GE(std::chrono::steady_clock::now() - waiting_since, std::chrono::milliseconds(800))
+      << "the notice comes after about a second, not at once";
+  EXPECT_FALSE(second.Exited());
+
+  first.WriteInput(std::string(24, 'k'));
+  const ChildResult line = first.Finish();
+  EXPECT_EQ(line.Code, 0);
+  const ChildResult program = second.Finish();
+  EXPECT_EQ(program.Code, 0) << program.Err;
+  EXPECT_EQ(program.Out, ProgrammingRunOutput(dir.Path("image.bin"), 8192));
+  EXPECT_EQ(ReadBytes(board), image) << "the programmed image is what stays";
+}
+
+/// A closed standard stream is never handed to a file that emuload opens.
+TEST_F(Cli, AClosedStandardStreamIsNeverHandedToAFile) {
+  const auto image = RandomImage(2000, 13);
+  WriteBytes(dir.Path("image.bin"), image);
+  Child::Options no_output = Sim();
+  no_output.Closed = {1};
+  const ChildResult r = RunChild({dir.Path("image.bin"), "-nosound"}, no_output);
+  EXPECT_EQ(r.Code, 0);
+  EXPECT_TRUE(Text(trace).starts_with("$comment")) << "the console text went into the trace";
+  EXPECT_EQ(ReadTrace(trace).size(), 5U + 8192 * 21 + 10);
+  EXPECT_EQ(ReadBytes(board), Programmed(image));
+
+  // Standard input closed: the line test reads its keys from /dev/null, not
+  // from a file opened in its place. Held at the board memory's lock, the
+  // run shows what its descriptor 0 is.
+  HeldLock held(board);
+  ASSERT_TRUE(held.Locked());
+  Child::Options no_input = Sim();
+  no_input.Closed = {0};
+  Child child({"-test"}, no_input);
+  ASSERT_TRUE(child.ReadErrUntil([](const std::string& err) { return Mentions(err, "waiting"); }, kPatienceMs));
+  EXPECT_EQ(std::filesystem::read_symlink("/proc/" + std::to_string(child.Pid()) + "/fd/0"), "/dev/null");
+  held.Release();
+  const ChildResult test = child.Finish();
+  EXPECT_EQ(test.Code, 255);
+  EXPECT_EQ(test.Out, kBannerLine + "set prg. mode\r\n" + AddressSteps(1) + "^C\r\n");
+}
+
+/// The saved memory keeps the old file's mode and owner, and a symlink to
+/// it stays a symlink to the saved memory.
+TEST_F(Cli, TheMemoryFileKeepsItsModeOwnerAndLink) {
+  const auto image = RandomImage(8192, 14);
+  WriteBytes(dir.Path("image.bin"), image);
+  const std::string real = dir.Path("real.bin");
+  WriteBytes(real, std::vector<std::uint8_t>(8192, 0x55));
+  ASSERT_EQ(::chmod(real.c_str(), 0600), 0);
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(::chown(real.c_str(), kNobody, kNobody), 0);
+  }
+  ASSERT_EQ(::symlink("real.bin", board.c_str()), 0);
+  const ChildResult r = RunChild({dir.Path("image.bin"), "-nosound"}, Sim());
+  EXPECT_EQ(r.Code, 0) << r.Err;
+  struct stat link_info {};
+  ASSERT_EQ(::lstat(board.c_str(), &link_info), 0);
+  EXPECT_TRUE(S_ISLNK(link_info.st_mode)) << "the link was replaced by a plain file";
+  EXPECT_EQ(ReadBytes(real), image);
+  struct stat info {};
+  ASSERT_EQ(::stat(real.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0600U);
+  if (root) {
+    EXPECT_EQ(info.st_uid, static_cast<uid_t>(kNobody));
+    EXPECT_EQ(info.st_gid, static_cast<gid_t>(kNobody));
+  }
+}
+
+/// The new memory is written into a file without a name and linked into
+/// place only when complete, so a kill during the save leaves nothing.
+TEST_F(Cli, TheNewMemoryHasNoNameUntilItIsComplete) {
+  if (::access("/usr/bin/strace", X_OK) != 0) {
+    GTEST_SKIP() << "strace is not installed";
+  }
+  Child::Options options = Sim();
+  options.Env.erase("EMULOAD_TRACE");
+  const ChildResult r = [&] {
+    Child child({"-o", dir.Path("calls.log"), "-e", "trace=openat,linkat,rename", EMULOAD_BINARY, "-reset", "-nosound"},
+                options, "/usr/bin/strace");
+    return child.Finish();
+  }();
+  ASSERT_EQ(r.Code, 0) << r.Err;
+  const std::string calls = Text(dir.Path("calls.log"));
+  EXPECT_TRUE(Mentions(calls, "O_TMPFILE")) << calls;
+  EXPECT_TRUE(Mentions(calls, "linkat(")) << calls;
+  std::istringstream lines(calls);
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_FALSE(line.starts_with("openat(") && Mentions(line, "board.bin.")) << "a named temporary file: " << line;
+  }
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>({"board.bin", "calls.log"}));
+}
+
+/// A memory file that could not be saved at the end stops the run at the
+/// start, before any port write: a slow pass is never thrown away.
+TEST_F(Cli, AMemoryThatCouldNotBeSavedEndsTheRunAtOnce) {
+  WriteBytes(dir.Path("image.bin"), RandomImage(8192, 15));
+  ASSERT_EQ(::mkdir(dir.Path("locked").c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(dir.Path("").c_str(), 0755), 0);
+  struct Case {
+    std::string Memory;
+    bool AsNobody;
+    std::string Reason;
+  };
+  for (const Case& c : {Case{dir.Path("nodir/board.bin"), false, "No such file or directory"},
+                        Case{dir.Path("locked/board.bin"), true, "Permission denied"},
+                        Case{dir.Path(std::string(250, 'm')), false, "no room for the temporary file"}}) {
+    Child::Options options;
+    options.Env["EMULOAD_PORT"] = "sim:" + c.Memory;
+    options.Env["EMULOAD_TRACE"] = dir.Path("t.vcd");
+    options.AsNobody = c.AsNobody;
+    const auto start = std::chrono::steady_clock::now();
+    const ChildResult r = RunChild({dir.Path("image.bin"), "-slow", "-nosound"}, options);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << "no slow pass first";
+    EXPECT_EQ(r.Code, 1) << c.Memory;
+    EXPECT_EQ(r.Out, kBannerLine) << "no port write";
+    EXPECT_TRUE(Mentions(r.Err, c.Reason)) << r.Err;
+    EXPECT_FALSE(std::filesystem::exists(dir.Path("t.vcd")));
+  }
+}
+
+/// Ctrl-\ ends a run as a break does: the memory saved, the trace whole.
+TEST_F(Cli, QuitEndsTheLineTestAsABreak) {
+  Child::Options options = Sim();
+  options.StdinPipe = true;
+  Child child({"-test"}, options);
+  child.ReadUntil([](const std::string& out) { return Mentions(out, "state+address"); });
+  child.WriteInput("kk");
+  child.ReadUntil([](const std::string& out) { return Mentions(out, "00000100\r\nstate+address: 01100000\r\n"); });
+  child.Signal(SIGQUIT);
+  const ChildResult r = child.Finish();
+  EXPECT_EQ(r.Code, 255);
+  EXPECT_EQ(r.Signal, 0);
+  EXPECT_TRUE(r.Out.ends_with("^C\r\n")) << r.Out;
+  EXPECT_EQ(ReadBytes(board), std::vector<std::uint8_t>(8192, 0xFF)) << "the memory is saved";
+  EXPECT_TRUE(Text(trace).ends_with("\n"));
+  EXPECT_FALSE(ReadTrace(trace).empty());
+}
+
+/// Direct I/O writes only to parallel ports, whoever starts it.
+TEST_F(Cli, DirectIoRefusesABaseThatIsNotAParallelPort) {
+  const std::string setuid = SetuidCopy();
+  for (const std::string& binary : {std::string(EMULOAD_BINARY), setuid}) {
+    if (binary.empty()) {
+      continue;
+    }
+    for (const char* base : {"io:0x3F8", "io:0x0", "io:0x60"}) {
+      Child::Options options;
+      options.Env["EMULOAD_PORT"] = base;
+      options.AsNobody = true;
+      Child child({"-reset"}, options, binary);
+      const ChildResult r = child.Finish();
+      EXPECT_EQ(r.Code, 1) << base;
+      EXPECT_EQ(r.Out, kBannerLine);
+      EXPECT_TRUE(Mentions(r.Err,
+                           "not a parallel port; direct I/O writes only at the standard bases 0x378, 0x278 and "
+                           "0x3BC"))
+          << r.Err;
+    }
+  }
+}
+
+/// Started setuid, a device path is opened with the user's own rights: a
+/// file the user may not see gives the same answer whether it exists or not.
+TEST_F(Cli, StartedSetuidADevicePathIsOpenedWithTheUsersRights) {
+  const std::string setuid = SetuidCopy();
+  if (setuid.empty()) {
+    GTEST_SKIP() << "needs root and a temporary directory without nosuid for a setuid copy";
+  }
+  ASSERT_EQ(::mkdir(dir.Path("private").c_str(), 0700), 0);
+  { std::ofstream(dir.Path("private/secret.txt")) << "secret"; }
+  std::vector<std::string> reasons;
+  for (const std::string& path : {dir.Path("private/secret.txt"), dir.Path("private/none")}) {
+    Child::Options options;
+    options.Env["EMULOAD_PORT"] = path;
+    options.AsNobody = true;
+    Child child({"-reset"}, options, setuid);
+    const ChildResult r = child.Finish();
+    EXPECT_EQ(r.Code, 1);
+    const std::string first_line = r.Err.substr(0, r.Err.find('\n'));
+    reasons.push_back(first_line.substr(first_line.rfind(": ") + 2));
+  }
+  EXPECT_EQ(reasons[0], "Permission denied");
+  EXPECT_EQ(reasons[0], reasons[1]);
+}
+
+/// Every run on one port takes the one lock in /run/lock, whatever its
+/// environment, says that it waits, and refuses a lock that is not a file.
+TEST_F(Cli, DirectIoTakesOneLockWhateverTheEnvironment) {
+  const std::string lock = "/run/lock/emuload-port-0x278.lock";
+  if (::access("/run/lock", W_OK) != 0) {
+    GTEST_SKIP() << "/run/lock is not writable here";
+  }
+  ::unlink(lock.c_str());
+  const std::string setuid = SetuidCopy();
+  {
+    HeldLock held(lock);
+    ASSERT_TRUE(held.Locked());
+    for (const std::string& binary : {std::string(EMULOAD_BINARY), setuid}) {
+      if (binary.empty()) {
+        continue;
+      }
+      Child::Options options;
+      options.Env["EMULOAD_PORT"] = "io:0x278";
+      options.Env["TMPDIR"] = dir.Path("");
+      options.AsNobody = true;
+      Child child({"-reset"}, options, binary);
+      EXPECT_TRUE(child.ReadErrUntil(
+          [](const std::string& err) { return Mentions(err, "waiting for io:0x278, which another run holds"); },
+          kPatienceMs))
+          << binary;
+      EXPECT_FALSE(child.Exited()) << "the run waits for the port";
+      child.Signal(SIGINT);
+      const ChildResult r = child.Finish();
+      EXPECT_EQ(r.Code, 255) << "Ctrl-C ends the wait as a break";
+    }
+  }
+  struct stat info {};
+  ASSERT_EQ(::stat(lock.c_str(), &info), 0);
+  ::unlink(lock.c_str());
+
+  // A lock that is made by a run can be read by everyone and written by none.
+  Child::Options options;
+  options.Env["EMULOAD_PORT"] = "io:0x278";
+  options.AsNobody = true;
+  EXPECT_EQ(RunChild({"-reset"}, options).Code, 1);
+  ASSERT_EQ(::stat(lock.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0644U);
+  ::unlink(lock.c_str());
+
+  // A FIFO or a symlink in its place is refused at once.
+  ASSERT_EQ(::mkfifo(lock.c_str(), 0666), 0);
+  Child fifo({"-reset"}, options);
+  ASSERT_TRUE(fifo.WaitForExit(kPatienceMs)) << "the run hangs on a FIFO";
+  const ChildResult f = fifo.Finish();
+  EXPECT_EQ(f.Code, 1);
+  EXPECT_TRUE(Mentions(f.Err, "is not a regular file")) << f.Err;
+  ::unlink(lock.c_str());
+  ASSERT_EQ(::symlink(dir.Path("elsewhere").c_str(), lock.c_str()), 0);
+  const ChildResult l = RunChild({"-reset"}, options);
+  EXPECT_EQ(l.Code, 1);
+  EXPECT_TRUE(Mentions(l.Err, "is a symbolic link")) << l.Err;
+  EXPECT_FALSE(std::filesystem::exists(dir.Path("elsewhere")));
+  ::unlink(lock.c_str());
+}
+
+}  // namespace
+}  // namespace emuload::testing
