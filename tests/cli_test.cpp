@@ -163,6 +163,31 @@ TEST_F(Cli, FilesThatCannotBeOpenedTakeTheHaltPath) {
   EXPECT_EQ(traced.back().Value, 0x05) << "back in read mode";
 }
 
+TEST_F(Cli, RecordFilesAreDecodedAndABadOneHaltsLikeAFileThatCannotBeOpened) {
+  const std::string good = dir.Path("good.hex");
+  { std::ofstream(good) << ":020000040000FA\r\n:03100000AABBCCBC\r\n:0400000500001234B1\r\n:00000001FF\r\n"; }
+  const ChildResult r = RunChild({good, "-nosound"}, Sim());
+  EXPECT_EQ(r.Code, 0);
+  std::string expected = ProgrammingRunOutput(good, 3);
+  expected.replace(expected.find(" bytes\r\n"), 8, " bytes (Intel HEX, 0x1000-0x1002)\r\n");
+  EXPECT_EQ(r.Out, expected);
+  std::vector<std::uint8_t> memory(8192, 0);
+  memory[0x1000] = 0xAA;
+  memory[0x1001] = 0xBB;
+  memory[0x1002] = 0xCC;
+  EXPECT_EQ(ReadBytes(board), memory);
+
+  WriteBytes(board, std::vector<std::uint8_t>(8192, 0x77));
+  const std::string bad = dir.Path("bad.s19");
+  { std::ofstream(bad) << "S1060000010203F3\nS1060003010203F9\nS9030000FC\n"; }
+  const ChildResult b = RunChild({bad}, Sim());
+  EXPECT_EQ(b.Code, 2);
+  EXPECT_EQ(b.Out, kBannerLine + "set prg. mode\r\nopen binary file '" + bad +
+                       "'\r\nbad S-record file, line 2: wrong checksum 0xF9, the record needs 0xF0\r\n"
+                       "set read mode\r\nprogram halted\a\r\n");
+  EXPECT_EQ(ReadBytes(board), std::vector<std::uint8_t>(8192, 0x77)) << "nothing is stored";
+}
+
 TEST_F(Cli, AReadThatFailsAfterAGoodOpenIsAFatalError) {
   const ChildResult r = RunChild({"/proc/self/mem"}, Sim());
   EXPECT_EQ(r.Code, 5);
@@ -231,13 +256,14 @@ TEST_F(Cli, AFullDiskOnStandardOutputDoesNotStopTheRun) {
 
 TEST_F(Cli, DirectPortIoWithoutTheRightIsReportedWithItsReason) {
   // Run as nobody, so ioperm is refused: the test never writes to real ports.
+  // (0x3BC: the other direct-I/O tests hold the lock of 0x278.)
   Child::Options options;
-  options.Env["EMULOAD_PORT"] = "io:0x278";
+  options.Env["EMULOAD_PORT"] = "io:0x3BC";
   options.AsNobody = true;
   const ChildResult r = RunChild({"-reset"}, options);
   EXPECT_EQ(r.Code, 1);
   EXPECT_EQ(r.Out, kBannerLine);
-  EXPECT_TRUE(r.Err.starts_with("emuload: cannot open parallel port io:0x278: ")) << r.Err;
+  EXPECT_TRUE(r.Err.starts_with("emuload: cannot open parallel port io:0x3BC: ")) << r.Err;
   EXPECT_NE(r.Err.find("EMULOAD_PORT=sim"), std::string::npos);
 }
 

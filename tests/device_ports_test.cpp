@@ -22,14 +22,14 @@ std::string Contents(const std::string& path) {
 TEST(DevicePorts, TheSimulatedBoardReportsProtocolViolationsAtTheEnd) {
   FakeClock clock;
   FakeConsole console;
-  port::DevicePorts clean({"sim"}, clock, console);
+  port::DevicePorts clean({"sim", nullptr, std::nullopt}, clock, console);
   const Result<link::Port*> clean_port = clean.OpenPort();
   ASSERT_TRUE(clean_port);
   (*clean_port)->Write(link::PortRegister::Control, 0x05);
   EXPECT_EQ(clean.Finish(0), 0);
   EXPECT_TRUE(console.Err.empty()) << "a correct run prints nothing extra";
 
-  port::DevicePorts broken({"sim"}, clock, console);
+  port::DevicePorts broken({"sim", nullptr, std::nullopt}, clock, console);
   const Result<link::Port*> port = broken.OpenPort();
   ASSERT_TRUE(port);
   (*port)->Write(link::PortRegister::Control, 0x03);
@@ -48,7 +48,7 @@ TEST(DevicePorts, ABoardMemoryThatCannotBeSavedTurnsACompletedRunIntoCodeOne) {
   const std::string setting = "sim:" + dir.Path("sub/board.bin");
   for (const int code : {0, 2}) {
     FakeConsole console;
-    port::DevicePorts ports({setting.c_str()}, clock, console);
+    port::DevicePorts ports({setting.c_str(), nullptr, std::nullopt}, clock, console);
     ASSERT_TRUE(ports.OpenPort());
     std::filesystem::remove_all(dir.Path("sub"));  // gone while the run went on
     EXPECT_EQ(ports.Finish(code), code == 0 ? 1 : code) << "a run that failed keeps its own code";

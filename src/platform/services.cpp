@@ -87,6 +87,10 @@ Result<std::size_t> Services::ReadFile(const std::string& name, std::span<std::u
     // A Ctrl-C noticed during the open ends the program as a break.
     EndIfBreak();
   }
+  return ReadMore(buffer, read_site);
+}
+
+std::size_t Services::ReadMore(std::span<std::uint8_t> buffer, FaultSite read_site) {
   std::size_t total = 0;
   while (total < buffer.size()) {
     const Result<std::size_t> got = devices_.Files.ReadSome(buffer.subspan(total));

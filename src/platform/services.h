@@ -62,6 +62,9 @@ class Services final : public LineSink {
   /// through `FatalError` at `read_site`. A break noticed during either ends
   /// the program as a break.
   Result<std::size_t> ReadFile(const std::string& name, std::span<std::uint8_t> buffer, FaultSite read_site);
+  /// Reads on from the file that `ReadFile` opened, into `buffer` until it
+  /// is full or the file ends; failures as for `ReadFile`.
+  std::size_t ReadMore(std::span<std::uint8_t> buffer, FaultSite read_site);
 
   /// Ends the program with `code`, all output shown.
   [[noreturn]] void ExitProgram(std::uint8_t code);
