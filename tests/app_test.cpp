@@ -5,6 +5,7 @@
 #include "app/banner_table.h"
 #include "app/main_flow.h"
 #include "app/program_state.h"
+#include "app/watch.h"
 #include "expected_output.h"
 #include "fakes.h"
 
@@ -365,6 +366,109 @@ TEST(Banner, AnyAlteredByteOrSwappedPairEndsTheRunBeforeTheBanner) {
     ASSERT_EQ(platform.Console.Out, "Runtime error 240 at 0001:0040.\r\n");
     ASSERT_EQ(port.Opens, 0);
   }
+}
+
+/// Waits that give the queued results, then a break.
+class FakeWatch final : public platform::FileWatch {
+ public:
+  explicit FakeWatch(FakeBreak& brk) : brk_(brk) {}
+  Status Start(const std::string& path) override {
+    Started.push_back(path);
+    return {};
+  }
+  platform::WatchResult WaitForChange() override {
+    if (Results.empty()) {
+      brk_.Raised = true;  // Ctrl-C while waiting
+      return platform::WatchResult::Interrupted;
+    }
+    const platform::WatchResult result = Results.front();
+    Results.pop_front();
+    if (OnWait) {
+      OnWait();
+    }
+    return result;
+  }
+  std::deque<platform::WatchResult> Results;
+  std::function<void()> OnWait;
+  std::vector<std::string> Started;
+
+ private:
+  FakeBreak& brk_;
+};
+
+/// A whole program with "-watch" in-process, over a recording port.
+struct WatchRun {
+  explicit WatchRun(std::vector<std::string> args)
+      : Platform(std::move(args)), Port(&Platform.Clock), Watch(Platform.Break) {}
+  int Go() {
+    return app::RunAndWatch(Platform.Services, Platform.Args, Port, Watch, [this](int code) {
+      Finished.push_back(code);
+      return code;
+    });
+  }
+  FakePlatform Platform;
+  RecordingPort Port;
+  FakeWatch Watch;
+  std::vector<int> Finished;
+};
+
+TEST(Watch, ProgramsAgainOnEachChangeWithoutTheBannerUntilCtrlC) {
+  using platform::WatchResult;
+  WatchRun run({"fw.bin", "-WATCH", "-nosound"});
+  run.Platform.Files.Contents = {1, 2, 3};
+  run.Watch.Results = {WatchResult::Changed, WatchResult::Gone, WatchResult::Changed, WatchResult::Interrupted,
+                       WatchResult::Changed};
+  int wait = 0;
+  run.Watch.OnWait = [&] {
+    ++wait;
+    run.Platform.Files.OpenError = wait == 3 ? ENOENT : 0;  // gone at the third wait: that run fails on its input
+  };
+  EXPECT_EQ(run.Go(), 0) << "Ctrl-C while waiting ends the watch normally";
+  EXPECT_EQ(run.Watch.Started, std::vector<std::string>{"fw.bin"});
+  EXPECT_EQ(run.Finished, (std::vector<int>{0, 0, 2, 0})) << "each run ends its use of the port";
+  EXPECT_EQ(run.Port.Opens, 4) << "each run opens the port again";
+  const std::string& out = run.Platform.Console.Out;
+  const std::string second_run = ProgrammingRunOutput("fw.bin", 3).substr(kBannerLine.size());
+  const std::string failed_run =
+      "set prg. mode\r\nopen binary file 'fw.bin'\r\ncan't open file\r\nset read mode\r\n"
+      "program halted\a\r\n";
+  std::size_t at = 0;
+  for (const std::string& part :
+       {ProgrammingRunOutput("fw.bin", 3), std::string("file 'fw.bin' changed at "), second_run,
+        std::string("file 'fw.bin' is gone, waiting for it to come back\r\n"), std::string("file 'fw.bin' changed at "),
+        failed_run, std::string("file 'fw.bin' changed at "), second_run, std::string("end of watch\r\n")}) {
+    const std::size_t found = out.find(part, at);
+    ASSERT_NE(found, std::string::npos) << "missing after " << at << ": " << part << "\nin: " << out;
+    at = found + part.size();
+  }
+  EXPECT_EQ(at, out.size()) << out;
+  EXPECT_EQ(out.find(kBannerLine, 1), std::string::npos) << "the banner is shown once";
+}
+
+TEST(Watch, IsPassedOverByTheLineTestAndTheResetRunAndEndsOnABreakInAPass) {
+  for (const auto& args :
+       {std::vector<std::string>{"-reset", "-watch", "-nosound"}, std::vector<std::string>{"fw.bin", "-nosound"}}) {
+    WatchRun run(args);
+    run.Watch.Results = {platform::WatchResult::Changed};
+    EXPECT_EQ(run.Go(), 0);
+    EXPECT_EQ(run.Watch.Results.size(), 1U) << "no wait for a change";
+    EXPECT_EQ(run.Platform.Console.Out.find("changed"), std::string::npos);
+  }
+  WatchRun test({"-test", "-watch"});
+  test.Platform.Keyboard.Keys = Keys(24);
+  test.Watch.Results = {platform::WatchResult::Changed};
+  EXPECT_EQ(test.Go(), 0);
+  EXPECT_EQ(test.Watch.Results.size(), 1U) << "no wait for a change";
+
+  WatchRun broken({"fw.bin", "-watch", "-nosound"});
+  broken.Watch.Results = {platform::WatchResult::Changed};
+  broken.Port.OnWrite = [&](const PortWrite&) {
+    if (broken.Finished.size() == 1 && broken.Port.Writes.size() > 2000) {
+      broken.Platform.Break.Raised = true;
+    }
+  };
+  EXPECT_EQ(broken.Go(), 255) << "Ctrl-C during a pass is a break";
+  EXPECT_EQ(broken.Finished, (std::vector<int>{0, 255}));
 }
 
 }  // namespace

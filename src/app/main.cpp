@@ -6,11 +6,13 @@
 
 #include "app/main_flow.h"
 #include "app/program_state.h"
+#include "app/watch.h"
 #include "platform/arguments.h"
 #include "platform/block_files.h"
 #include "platform/break_signal.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/file_watch.h"
 #include "platform/keyboard.h"
 #include "platform/services.h"
 #include "platform/speaker.h"
@@ -34,14 +36,13 @@ int main(int argc, char** argv) {
   port::DevicePorts ports({std::getenv("EMULOAD_PORT"), std::getenv("EMULOAD_TRACE"), app::ImageFileOf(arguments)},
                           clock, console);
 
-  int code = 0;
-  {
-    app::ProgramState state(services, ports);
-    code = app::RunProgram(services, arguments, state);
-  }
-  // Whatever way the run ended, the speaker is silent, the terminal is as
-  // it was, and the board's memory and the trace are saved.
-  speaker.ToneOff();
-  keyboard.Restore();
-  return ports.Finish(code);
+  platform::InotifyFileWatch watch;
+  // Whatever way a run ended, the speaker is silent, the terminal is as it
+  // was, and the board's memory and the trace are saved.
+  const app::FinishRun finish = [&](int code) {
+    speaker.ToneOff();
+    keyboard.Restore();
+    return ports.Finish(code);
+  };
+  return app::RunAndWatch(services, arguments, ports, watch, finish);
 }

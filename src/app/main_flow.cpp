@@ -13,6 +13,7 @@ constexpr std::string_view kTestWord = "-test";
 constexpr std::string_view kResetWord = "-reset";
 constexpr std::string_view kSlowWord = "-slow";
 constexpr std::string_view kNoSoundWord = "-nosound";
+constexpr std::string_view kWatchWord = "-watch";
 
 /// The completion beep: pitches and lengths, normal and slow.
 constexpr std::uint16_t kHighToneHz = 800;
@@ -45,6 +46,8 @@ void ReadOptions(const platform::Arguments& arguments, RunFlags& flags) {
       flags.SlowMode = true;
     } else if (word == kNoSoundWord) {
       flags.SoundOn = false;
+    } else if (word == kWatchWord) {
+      flags.WatchMode = true;
     }
   }
 }
@@ -69,8 +72,11 @@ void FinishRun(platform::Services& services, ProgramState& state) {
   services.WriteLine("All done");
 }
 
-void MainFlow(platform::Services& services, const platform::Arguments& arguments, ProgramState& state) {
-  ShowBanner(services, state.BannerTable, state.BannerText);
+void MainFlow(platform::Services& services, const platform::Arguments& arguments, ProgramState& state,
+              bool show_banner) {
+  if (show_banner) {
+    ShowBanner(services, state.BannerTable, state.BannerText);
+  }
   if (arguments.ArgCount() == 0) {
     services.WriteLine("Requared command line parameter\a");
     services.ExitProgram(exit_codes::kCompleted);
@@ -110,9 +116,10 @@ std::optional<std::string> ImageFileOf(const platform::Arguments& arguments) {
   return arguments.ArgWhole(1);
 }
 
-int RunProgram(platform::Services& services, const platform::Arguments& arguments, ProgramState& state) {
+int RunProgram(platform::Services& services, const platform::Arguments& arguments, ProgramState& state,
+               bool show_banner) {
   try {
-    MainFlow(services, arguments, state);
+    MainFlow(services, arguments, state, show_banner);
   } catch (const platform::ProgramEnd& end) {
     if (!end.Message.empty()) {
       services.ReportError(end.Message);

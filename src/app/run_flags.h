@@ -5,10 +5,11 @@
 namespace emuload::app {
 
 /// The run flags, set from the command line by the main flow: the link's
-/// own (`Verbose`, `SlowMode`) and the two that only the main flow reads.
+/// own (`Verbose`, `SlowMode`) and those that only the application reads.
 struct RunFlags : link::LinkFlags {
   bool ResetRequested = false;  ///< the first argument is "-reset"
   bool SoundOn = true;          ///< cleared by "-nosound"
+  bool WatchMode = false;       ///< "-watch": program again whenever the image file changes
 };
 
 }  // namespace emuload::app

@@ -75,6 +75,10 @@ class Services final : public LineSink {
   /// Ends the program as a break ("^C", exit code 255) when one is pending;
   /// for places that notice a break without an output of their own.
   void EndIfBreak();
+  /// Whether a break is pending, for a wait that a break ends normally.
+  [[nodiscard]] bool BreakPending() const { return devices_.Break.Requested(); }
+  /// Takes a pending break back once it has been acted on.
+  void ClearBreak() { devices_.Break.Clear(); }
 
   [[nodiscard]] Clock& TheClock() { return devices_.TheClock; }
 

@@ -18,6 +18,8 @@ bool ProcessBreakSignal::Requested() const { return break_flag != 0; }
 
 void ProcessBreakSignal::Request() { break_flag = 1; }
 
+void ProcessBreakSignal::Clear() { break_flag = 0; }
+
 void InstallSignalHandlers() {
   struct sigaction action {};
   action.sa_handler = OnBreak;

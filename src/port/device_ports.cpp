@@ -113,7 +113,9 @@ int DevicePorts::Finish(int exit_code) {
     }
   }
   tracing_.reset();
+  trace_.reset();
   device_.reset();
+  board_.reset();
   // The memory file's lock goes last, once its contents are on disk.
   memory_file_.reset();
   return (lost && exit_code == 0) ? 1 : exit_code;

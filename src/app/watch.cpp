@@ -1,0 +1,89 @@
+#include "app/watch.h"
+
+#include <ctime>
+
+#include "app/main_flow.h"
+#include "app/program_codes.h"
+#include "app/program_state.h"
+
+namespace emuload::app {
+namespace {
+
+/// Whether the watch goes on after a run that ended with `code`.
+bool WatchGoesOn(int code) { return code == exit_codes::kCompleted || code == exit_codes::kCannotOpenImage; }
+
+std::string TimeOfDay() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  ::localtime_r(&now, &local);
+  char text[16];
+  std::strftime(text, sizeof text, "%H:%M:%S", &local);
+  return text;
+}
+
+/// One line of the watch's own on the console; a break during it is taken
+/// up by the wait that follows.
+void Say(platform::Services& services, const std::string& line) {
+  try {
+    services.WriteLine(line);
+  } catch (const platform::ProgramEnd&) {
+    // The "^C" is shown; the wait ends the watch.
+  }
+}
+
+}  // namespace
+
+int RunAndWatch(platform::Services& services, const platform::Arguments& arguments, link::PortSource& ports,
+                platform::FileWatch& watch, const FinishRun& finish) {
+  // The watch starts before the first run, so that a change made while it
+  // runs (a compiler that writes again at once) is not missed.
+  const std::optional<std::string> image = ImageFileOf(arguments);
+  Status started = image ? watch.Start(*image) : Status(Failure{"no image file", 0});
+  bool watching = false;
+  int code = 0;
+  {
+    ProgramState state(services, ports);
+    code = finish(RunProgram(services, arguments, state));
+    watching = state.Flags.WatchMode && !state.Flags.Verbose && !state.Flags.ResetRequested;
+  }
+  if (!watching || !image || !WatchGoesOn(code)) {
+    return code;
+  }
+  if (!started) {
+    services.ReportError(started.Error().Reason);
+    return exit_codes::kPortUnavailable;
+  }
+  // Ctrl-C while waiting ends the watch normally: the board is in read mode
+  // and everything is saved since the last run.
+  const auto end_of_watch = [&services] {
+    services.ClearBreak();
+    Say(services, "end of watch");
+    return exit_codes::kCompleted;
+  };
+  for (;;) {
+    switch (watch.WaitForChange()) {
+      case platform::WatchResult::Interrupted:
+        if (services.BreakPending()) {
+          return end_of_watch();
+        }
+        break;
+      case platform::WatchResult::Gone:
+        Say(services, "file '" + *image + "' is gone, waiting for it to come back");
+        break;
+      case platform::WatchResult::Changed: {
+        Say(services, "file '" + *image + "' changed at " + TimeOfDay());
+        if (services.BreakPending()) {
+          return end_of_watch();
+        }
+        ProgramState state(services, ports);
+        code = finish(RunProgram(services, arguments, state, false));
+        if (!WatchGoesOn(code)) {
+          return code;
+        }
+        break;
+      }
+    }
+  }
+}
+
+}  // namespace emuload::app
