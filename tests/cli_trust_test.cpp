@@ -178,6 +178,7 @@ TEST_F(Cli, TheNewMemoryHasNoNameUntilItIsComplete) {
   }
   Child::Options options = Sim();
   options.Env.erase("EMULOAD_TRACE");
+  options.Env["ASAN_OPTIONS"] = "detect_leaks=0";  // LeakSanitizer cannot run under ptrace
   const ChildResult r = [&] {
     Child child({"-o", dir.Path("calls.log"), "-e", "trace=openat,linkat,rename", EMULOAD_BINARY, "-reset", "-nosound"},
                 options, "/usr/bin/strace");

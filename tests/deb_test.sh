@@ -21,7 +21,8 @@ fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"; dpkg -s emuload > /dev/null 2>&1 && apt-get remove -y --purge emuload > /dev/null 2>&1 || true' EXIT
 mkdir "$work/emuload"
-(cd "$source_dir" && git ls-files -co --exclude-standard | grep -v '^build' | tar -cf - -T -) | tar -xf - -C "$work/emuload"
+# The source without build trees or version control, as a source package holds it.
+tar -C "$source_dir" --exclude='./build*' --exclude=./.git --exclude=./obj-* -cf - . | tar -xf - -C "$work/emuload"
 (cd "$work/emuload" && DEB_BUILD_OPTIONS=nocheck dpkg-buildpackage -us -uc > "$work/build.log" 2>&1) ||
   { tail -n 40 "$work/build.log"; exit 1; }
 deb=$(ls "$work"/emuload_*_*.deb)
