@@ -19,14 +19,15 @@ if dpkg -s emuload > /dev/null 2>&1; then
   exit 77
 fi
 work=$(mktemp -d)
-trap 'rm -rf "$work"; dpkg -s emuload > /dev/null 2>&1 && apt-get remove -y --purge emuload > /dev/null 2>&1 || true' EXIT
+trap 'rm -rf "$work"; dpkg -s emuload > /dev/null 2>&1 && apt-get remove -y --purge emuload emuload-gui > /dev/null 2>&1 || true' EXIT
 mkdir "$work/emuload"
 # The source without build trees or version control, as a source package holds it.
 tar -C "$source_dir" --exclude='./build*' --exclude=./.git --exclude=./obj-* -cf - . | tar -xf - -C "$work/emuload"
 (cd "$work/emuload" && DEB_BUILD_OPTIONS=nocheck dpkg-buildpackage -us -uc > "$work/build.log" 2>&1) ||
   { tail -n 40 "$work/build.log"; exit 1; }
 deb=$(ls "$work"/emuload_*_*.deb)
-echo "built $(basename "$deb")"
+gui_deb=$(ls "$work"/emuload-gui_*_*.deb)
+echo "built $(basename "$deb") and $(basename "$gui_deb")"
 [ "$(dpkg-deb -f "$deb" Package)" = emuload ] || { echo "the package is not named emuload"; exit 1; }
 dpkg-deb -c "$deb" | grep -q 'usr/share/man/man1/emuload.1.gz' || { echo "the manual page is not compressed"; exit 1; }
 
@@ -42,9 +43,19 @@ out=$(cd "$work" && EMULOAD_PORT=sim:board.bin /usr/bin/emuload /usr/share/doc/e
 grep -q "All done" <<< "$out" || { echo "installed binary failed: $out"; exit 1; }
 cmp /usr/share/doc/emuload/examples/counting.bin "$work/board.bin"
 
-files=$(dpkg -L emuload | grep -v '/$')
-apt-get remove -y --purge emuload > "$work/remove.log" 2>&1 || { cat "$work/remove.log"; exit 1; }
+# The window, from its own package, on Qt's offscreen platform.
+DEBIAN_FRONTEND=noninteractive apt-get install -y "$gui_deb" > "$work/install-gui.log" 2>&1 ||
+  { cat "$work/install-gui.log"; exit 1; }
+[ -f /usr/share/applications/emuload-gui.desktop ] || { echo "no desktop file after install"; exit 1; }
+if command -v desktop-file-validate > /dev/null; then desktop-file-validate /usr/share/applications/emuload-gui.desktop; fi
+(cd "$work" && XDG_CONFIG_HOME=$work XDG_RUNTIME_DIR=$work QT_QPA_PLATFORM=offscreen \
+  timeout 60 /usr/bin/emuload-gui --screenshot "$work/window.png" /usr/share/doc/emuload/examples/counting.bin)
+[ -s "$work/window.png" ] || { echo "the installed window drew nothing"; exit 1; }
+dpkg-deb -f "$deb" Depends | grep -q -i qt && { echo "the command line package depends on Qt"; exit 1; }
+
+files=$(dpkg -L emuload emuload-gui | grep -v '/$')
+apt-get remove -y --purge emuload emuload-gui > "$work/remove.log" 2>&1 || { cat "$work/remove.log"; exit 1; }
 for f in $files; do
   if [ -f "$f" ]; then echo "left behind after removal: $f"; exit 1; fi
 done
-echo "package: built with dpkg-buildpackage, lintian-clean, installs with apt-get, runs, removes cleanly"
+echo "packages: built with dpkg-buildpackage, lintian-clean, install with apt-get, run (the window too), remove cleanly"

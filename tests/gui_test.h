@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QObject>
+
+namespace emuload::testing {
+
+/// The window on Qt's offscreen platform: a pass, the line test, Stop and
+/// an error, each through the buttons a person would press.
+class GuiTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  static void initTestCase();  // NOLINT(readability-identifier-naming): the name QTest calls
+  static void ProgramsAnImageOnTheSimulatedBoard();
+  static void StepsThroughTheLineTestWithNext();
+  static void StopEndsTheLineTestAsABreak();
+  static void AMissingFileShowsTheReasonOfTheCommandLine();
+};
+
+}  // namespace emuload::testing
