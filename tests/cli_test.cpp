@@ -279,7 +279,7 @@ TEST_F(Cli, APortThatCannotBeOpenedIsReportedAndNothingElseIsWritten) {
              "directory"},
         Case{"bogus",
              "emuload: cannot open parallel port bogus: EMULOAD_PORT must be empty, a device path, sim, "
-             "sim:PATH, io or io:0xBASE"},
+             "sim:PATH, io, io:0xBASE, ftdi or ftdi:DEVICE"},
         Case{"sim:" + dir.Path("small.bin"), "emuload: cannot open parallel port sim:" + dir.Path("small.bin") +
                                                  ": board memory file " + dir.Path("small.bin") +
                                                  " holds 3 bytes, not 8192"}}) {

@@ -26,7 +26,23 @@ TEST(PortChoice, ReadsEveryFormOfTheSetting) {
       EXPECT_EQ(choice->Base, c.Base);
     }
   }
-  for (const char* bad : {"parport0", "simulated", "sim:", "io:", "io:0xZZ", "io:0x10000", "lpt1"}) {
+  struct FtdiCase {
+    const char* Setting;
+    std::string Device;
+    char Channel;
+  };
+  for (const FtdiCase& c : {FtdiCase{"ftdi", "", 'A'}, FtdiCase{"ftdi@B", "", 'B'},
+                            FtdiCase{"ftdi:i:0x0403:0x6010", "i:0x0403:0x6010", 'A'},
+                            FtdiCase{"ftdi:s:0x0403:0x6014:FT1X2Y3Z@A", "s:0x0403:0x6014:FT1X2Y3Z", 'A'},
+                            FtdiCase{"ftdi:d:001/004@B", "d:001/004", 'B'}}) {
+    const Result<port::PortChoice> choice = port::ParsePortChoice(c.Setting);
+    ASSERT_TRUE(choice) << c.Setting;
+    EXPECT_EQ(choice->Type, Kind::Ftdi) << c.Setting;
+    EXPECT_EQ(choice->Path, c.Device) << c.Setting;
+    EXPECT_EQ(choice->Channel, c.Channel) << c.Setting;
+  }
+  for (const char* bad : {"parport0", "simulated", "sim:", "io:", "io:0xZZ", "io:0x10000", "lpt1", "ftdi:", "ftdi@",
+                          "ftdi@E", "ftdiX", "ftdi:d:1/2@BB"}) {
     EXPECT_FALSE(port::ParsePortChoice(bad)) << bad;
   }
 }

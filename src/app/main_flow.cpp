@@ -69,6 +69,7 @@ void FinishRun(platform::Services& services, ProgramState& state) {
   state.Link.ToggleMode();
   state.Link.SetData(0);
   state.Link.SetAddress(0);
+  state.Link.Sync();
   services.WriteLine("All done");
 }
 

@@ -105,6 +105,8 @@ void ProgramImage(platform::Services& services, link::Link& link, ImageState& im
     link.SetAddress(static_cast<std::uint16_t>(address));
     link.WriteCycle();
     if (address % kDotEvery == 0) {
+      // Each dot stands for stores that have reached the board.
+      link.Sync();
       services.WriteText('.');
     }
   }

@@ -88,6 +88,8 @@ class ObservedPorts final : public link::PortSource, private link::Port {
 
  private:
   void Write(link::PortRegister reg, std::uint8_t value) override;
+  void Sync() override { port_->Sync(); }
+  platform::Clock* HoldClock() override { return port_->HoldClock(); }
   link::PortSource& inner_;
   LastWrites& last_;
   link::Port* port_ = nullptr;

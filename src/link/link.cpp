@@ -22,7 +22,7 @@ void Link::StrobePulse(std::uint8_t value, std::uint8_t mask) {
   ControlShadow ^= mask;
   WriteControl();
   if (flags_.SlowMode) {
-    clock_.WaitMs(kSlowWaitMs);
+    hold_clock_->WaitMs(kSlowWaitMs);
   }
   ControlShadow ^= mask;
   WriteControl();
@@ -34,6 +34,8 @@ Status Link::OpenLink() {
     return opened.Error();
   }
   port_ = *opened;
+  platform::Clock* own = port_->HoldClock();
+  hold_clock_ = own != nullptr ? own : &clock_;
   WriteControl();
   StateShadow = state::kAtRest;
   LatchState();
@@ -44,8 +46,9 @@ void Link::ToggleMode() {
   ControlShadow ^= control::kModeLine;
   WriteControl();
   if (flags_.SlowMode) {
-    clock_.WaitMs(kSlowWaitMs);
+    hold_clock_->WaitMs(kSlowWaitMs);
   }
+  Sync();
   lines_.WriteLine((ControlShadow & control::kModeLine) != 0 ? "set read mode" : "set prg. mode");
 }
 
@@ -54,6 +57,7 @@ void Link::LatchState() { StrobePulse(StateShadow, control::kStateStrobe); }
 void Link::SetData(std::uint8_t value) {
   StrobePulse(value, control::kDataStrobe);
   if (flags_.Verbose) {
+    Sync();
     std::string line = "set data: ";
     line += text::ByteToBin(value).View();
     lines_.WriteLine(line);
@@ -67,6 +71,7 @@ void Link::SetAddress(std::uint16_t address) {
   StateShadow = static_cast<std::uint8_t>((StateShadow & state::kFlags) | (high & state::kAddressHigh));
   LatchState();
   if (flags_.Verbose) {
+    Sync();
     // Each diagnostic is one line of output, so a break never splits one.
     std::string address_line = "set address:   ";
     address_line += text::ByteToBin(high).View();
@@ -78,6 +83,8 @@ void Link::SetAddress(std::uint16_t address) {
     lines_.WriteLine(state_line);
   }
 }
+
+void Link::Sync() { port_->Sync(); }
 
 void Link::WriteCycle() {
   StateShadow ^= state::kWriteEnable;

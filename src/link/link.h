@@ -34,6 +34,9 @@ class Link {
   /// Raises bit 7, pulses bit 6 low, drops bit 7: the board stores the data
   /// latch's byte at the latched address.
   void WriteCycle();
+  /// Returns once every write so far has reached the board's lines, for
+  /// the messages that say something is done.
+  void Sync();
 
   /// The value last written to the control register.
   std::uint8_t ControlShadow = control::kInitial;
@@ -46,6 +49,9 @@ class Link {
   void WriteControl();
 
   platform::Clock& clock_;
+  /// The clock of the holds inside strobe pulses and mode switches: the
+  /// port's own when it has one.
+  platform::Clock* hold_clock_ = &clock_;
   platform::LineSink& lines_;
   const LinkFlags& flags_;
   PortSource& ports_;

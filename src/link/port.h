@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "platform/clock.h"
 #include "platform/result.h"
 
 namespace emuload::link {
@@ -22,6 +23,14 @@ class Port {
   /// A device that refuses the write ends the run: it throws
   /// `platform::ProgramEnd` with exit code 1 and the reason.
   virtual void Write(PortRegister reg, std::uint8_t value) = 0;
+  /// Returns once every write so far has reached the lines. A device that
+  /// queues its writes (a USB adapter) sends them and waits until they are
+  /// done; a parallel port writes at once and has nothing to do.
+  virtual void Sync() {}
+  /// The clock that times the holds between writes in the device's own
+  /// stream (a USB adapter holds the lines on its own clock), or null when
+  /// the program's clock serves, as for a parallel port.
+  virtual platform::Clock* HoldClock() { return nullptr; }
 };
 
 /// Gives the link its port when the link is opened, so a run that never

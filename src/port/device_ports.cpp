@@ -4,6 +4,9 @@
 
 #include "platform/privileges.h"
 #include "port/io_port.h"
+#if EMULOAD_HAS_FTDI
+#include "port/ftdi_port.h"
+#endif
 #include "port/port_choice.h"
 #include "port/ppdev_port.h"
 
@@ -37,6 +40,13 @@ Result<std::unique_ptr<link::Port>> DevicePorts::OpenDevice(std::unique_ptr<boar
   }
   if (choice->Type == PortChoice::Kind::Ppdev) {
     return PpdevPort::Open(choice->Path, console_);
+  }
+  if (choice->Type == PortChoice::Kind::Ftdi) {
+#if EMULOAD_HAS_FTDI
+    return FtdiPort::Open(FtdiChoice{choice->Path, choice->Channel}, console_);
+#else
+    return Failure{Name() + ": this emuload was built without libftdi, so without USB adapters", 0};
+#endif
   }
   board = std::make_unique<board::SimBoard>();
   if (!choice->Path.empty()) {

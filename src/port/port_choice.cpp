@@ -7,6 +7,7 @@ namespace emuload::port {
 namespace {
 constexpr std::string_view kSim = "sim";
 constexpr std::string_view kIo = "io";
+constexpr std::string_view kFtdi = "ftdi";
 /// The highest base address whose three registers fit in the I/O space.
 constexpr unsigned kHighestBase = 0xFFFD;
 }  // namespace
@@ -50,7 +51,29 @@ Result<PortChoice> ParsePortChoice(const char* value) {
     }
     return choice;
   }
-  return Failure{"EMULOAD_PORT must be empty, a device path, sim, sim:PATH, io or io:0xBASE", 0};
+  if (text.starts_with(kFtdi) &&
+      (text.size() == kFtdi.size() || text[kFtdi.size()] == ':' || text[kFtdi.size()] == '@')) {
+    choice.Type = PortChoice::Kind::Ftdi;
+    std::string_view rest = text.substr(kFtdi.size());
+    const std::size_t at = rest.rfind('@');
+    if (at != std::string_view::npos) {
+      const std::string_view channel = rest.substr(at + 1);
+      if (channel.size() != 1 || channel[0] < 'A' || channel[0] > 'D') {
+        return Failure{"ftdi: the channel after @ must be A, B, C or D", 0};
+      }
+      choice.Channel = channel[0];
+      rest = rest.substr(0, at);
+    }
+    if (rest.starts_with(':')) {
+      rest.remove_prefix(1);
+      if (rest.empty()) {
+        return Failure{"ftdi: needs a device string after the colon (d:BUS/DEV, i:VID:PID, s:VID:PID:SERIAL)", 0};
+      }
+    }
+    choice.Path = rest;
+    return choice;
+  }
+  return Failure{"EMULOAD_PORT must be empty, a device path, sim, sim:PATH, io, io:0xBASE, ftdi or ftdi:DEVICE", 0};
 }
 
 }  // namespace emuload::port

@@ -8,10 +8,13 @@ namespace emuload::port {
 
 /// The port that EMULOAD_PORT selects.
 struct PortChoice {
-  enum class Kind { Ppdev, Simulated, DirectIo };
+  enum class Kind { Ppdev, Simulated, DirectIo, Ftdi };
   Kind Type = Kind::Ppdev;
-  std::string Path;   ///< ppdev device node, or the simulated board's memory file (may be empty)
-  unsigned Base = 0;  ///< direct I/O base address
+  /// ppdev device node, the simulated board's memory file (may be empty),
+  /// or libftdi's device string of a USB adapter (empty for the first).
+  std::string Path;
+  unsigned Base = 0;   ///< direct I/O base address
+  char Channel = 'A';  ///< the USB adapter's channel
 };
 
 /// The default ppdev device and the default base address for direct I/O.
@@ -20,7 +23,9 @@ inline constexpr unsigned kDefaultIoBase = 0x378;
 
 /// Reads EMULOAD_PORT's value (null when unset): empty or unset gives
 /// /dev/parport0; "/..." a ppdev node; "sim" or "sim:PATH" the simulated
-/// board; "io" or "io:0xBASE" direct port I/O.
+/// board; "io" or "io:0xBASE" direct port I/O; "ftdi", "ftdi:DEVICE" (one
+/// of libftdi's device strings), either with "@B" (or another channel
+/// letter) after it, a USB adapter.
 Result<PortChoice> ParsePortChoice(const char* value);
 
 }  // namespace emuload::port

@@ -3,7 +3,10 @@
 namespace emuload::port {
 
 TracingPort::TracingPort(link::Port& inner, VcdTrace& trace, platform::Clock& clock)
-    : inner_(inner), trace_(trace), clock_(clock), start_ns_(clock.NowNs()) {}
+    : inner_(inner),
+      trace_(trace),
+      clock_(inner.HoldClock() != nullptr ? *inner.HoldClock() : clock),
+      start_ns_(clock_.NowNs()) {}
 
 void TracingPort::Write(link::PortRegister reg, std::uint8_t value) {
   inner_.Write(reg, value);

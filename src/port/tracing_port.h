@@ -8,11 +8,15 @@
 
 namespace emuload::port {
 
-/// A port that records every write in a trace after passing it on.
+/// A port that records every write in a trace after passing it on. The
+/// times come from the device's own hold clock where it has one (the
+/// adapter's time on the wire), else from the program's clock.
 class TracingPort final : public link::Port {
  public:
   TracingPort(link::Port& inner, VcdTrace& trace, platform::Clock& clock);
   void Write(link::PortRegister reg, std::uint8_t value) override;
+  void Sync() override { inner_.Sync(); }
+  platform::Clock* HoldClock() override { return inner_.HoldClock(); }
 
  private:
   link::Port& inner_;
