@@ -1,10 +1,11 @@
 #!/bin/bash
 # Builds the emulated PC's initramfs: busybox, /init, the kernel's parport,
-# parport_pc, ppdev, evdev and pcspkr modules, emuload and port_timer with
-# the libraries they need, and the test image.
-# usage: build_initramfs.sh OUTPUT.gz KERNEL-VERSION EMULOAD PORT_TIMER IMAGE
+# parport_pc, ppdev, evdev and pcspkr modules and those of a USB device made
+# in software (dummy_hcd, libcomposite, usb_f_fs), emuload, port_timer and the
+# FT232H model with the libraries they need, and the test image.
+# usage: build_initramfs.sh OUTPUT.gz KERNEL-VERSION EMULOAD PORT_TIMER IMAGE FT232H_MODEL
 set -euo pipefail
-out=$1 version=$2 emuload=$3 port_timer=$4 image=$5
+out=$1 version=$2 emuload=$3 port_timer=$4 image=$5 model=$6
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
@@ -14,12 +15,13 @@ cp "$here/init.sh" "$root/init"
 cp "$emuload" "$root/emuload"
 cp "$port_timer" "$root/port_timer"
 cp "$image" "$root/image.bin"
+cp "$model" "$root/ft232h_model"
 # The shared libraries, at the paths the binaries ask for.
-for lib in $(ldd "$emuload" "$port_timer" | awk '/=>/ { print $3 } /^\t\/.*ld-linux/ { print $1 }' | sort -u); do
+for lib in $(ldd "$emuload" "$port_timer" "$model" | awk '/=>/ { print $3 } /^\t\/.*ld-linux/ { print $1 }' | sort -u); do
   mkdir -p "$root$(dirname "$lib")"
   cp -L "$lib" "$root$lib"
 done
-for module in parport parport_pc ppdev evdev pcspkr; do
+for module in parport parport_pc ppdev evdev pcspkr usb-common usbcore udc-core dummy_hcd configfs libcomposite usb_f_fs; do
   file=$(find "/lib/modules/$version" -name "$module.ko*" -print -quit)
   [ -n "$file" ] || { echo "module $module not found for $version"; exit 1; }
   case "$file" in

@@ -50,6 +50,55 @@ case "$scenario" in
     port_drivers
     report linetest with_keys /emuload -test
     ;;
+  ftdi)
+    # A USB FT232H made in software: dummy_hcd joins a USB host controller
+    # to a device controller, configfs makes a gadget with the FT232H's
+    # identity, and FunctionFS hands its interface to the model of the chip.
+    for module in usb-common usbcore udc-core dummy_hcd configfs libcomposite usb_f_fs; do
+      insmod /modules/$module.ko
+    done
+    mount -t configfs none /sys/kernel/config
+    g=/sys/kernel/config/usb_gadget/ft232h
+    mkdir -p $g/strings/0x409 $g/configs/c.1/strings/0x409 $g/functions/ffs.ftdi
+    echo 0x0403 > $g/idVendor
+    echo 0x6014 > $g/idProduct
+    echo 0x0900 > $g/bcdDevice
+    echo 0x0200 > $g/bcdUSB
+    echo emuload > $g/strings/0x409/manufacturer
+    echo "FT232H model" > $g/strings/0x409/product
+    echo MODEL0001 > $g/strings/0x409/serialnumber
+    echo ftdi > $g/configs/c.1/strings/0x409/configuration
+    ln -s $g/functions/ffs.ftdi $g/configs/c.1/
+    mkdir -p /dev/ffs /tmp/model
+    mount -t functionfs ftdi /dev/ffs
+    /ft232h_model /dev/ffs /tmp/model > /tmp/model.out 2>&1 &
+    for _ in $(seq 50); do grep -q ready /tmp/model.out && break; sleep 0.1; done
+    ls /sys/class/udc > $g/UDC
+    for _ in $(seq 50); do [ -e /dev/bus/usb/001/002 ] && break; sleep 0.1; done
+    # session NAME: the model's files of the last session with port writes.
+    session() {
+      last=$(ls /tmp/model/session-*.log | sed 's/.*session-\([0-9]*\).log/\1/' | sort -n | while read -r n; do
+        [ -s /tmp/model/session-$n.log ] && echo $n; done | tail -n 1)
+      report "$1-log" cat /tmp/model/session-$last.log
+      report "$1-figures" cat /tmp/model/session-$last.txt
+      report "$1-memory" cat /tmp/model/session-$last.mem
+    }
+    report ftdifast env EMULOAD_PORT=ftdi /emuload /image.bin -nosound
+    session ftdifast
+    report ftdislow env EMULOAD_PORT=ftdi /emuload /image.bin -slow -nosound
+    session ftdislow
+    report ftdireset env EMULOAD_PORT=ftdi /emuload -reset -nosound
+    session ftdireset
+    report ftditest with_keys env EMULOAD_PORT=ftdi /emuload -test
+    session ftditest
+    # Unplugged mid-pass: the gadget leaves its controller.
+    (EMULOAD_PORT=ftdi /emuload /image.bin -slow -nosound > /tmp/unplug.out 2> /tmp/unplug.err; echo $? > /tmp/unplug.code) &
+    for _ in $(seq 600); do grep -q 'programming\.\.' /tmp/unplug.out 2> /dev/null && break; sleep 0.1; done
+    echo "" > $g/UDC
+    for _ in $(seq 300); do [ -s /tmp/unplug.code ] && break; sleep 0.1; done
+    report ftdiunplug sh -c 'cat /tmp/unplug.out; cat /tmp/unplug.err >&2; exit $(cat /tmp/unplug.code)'
+    report model-output cat /tmp/model.out
+    ;;
   bench)
     # Each is timed as a whole process, start-up included, so the bare loop
     # and emuload are measured alike.

@@ -7,17 +7,21 @@
 #   sound     a reset run with its beep, recorded by QEMU into a WAV file
 #   linetest  the line test with its 24 keys
 #   bench     bare loops of 172,032 port writes against emuload's fast pass
+#   ftdi      the USB adapter: a model of the FT232H behind FunctionFS on
+#             dummy_hcd, reached through libusb and libftdi: a fast and a slow
+#             pass, a reset, the line test, and the adapter unplugged mid-pass
 # Each boot's log of port writes (QEMU's parallel_ioport_write trace) is
 # checked against the same run on the simulated board, write for write, and
 # fed into the board model.
 #
-# usage: run_vm_test.sh SOURCE-DIR CHECK_PORT_LOG
+# usage: run_vm_test.sh SOURCE-DIR CHECK_PORT_LOG FT232H_MODEL
 #        run_vm_test.sh --check   (only says whether the test can run here)
 set -euo pipefail
 check_only=false
 if [ "${1:-}" = "--check" ]; then check_only=true; fi
 source_dir=${1:-}
 checker=${2:-}
+model=${3:-}
 here=$(cd "$(dirname "$0")" && pwd)
 
 skip() {
@@ -47,7 +51,8 @@ cmake -S "$source_dir" -B "$work/build" -DCMAKE_BUILD_TYPE=Release -DEMULOAD_TES
 cmake --build "$work/build" -j "$(nproc)" --target emuload port_timer > /dev/null
 emuload=$work/build/src/emuload
 head -c 8192 /dev/urandom > "$work/image.bin"
-"$here/build_initramfs.sh" "$work/initrd.gz" "$version" "$emuload" "$work/build/tools/port_timer" "$work/image.bin"
+"$here/build_initramfs.sh" "$work/initrd.gz" "$version" "$emuload" "$work/build/tools/port_timer" "$work/image.bin" \
+  "$model"
 
 # boot SCENARIO [QEMU ARGUMENTS...]: one boot of the emulated PC.
 boot() {
@@ -101,6 +106,13 @@ expect sound "$emuload" -reset
 printf '%024d' 0 > "$work/keys"
 expect linetest "$emuload" -test < "$work/keys"
 
+expect ftdislow "$emuload" "$work/image.bin" -slow -nosound
+sed -i "s|$work/image.bin|/image.bin|" "$work/ftdislow.expected.out"
+for run in ppdev:ftdifast linetest:ftditest; do
+  for ext in expected.out expected.code vcd; do cp "$work/${run%%:*}.$ext" "$work/${run##*:}.$ext"; done
+done
+expect ftdireset "$emuload" -reset -nosound
+
 trace_to() { echo -trace parallel_ioport_write -D "$work/$1.log"; }
 
 boot ppdev $(trace_to ppdev)
@@ -122,6 +134,40 @@ grep -q "EMULOAD-NOTE by-path" "$work/sound.serial" && fail "sound: the VM has b
 boot linetest $(trace_to linetest)
 check_output linetest linetest
 "$checker" "$work/linetest.log" "$work/linetest.vcd" - || fail "linetest: port writes"
+
+# The USB adapter: every run as on the simulated board, the model's port
+# writes write for write, every hold on the chip's clock.
+boot ftdi
+ftdi_file() { "$here/serial_result.py" "$work/ftdi.serial" "$1" "$work/$2" "$work/$2.err" > /dev/null; }
+for run in ftdifast ftdislow ftdireset ftditest; do
+  check_output ftdi "$run"
+  ftdi_file "$run-log" "$run.model.log" || { fail "$run: no model log"; continue; }
+  ftdi_file "$run-figures" "$run.figures" || fail "$run: no model figures"
+  image=-
+  case "$run" in ftdifast | ftdislow) image=$work/image.bin ;; esac
+  "$checker" "$work/$run.model.log" "$work/$run.vcd" "$image" --max-writes-before=2 || fail "$run: port writes at the adapter"
+  echo "$run: model $(cat "$work/$run.figures")"
+done
+figures() { sed -n "s/.*\b$2=\([0-9]*\).*/\1/p" "$work/$1.figures"; }
+if [ -s "$work/ftdislow.figures" ]; then
+  hold=$(figures ftdislow shortest_hold_ns)
+  short=$(figures ftdislow pulses_under_1ms)
+  span=$(figures ftdislow span_ns)
+  # One pulse is short by the protocol: the opening's state latch, which
+  # runs before the options are read.
+  [ "$short" -eq 1 ] || fail "ftdislow: $short strobe pulses held under 1 ms on the wire (1 expected: the opening's)"
+  [ "$hold" -ge 1000000 ] || fail "ftdislow: a strobe held for $hold ns, less than 1 ms"
+  floor=57344000000
+  awk -v s="$span" -v f="$floor" 'BEGIN { printf "ftdislow: span %.6f s in model time against its floor of %.3f s: %+.3f %%\n", s / 1e9, f / 1e9, (s / f - 1) * 100; exit !(s >= f && s <= f * 1.001) }' ||
+    fail "ftdislow: the span is not within 0.1 % of the floor"
+fi
+transfers=$(figures ftdifast transfers)
+[ -n "$transfers" ] && [ "$transfers" -le 100 ] || fail "ftdifast: $transfers transfers for one pass"
+code=$("$here/serial_result.py" "$work/ftdi.serial" ftdiunplug "$work/unplug.out" "$work/unplug.err") || code=missing
+[ "$code" = 1 ] || fail "ftdiunplug: exit code $code, not 1"
+grep -q "unplugged" "$work/unplug.err" || fail "ftdiunplug: no message that says why: $(cat "$work/unplug.err")"
+grep -q "^done" "$work/unplug.out" && fail "ftdiunplug: the pass claims to be done"
+echo "ftdiunplug: exit code $code; $(head -n 1 "$work/unplug.err")"
 
 # Speed, as figures: no trace in this boot, so QEMU logs nothing per write.
 boot bench

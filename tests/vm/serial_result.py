@@ -17,10 +17,13 @@ def results(serial, name):
             line = raw.decode("latin-1").strip("\r\n").split("\x1b")[0].strip()
             words = line.split(" ", 2)
             if words[0] == "EMULOAD-RESULT" and len(words) == 3 and words[1] == name:
-                current = {"code": int(words[2]), "out": "", "err": ""}
+                current = {"code": int(words[2]), "out": [], "err": []}
             elif current is not None and words[0] in ("EMULOAD-OUT", "EMULOAD-ERR") and len(words) > 1:
-                current["out" if words[0] == "EMULOAD-OUT" else "err"] += words[1]
+                current["out" if words[0] == "EMULOAD-OUT" else "err"].append(words[1])
             elif current is not None and words[0] == "EMULOAD-DONE":
+                # Joined once at the end: a long log comes in many lines.
+                current["out"] = "".join(current["out"])
+                current["err"] = "".join(current["err"])
                 found.append(current)
                 current = None
     return found
