@@ -25,6 +25,9 @@
 #include <QVBoxLayout>
 
 #include "link/connector.h"
+#if EMULOAD_HAS_FTDI
+#include "port/ftdi_port.h"
+#endif
 
 namespace emuload::gui {
 namespace {
@@ -97,6 +100,11 @@ MainWindow::MainWindow(QSettings& settings)
   for (const QString& name : QDir(QStringLiteral("/dev")).entryList({QStringLiteral("parport*")}, QDir::System)) {
     port_->addItem(QStringLiteral("/dev/") + name);
   }
+#if EMULOAD_HAS_FTDI
+  for (const std::string& adapter : port::FindFtdiAdapters()) {
+    port_->addItem(QString::fromStdString(adapter));
+  }
+#endif
   port_->addItem(QString::fromLatin1(kSimulatedBoard));
   memory_ = new QLineEdit;
   memory_->setPlaceholderText(QStringLiteral("memory file (empty: forgotten at the end)"));

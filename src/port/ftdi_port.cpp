@@ -1,8 +1,10 @@
 #include "port/ftdi_port.h"
 
 #include <ftdi.h>
+#include <libusb.h>
 
 #include <array>
+#include <cstdio>
 
 #include "platform/clock.h"
 #include "platform/program_end.h"
@@ -49,6 +51,35 @@ const char* kUdevHint =
     "emuload and add yourself to the plugdev group, then plug the adapter in again)";
 
 }  // namespace
+
+std::vector<std::string> FindFtdiAdapters() {
+  std::vector<std::string> found;
+  ftdi_context* context = ftdi_new();
+  if (context == nullptr) {
+    return found;
+  }
+  for (const int product : {kFt232hProduct, kFt2232hProduct}) {
+    ftdi_device_list* devices = nullptr;
+    if (ftdi_usb_find_all(context, &devices, kFtdiVendor, product) > 0) {
+      for (ftdi_device_list* at = devices; at != nullptr; at = at->next) {
+        std::array<char, 64> serial{};
+        char id[32];
+        if (ftdi_usb_get_strings(context, at->dev, nullptr, 0, nullptr, 0, serial.data(), serial.size()) == 0 &&
+            serial[0] != '\0') {
+          std::snprintf(id, sizeof id, "ftdi:s:0x%04x:0x%04x:", kFtdiVendor, product);
+          found.push_back(id + std::string(serial.data()));
+        } else {
+          std::snprintf(id, sizeof id, "ftdi:d:%03u/%03u", libusb_get_bus_number(at->dev),
+                        libusb_get_device_address(at->dev));
+          found.emplace_back(id);
+        }
+      }
+    }
+    ftdi_list_free(&devices);
+  }
+  ftdi_free(context);
+  return found;
+}
 
 Result<std::unique_ptr<FtdiPort>> FtdiPort::Open(const FtdiChoice& choice, platform::Console& /*console*/) {
   const std::string name = "ftdi" + (choice.Device.empty() ? std::string() : ":" + choice.Device) +

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "link/port.h"
 #include "platform/clock.h"
@@ -22,6 +23,10 @@ struct FtdiChoice {
   /// The chip's channel, 'A' to 'D'; MPSSE is on A and B.
   char Channel = 'A';
 };
+
+/// The USB adapters plugged in, as EMULOAD_PORT values that pick each one
+/// ("ftdi:s:0x0403:0x6014:SERIAL", or by bus and device without a serial).
+[[nodiscard]] std::vector<std::string> FindFtdiAdapters();
 
 /// The board on an FTDI FT232H, FT2232H or FT4232H in MPSSE mode through
 /// libftdi: D0-D7 on ACBUS0-7, the control lines on ADBUS4-7, at the levels

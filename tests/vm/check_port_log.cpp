@@ -97,7 +97,8 @@ int main(int argc, char** argv) {
   const auto before = static_cast<std::size_t>(found - logged.begin());
   const std::size_t after = logged.size() - before - expected.size();
   std::printf(
-      "port log: %zu writes; %zu before the program's (the firmware's, the kernel's or the adapter's set-up), then its %zu writes "
+      "port log: %zu writes; %zu before the program's (the firmware's, the kernel's or the adapter's set-up), then its "
+      "%zu writes "
       "exactly, "
       "%zu after\n",
       logged.size(), before, expected.size(), after);

@@ -57,30 +57,33 @@ constexpr std::uint64_t kBaseHzDiv5Off = 60'000'000;
 constexpr std::uint64_t kBaseHzDiv5On = 12'000'000;
 constexpr std::uint64_t kOneMillisecondPs = 1'000'000'000;
 
+/// FunctionFS's descriptors, version 2: full and high speed, one interface
+/// with a bulk IN and a bulk OUT endpoint.
 struct Descriptors {
-  usb_functionfs_descs_head_v2 header;
-  __le32 fs_count;
-  __le32 hs_count;
+  usb_functionfs_descs_head_v2 Header;
+  __le32 FsCount;
+  __le32 HsCount;
   struct Set {
-    usb_interface_descriptor interface;
-    usb_endpoint_descriptor_no_audio in;
-    usb_endpoint_descriptor_no_audio out;
-  } __attribute__((packed)) fs, hs;
+    usb_interface_descriptor Interface;
+    usb_endpoint_descriptor_no_audio In;
+    usb_endpoint_descriptor_no_audio Out;
+  } __attribute__((packed)) Fs, Hs;
 } __attribute__((packed));
 
+/// FunctionFS's strings: one language, one string.
 struct Strings {
-  usb_functionfs_strings_head header;
+  usb_functionfs_strings_head Header;
   struct {
-    __le16 code;
-    char text[sizeof "FT232H model"];
-  } __attribute__((packed)) lang;
+    __le16 Code;
+    char Text[sizeof "FT232H model"];
+  } __attribute__((packed)) Lang;
 } __attribute__((packed));
 
 Descriptors::Set MakeSet(std::uint16_t packet) {
   Descriptors::Set set{};
-  set.interface = {sizeof(usb_interface_descriptor), USB_DT_INTERFACE, 0, 0, 2, 0xFF, 0xFF, 0xFF, 1};
-  set.in = {USB_DT_ENDPOINT_SIZE, USB_DT_ENDPOINT, 1 | USB_DIR_IN, USB_ENDPOINT_XFER_BULK, packet, 0};
-  set.out = {USB_DT_ENDPOINT_SIZE, USB_DT_ENDPOINT, 2 | USB_DIR_OUT, USB_ENDPOINT_XFER_BULK, packet, 0};
+  set.Interface = {sizeof(usb_interface_descriptor), USB_DT_INTERFACE, 0, 0, 2, 0xFF, 0xFF, 0xFF, 1};
+  set.In = {USB_DT_ENDPOINT_SIZE, USB_DT_ENDPOINT, 1 | USB_DIR_IN, USB_ENDPOINT_XFER_BULK, packet, 0};
+  set.Out = {USB_DT_ENDPOINT_SIZE, USB_DT_ENDPOINT, 2 | USB_DIR_OUT, USB_ENDPOINT_XFER_BULK, packet, 0};
   return set;
 }
 
@@ -104,7 +107,9 @@ class Model {
     bytes_ = 0;
     pending_.clear();
     answers_.clear();
-    for (auto& low : low_since_) low = 0;
+    for (auto& low : low_since_) {
+      low = 0;
+    }
     shortest_hold_ps_ = UINT64_MAX;
     pulses_ = 0;
     short_pulses_ = 0;
@@ -133,11 +138,15 @@ class Model {
     std::size_t at = 0;
     while (at < pending_.size()) {
       const std::size_t used = Execute(at);
-      if (used == 0) break;  // a command not yet complete
+      if (used == 0) {
+        break;  // a command not yet complete
+      }
       at += used;
     }
     pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(at));
-    if (log_ != nullptr) std::fflush(log_);
+    if (log_ != nullptr) {
+      std::fflush(log_);
+    }
     WriteReport();
   }
 
@@ -180,7 +189,9 @@ class Model {
     const bool was[3] = {before.nAutoFd, before.nInit, before.nSelectIn};
     const bool now[3] = {after.nAutoFd, after.nInit, after.nSelectIn};
     for (int i = 0; i < 3; ++i) {
-      if (was[i] && !now[i]) low_since_[i] = time_ps_;
+      if (was[i] && !now[i]) {
+        low_since_[i] = time_ps_;
+      }
       if (!was[i] && now[i]) {
         const std::uint64_t hold = time_ps_ - low_since_[i];
         ++pulses_;
@@ -202,12 +213,16 @@ class Model {
     const auto need = [&](std::size_t n) { return left >= n; };
     switch (command) {
       case 0x80:
-        if (!need(3)) return 0;
+        if (!need(3)) {
+          return 0;
+        }
         low_pins_ = pending_[at + 1];
         SetLow(low_pins_);
         return 3;
       case 0x82:
-        if (!need(3)) return 0;
+        if (!need(3)) {
+          return 0;
+        }
         high_pins_ = pending_[at + 1];
         PortWrite(emuload::link::PortRegister::Data, high_pins_);
         return 3;
@@ -232,15 +247,21 @@ class Model {
         divide_by_5_ = true;
         return 1;
       case 0x86:
-        if (!need(3)) return 0;
+        if (!need(3)) {
+          return 0;
+        }
         divisor_ = static_cast<unsigned>(pending_[at + 1] | (pending_[at + 2] << 8));
         return 3;
       case 0x8E:
-        if (!need(2)) return 0;
+        if (!need(2)) {
+          return 0;
+        }
         Advance(pending_[at + 1] + 1ULL);
         return 2;
       case 0x8F:
-        if (!need(3)) return 0;
+        if (!need(3)) {
+          return 0;
+        }
         Advance((static_cast<std::uint64_t>(pending_[at + 1] | (pending_[at + 2] << 8)) + 1) * 8);
         return 3;
       default:
@@ -252,7 +273,9 @@ class Model {
   }
 
   void EndSessionLocked() {
-    if (log_ == nullptr) return;
+    if (log_ == nullptr) {
+      return;
+    }
     std::fclose(log_);
     log_ = nullptr;
     WriteReport();
@@ -261,7 +284,9 @@ class Model {
   /// The session's figures and board memory as they stand.
   void WriteReport() {
     FILE* report = std::fopen((dir_ + "/session-" + std::to_string(session_) + ".txt").c_str(), "w");
-    if (report == nullptr) return;
+    if (report == nullptr) {
+      return;
+    }
     const auto& v = board_.violations();
     std::fprintf(report,
                  "transfers=%llu bytes=%llu writes=%llu strobe_pulses=%llu pulses_under_1ms=%llu span_ns=%llu "
@@ -321,17 +346,17 @@ int main(int argc, char** argv) {
     return 1;
   }
   Descriptors descriptors{};
-  descriptors.header.magic = FUNCTIONFS_DESCRIPTORS_MAGIC_V2;
-  descriptors.header.length = sizeof descriptors;
-  descriptors.header.flags = FUNCTIONFS_HAS_FS_DESC | FUNCTIONFS_HAS_HS_DESC | FUNCTIONFS_ALL_CTRL_RECIP;
-  descriptors.fs_count = 3;
-  descriptors.hs_count = 3;
-  descriptors.fs = MakeSet(64);
-  descriptors.hs = MakeSet(kHighSpeedPacket);
+  descriptors.Header.magic = FUNCTIONFS_DESCRIPTORS_MAGIC_V2;
+  descriptors.Header.length = sizeof descriptors;
+  descriptors.Header.flags = FUNCTIONFS_HAS_FS_DESC | FUNCTIONFS_HAS_HS_DESC | FUNCTIONFS_ALL_CTRL_RECIP;
+  descriptors.FsCount = 3;
+  descriptors.HsCount = 3;
+  descriptors.Fs = MakeSet(64);
+  descriptors.Hs = MakeSet(kHighSpeedPacket);
   Strings strings{};
-  strings.header = {FUNCTIONFS_STRINGS_MAGIC, sizeof strings, 1, 1};
-  strings.lang.code = 0x0409;
-  std::memcpy(strings.lang.text, "FT232H model", sizeof strings.lang.text);
+  strings.Header = {FUNCTIONFS_STRINGS_MAGIC, sizeof strings, 1, 1};
+  strings.Lang.Code = 0x0409;
+  std::memcpy(strings.Lang.Text, "FT232H model", sizeof strings.Lang.Text);
   if (write(ep0, &descriptors, sizeof descriptors) < 0 || write(ep0, &strings, sizeof strings) < 0) {
     std::perror("descriptors");
     return 1;
@@ -351,33 +376,49 @@ int main(int argc, char** argv) {
         std::vector<std::uint8_t> packet = {kStatus0, kStatus1};
         const std::vector<std::uint8_t> answers = model.TakeAnswers(kHighSpeedPacket - 2);
         packet.insert(packet.end(), answers.begin(), answers.end());
-        if (write(ep, packet.data(), packet.size()) < 0) break;
-        if (answers.empty()) usleep(500);
+        if (write(ep, packet.data(), packet.size()) < 0) {
+          break;
+        }
+        if (answers.empty()) {
+          usleep(500);
+        }
       }
-      if (ep >= 0) close(ep);
+      if (ep >= 0) {
+        close(ep);
+      }
     });
     out_thread = std::thread([&] {
       const int ep = open((mount + "/ep2").c_str(), O_RDWR);
       std::vector<std::uint8_t> buffer(65536);
       while (enabled && !stopping && ep >= 0) {
         const ssize_t got = read(ep, buffer.data(), buffer.size());
-        if (got < 0) break;
+        if (got < 0) {
+          break;
+        }
         model.Commands(buffer.data(), static_cast<std::size_t>(got));
       }
-      if (ep >= 0) close(ep);
+      if (ep >= 0) {
+        close(ep);
+      }
     });
   };
   const auto stop_endpoints = [&] {
     enabled = false;
-    if (in_thread.joinable()) in_thread.detach();
-    if (out_thread.joinable()) out_thread.detach();
+    if (in_thread.joinable()) {
+      in_thread.detach();
+    }
+    if (out_thread.joinable()) {
+      out_thread.detach();
+    }
   };
 
   while (!stopping) {
     usb_functionfs_event event{};
     const ssize_t got = read(ep0, &event, sizeof event);
     if (got < 0) {
-      if (errno == EINTR) continue;
+      if (errno == EINTR) {
+        continue;
+      }
       break;
     }
     switch (event.type) {
@@ -402,13 +443,23 @@ int main(int argc, char** argv) {
                      setup.bRequest == kReadEeprom) {
             // Zeros: no EEPROM contents, pins low.
           }
-          if (write(ep0, answer.data(), answer.size()) < 0) std::perror("ep0 answer");
+          if (write(ep0, answer.data(), answer.size()) < 0) {
+            std::perror("ep0 answer");
+          }
         } else {
-          if (setup.bRequest == kReset && setup.wValue == kResetSio) model.NewSession();
-          if (setup.bRequest == kReset && setup.wValue == kPurgeRx) model.PurgeAnswers();
-          if (setup.bRequest == kSetBitMode && (setup.wValue >> 8) == kBitModeMpsse) model.PurgeAnswers();
+          if (setup.bRequest == kReset && setup.wValue == kResetSio) {
+            model.NewSession();
+          }
+          if (setup.bRequest == kReset && setup.wValue == kPurgeRx) {
+            model.PurgeAnswers();
+          }
+          if (setup.bRequest == kSetBitMode && (setup.wValue >> 8) == kBitModeMpsse) {
+            model.PurgeAnswers();
+          }
           std::vector<std::uint8_t> data(setup.wLength);
-          if (read(ep0, data.data(), data.size()) < 0) std::perror("ep0 status");
+          if (read(ep0, data.data(), data.size()) < 0) {
+            std::perror("ep0 status");
+          }
         }
         break;
       }
