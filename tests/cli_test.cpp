@@ -267,6 +267,19 @@ TEST_F(Cli, DirectPortIoWithoutTheRightIsReportedWithItsReason) {
   EXPECT_NE(r.Err.find("EMULOAD_PORT=sim"), std::string::npos);
 }
 
+TEST_F(Cli, AUsbAdapterThatIsNotThereIsReportedWithWhatWasLookedFor) {
+  for (const auto& [setting, reason] : std::vector<std::pair<std::string, std::string>>{
+           {"ftdi", "no FT232H (USB 0403:6014) or FT2232H (USB 0403:6010) adapter found"},
+           {"ftdi:s:0x0403:0x6014:NOSUCH@B", "no adapter found that matches s:0x0403:0x6014:NOSUCH"}}) {
+    Child::Options options;
+    options.Env["EMULOAD_PORT"] = setting;
+    const ChildResult r = RunChild({"-reset"}, options);
+    EXPECT_EQ(r.Code, 1) << setting;
+    EXPECT_EQ(r.Out, kBannerLine);
+    EXPECT_TRUE(r.Err.starts_with("emuload: cannot open parallel port " + setting + ": " + reason)) << r.Err;
+  }
+}
+
 TEST_F(Cli, APortThatCannotBeOpenedIsReportedAndNothingElseIsWritten) {
   struct Case {
     std::string Setting;

@@ -64,7 +64,7 @@ void DoneBeep(platform::Services& services, const RunFlags& flags) {
 }
 
 void FinishRun(platform::Services& services, ProgramState& state) {
-  services.WaitMs(kFinishWaitMs);
+  state.Link.Wait(kFinishWaitMs);
   state.Flags.Verbose = false;
   state.Link.ToggleMode();
   state.Link.SetData(0);

@@ -98,7 +98,7 @@ void ProgramImage(platform::Services& services, link::Link& link, ImageState& im
     services.WriteLine(std::string(" bytes (") + image::FormatName(format) + ", " + AddressRange(*decoded) + ")");
   }
   services.WriteText("8K programming");
-  services.WaitMs(kSettleMs);
+  link.Wait(kSettleMs);
 
   for (unsigned address = image.ImageBuffer.size(); address-- > 0;) {
     link.SetData(ImageByte(services, image, address));

@@ -86,6 +86,8 @@ void Link::SetAddress(std::uint16_t address) {
 
 void Link::Sync() { port_->Sync(); }
 
+void Link::Wait(std::uint16_t ms) { hold_clock_->WaitMs(ms); }
+
 void Link::WriteCycle() {
   StateShadow ^= state::kWriteEnable;
   LatchState();

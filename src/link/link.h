@@ -37,6 +37,9 @@ class Link {
   /// Returns once every write so far has reached the board's lines, for
   /// the messages that say something is done.
   void Sync();
+  /// Holds the lines as they are for `ms` milliseconds, on the port's own
+  /// clock where it has one, so the hold lasts that long on the wire.
+  void Wait(std::uint16_t ms);
 
   /// The value last written to the control register.
   std::uint8_t ControlShadow = control::kInitial;

@@ -9,6 +9,8 @@ out=$1 version=$2 emuload=$3 port_timer=$4 image=$5 model=$6
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
+# The root stays open to every user of the emulated PC, as / is.
+chmod 755 "$root"
 mkdir -p "$root"/{bin,modules,proc,sys,dev,tmp}
 cp /bin/busybox "$root/bin/busybox"
 cp "$here/init.sh" "$root/init"

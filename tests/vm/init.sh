@@ -3,7 +3,7 @@
 # drivers, runs one scenario of emuload (named on the kernel command line as
 # emuload.scenario=NAME) and reports on the serial console, outputs in base64.
 /bin/busybox --install -s /bin
-mkdir -p /proc /sys /dev /tmp /run/lock
+mkdir -p /proc /sys /dev /tmp /run/lock /etc
 mount -t proc proc /proc
 mount -t sysfs sys /sys
 mount -t devtmpfs dev /dev
@@ -91,6 +91,10 @@ case "$scenario" in
     session ftdireset
     report ftditest with_keys env EMULOAD_PORT=ftdi /emuload -test
     session ftditest
+    # The adapter there, but not for this user: the device node is root's.
+    echo 'nobody:x:65534:65534:nobody:/:/bin/sh' > /etc/passwd
+    echo 'nogroup:x:65534:' > /etc/group
+    report ftdinoperm su -s /bin/sh nobody -c 'EMULOAD_PORT=ftdi /emuload -reset -nosound' 
     # Unplugged mid-pass: the gadget leaves its controller.
     (EMULOAD_PORT=ftdi /emuload /image.bin -slow -nosound > /tmp/unplug.out 2> /tmp/unplug.err; echo $? > /tmp/unplug.code) &
     for _ in $(seq 600); do grep -q 'programming\.\.' /tmp/unplug.out 2> /dev/null && break; sleep 0.1; done

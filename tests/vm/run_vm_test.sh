@@ -168,6 +168,10 @@ code=$("$here/serial_result.py" "$work/ftdi.serial" ftdiunplug "$work/unplug.out
 grep -q "unplugged" "$work/unplug.err" || fail "ftdiunplug: no message that says why: $(cat "$work/unplug.err")"
 grep -q "^done" "$work/unplug.out" && fail "ftdiunplug: the pass claims to be done"
 echo "ftdiunplug: exit code $code; $(head -n 1 "$work/unplug.err")"
+code=$("$here/serial_result.py" "$work/ftdi.serial" ftdinoperm "$work/noperm.out" "$work/noperm.err") || code=missing
+[ "$code" = 1 ] || fail "ftdinoperm: exit code $code, not 1"
+grep -q "udev rule 60-emuload-ftdi.rules" "$work/noperm.err" || fail "ftdinoperm: no word of the udev rule: $(cat "$work/noperm.err")"
+echo "ftdinoperm: exit code $code; $(head -n 1 "$work/noperm.err")"
 
 # Speed, as figures: no trace in this boot, so QEMU logs nothing per write.
 boot bench
