@@ -7,7 +7,7 @@ build_packages=(cmake g++ ninja-build pkgconf libgtest-dev libftdi1-dev)
 # emulated-PC tests, the setuid and system-call checks, and the lint.
 test_packages=("${build_packages[@]}" clang clang-format clang-tidy libbenchmark-dev tmux python3 strace
   sigrok-cli sdcc srecord man-db build-essential dpkg-dev debhelper lintian git
-  qt6-base-dev qt6-qpa-plugins qemu-system-x86 linux-image-amd64 busybox-static cpio)
+  qt6-base-dev qemu-system-x86 linux-image-amd64 busybox-static cpio)
 
 # ensure_packages NAME...: installs the packages among NAME that are missing,
 # with apt-get as root or through sudo otherwise; when neither can work, it
