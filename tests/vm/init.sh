@@ -95,10 +95,14 @@ case "$scenario" in
     echo 'nobody:x:65534:65534:nobody:/:/bin/sh' > /etc/passwd
     echo 'nogroup:x:65534:' > /etc/group
     report ftdinoperm su -s /bin/sh nobody -c 'EMULOAD_PORT=ftdi /emuload -reset -nosound' 
-    # Unplugged mid-pass: the gadget leaves its controller.
+    # Unplugged mid-pass: the host's side of the bus drops the device, as
+    # when the cable is pulled. (Unbinding the gadget from its controller
+    # instead has been seen to hang some kernels' FunctionFS teardown.)
     (EMULOAD_PORT=ftdi /emuload /image.bin -slow -nosound > /tmp/unplug.out 2> /tmp/unplug.err; echo $? > /tmp/unplug.code) &
     for _ in $(seq 600); do grep -q 'programming\.\.' /tmp/unplug.out 2> /dev/null && break; sleep 0.1; done
-    echo "" > $g/UDC
+    for device in /sys/bus/usb/devices/*; do
+      [ "$(cat "$device/idVendor" 2> /dev/null)" = 0403 ] && echo 0 > "$device/authorized"
+    done
     for _ in $(seq 300); do [ -s /tmp/unplug.code ] && break; sleep 0.1; done
     report ftdiunplug sh -c 'cat /tmp/unplug.out; cat /tmp/unplug.err >&2; exit $(cat /tmp/unplug.code)'
     report model-output cat /tmp/model.out
