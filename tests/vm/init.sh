@@ -85,8 +85,16 @@ case "$scenario" in
     }
     report ftdifast env EMULOAD_PORT=ftdi /emuload /image.bin -nosound
     session ftdifast
-    report ftdislow env EMULOAD_PORT=ftdi /emuload /image.bin -slow -nosound
+    report ftdislow env EMULOAD_PORT=ftdi EMULOAD_TRACE=/tmp/slow.vcd /emuload /image.bin -slow -nosound
     session ftdislow
+    # The trace of that pass: its time steps and the time of the last one.
+    report ftdislow-trace sh -c 'grep -c "^#" /tmp/slow.vcd; grep "^#" /tmp/slow.vcd | tail -n 1'
+    # Ctrl-C during a pass on the adapter.
+    (EMULOAD_PORT=ftdi /emuload /image.bin -slow -nosound > /tmp/break.out 2> /tmp/break.err; echo $? > /tmp/break.code) &
+    for _ in $(seq 600); do grep -q 'programming\.' /tmp/break.out 2> /dev/null && break; sleep 0.1; done
+    kill -INT $(pidof emuload)
+    for _ in $(seq 300); do [ -s /tmp/break.code ] && break; sleep 0.1; done
+    report ftdibreak sh -c 'cat /tmp/break.out; cat /tmp/break.err >&2; exit $(cat /tmp/break.code)' 
     report ftdireset env EMULOAD_PORT=ftdi /emuload -reset -nosound
     session ftdireset
     report ftditest with_keys env EMULOAD_PORT=ftdi /emuload -test

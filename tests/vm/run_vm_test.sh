@@ -161,6 +161,22 @@ if [ -s "$work/ftdislow.figures" ]; then
   awk -v s="$span" -v f="$floor" 'BEGIN { printf "ftdislow: span %.6f s in model time against its floor of %.3f s: %+.3f %%\n", s / 1e9, f / 1e9, (s / f - 1) * 100; exit !(s >= f && s <= f * 1.001) }' ||
     fail "ftdislow: the span is not within 0.1 % of the floor"
 fi
+# The trace of the slow pass on the adapter: one time step per write, the
+# last at the pass's time on the wire.
+if "$here/serial_result.py" "$work/ftdi.serial" ftdislow-trace "$work/slowtrace.out" "$work/slowtrace.err" > /dev/null; then
+  steps=$(sed -n 1p "$work/slowtrace.out")
+  last=$(sed -n '2s/^#//p' "$work/slowtrace.out")
+  [ "$steps" = "$(grep -c '^#' "$work/ftdislow.vcd")" ] || fail "ftdislow: the trace has $steps time steps"
+  [ "$last" -ge 57364000000 ] && [ "$last" -le 57400000000 ] || fail "ftdislow: the trace ends at $last ns, not at the pass's time on the wire"
+  echo "ftdislow: trace of $steps time steps, the last at $last ns of wire time"
+else
+  fail "ftdislow: no trace"
+fi
+code=$("$here/serial_result.py" "$work/ftdi.serial" ftdibreak "$work/break.out" "$work/break.err") || code=missing
+[ "$code" = 255 ] || fail "ftdibreak: exit code $code, not 255"
+grep -q '\^C' "$work/break.out" || fail "ftdibreak: no ^C"
+grep -q "^done" "$work/break.out" && fail "ftdibreak: the pass claims to be done"
+echo "ftdibreak: Ctrl-C during the pass: exit code $code"
 transfers=$(figures ftdifast transfers)
 [ -n "$transfers" ] && [ "$transfers" -le 100 ] || fail "ftdifast: $transfers transfers for one pass"
 code=$("$here/serial_result.py" "$work/ftdi.serial" ftdiunplug "$work/unplug.out" "$work/unplug.err") || code=missing
