@@ -276,7 +276,11 @@ TEST_F(Cli, AUsbAdapterThatIsNotThereIsReportedWithWhatWasLookedFor) {
     const ChildResult r = RunChild({"-reset"}, options);
     EXPECT_EQ(r.Code, 1) << setting;
     EXPECT_EQ(r.Out, kBannerLine);
-    EXPECT_TRUE(r.Err.starts_with("emuload: cannot open parallel port " + setting + ": " + reason)) << r.Err;
+    std::string expected = "emuload: cannot open parallel port ";
+    expected += setting;
+    expected += ": ";
+    expected += reason;
+    EXPECT_TRUE(r.Err.starts_with(expected)) << r.Err;
   }
 }
 
