@@ -94,7 +94,10 @@ Failure AtLine(std::size_t line, const std::string& reason) {
 Result<std::vector<unsigned>> HexBytes(std::string_view digits) {
   for (const char ch : digits) {
     if (HexValue(ch) < 0) {
-      return Failure{"'" + std::string(1, ch) + "' is not a hex digit", 0};
+      std::string reason = "'";
+      reason += ch;
+      reason += "' is not a hex digit";
+      return Failure{reason, 0};
     }
   }
   if (digits.size() % 2 != 0) {
