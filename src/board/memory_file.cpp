@@ -10,6 +10,7 @@
 #include <random>
 #include <vector>
 
+#include "platform/paths.h"
 #include "platform/wait_notice.h"
 
 namespace emuload::board {
@@ -26,18 +27,8 @@ constexpr std::string_view kTempSuffix = ".XXXXXX";
 /// Names tried for the temporary file before giving up.
 constexpr int kNameAttempts = 100;
 
-std::string DirectoryOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) {
-    return ".";
-  }
-  return slash == 0 ? std::string("/") : path.substr(0, slash);
-}
-
-std::string NameOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
+using platform::DirectoryOf;
+using platform::NameOf;
 
 /// `target` with six random letters and digits after a dot.
 std::string TempName(const std::string& target) {

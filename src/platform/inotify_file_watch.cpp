@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/file_watch.h"
+#include "platform/paths.h"
 
 namespace emuload::platform {
 namespace {
@@ -32,9 +33,8 @@ InotifyFileWatch::~InotifyFileWatch() {
 
 Status InotifyFileWatch::Start(const std::string& path) {
   path_ = path;
-  const std::size_t slash = path.rfind('/');
-  const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-  name_ = slash == std::string::npos ? path : path.substr(slash + 1);
+  const std::string dir = DirectoryOf(path);
+  name_ = NameOf(path);
   fd_ = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
   if (fd_ < 0) {
     return SystemFailure("cannot watch " + path, errno);
