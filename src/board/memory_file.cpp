@@ -108,16 +108,31 @@ Status SaveThroughUnnamedFile(const std::string& target, const Memory& memory, c
   return result;
 }
 
-/// The save through a named temporary file beside the target.
-Status SaveThroughNamedFile(const std::string& target, const Memory& memory, const struct stat& old) {
-  std::string temp_path = target + std::string(kTempSuffix);
-  std::vector<char> name(temp_path.begin(), temp_path.end());
+/// A temporary file "TARGET.XXXXXX" made beside `target` (mkstemp): its
+/// descriptor and name, or errno.
+struct NamedTemp {
+  int Fd;
+  std::string Path;
+};
+Result<NamedTemp> MakeNamedTemp(const std::string& target) {
+  std::string path = target + std::string(kTempSuffix);
+  std::vector<char> name(path.begin(), path.end());
   name.push_back('\0');
   const int fd = ::mkstemp(name.data());
   if (fd < 0) {
     return SystemFailure(errno);
   }
-  temp_path.assign(name.data());
+  return NamedTemp{fd, name.data()};
+}
+
+/// The save through a named temporary file beside the target.
+Status SaveThroughNamedFile(const std::string& target, const Memory& memory, const struct stat& old) {
+  const Result<NamedTemp> temp = MakeNamedTemp(target);
+  if (!temp) {
+    return temp.Error();
+  }
+  const int fd = temp->Fd;
+  const std::string& temp_path = temp->Path;
   Status result = FillNewFile(fd, memory, old);
   if (::close(fd) != 0 && result) {
     result = SystemFailure(errno);
@@ -153,15 +168,12 @@ Status CheckSavable(const std::string& target) {
   if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
     return SystemFailure("cannot write in " + dir, errno);
   }
-  std::string temp_path = target + std::string(kTempSuffix);
-  std::vector<char> name(temp_path.begin(), temp_path.end());
-  name.push_back('\0');
-  const int named = ::mkstemp(name.data());
-  if (named < 0) {
-    return SystemFailure("cannot write in " + dir, errno);
+  const Result<NamedTemp> temp = MakeNamedTemp(target);
+  if (!temp) {
+    return SystemFailure("cannot write in " + dir, temp.Error().ErrorNumber);
   }
-  ::unlink(name.data());
-  ::close(named);
+  ::unlink(temp->Path.c_str());
+  ::close(temp->Fd);
   return {};
 }
 
