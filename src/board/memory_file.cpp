@@ -286,12 +286,6 @@ Result<std::unique_ptr<MemoryFile>> MemoryFile::Open(const std::string& path, Me
 
 MemoryFile::~MemoryFile() { ::close(fd_); }
 
-platform::FileId MemoryFile::id() const {
-  struct stat info {};
-  ::fstat(fd_, &info);
-  return {info.st_dev, info.st_ino};
-}
-
 Status MemoryFile::Save(const Memory& memory) {
   struct stat old {};
   if (::fstat(fd_, &old) != 0) {

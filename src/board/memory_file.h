@@ -5,7 +5,6 @@
 
 #include "board/sim_board.h"
 #include "platform/console.h"
-#include "platform/file_id.h"
 #include "platform/result.h"
 
 namespace emuload::board {
@@ -33,8 +32,6 @@ class MemoryFile {
 
   /// The file that is read and replaced (symlinks resolved).
   [[nodiscard]] const std::string& target() const { return target_; }
-  /// The identity of the locked file.
-  [[nodiscard]] platform::FileId id() const;
 
  private:
   MemoryFile(std::string target, int fd) : target_(std::move(target)), fd_(fd) {}

@@ -43,7 +43,7 @@ Result<std::unique_ptr<link::Port>> DevicePorts::OpenDevice(std::unique_ptr<boar
   }
   if (choice->Type == PortChoice::Kind::Ftdi) {
 #if EMULOAD_HAS_FTDI
-    return FtdiPort::Open(FtdiChoice{choice->Path, choice->Channel}, console_);
+    return FtdiPort::Open(FtdiChoice{choice->Path, choice->Channel});
 #else
     return Failure{Name() + ": this emuload was built without libftdi, so without USB adapters", 0};
 #endif

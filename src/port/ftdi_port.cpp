@@ -81,7 +81,7 @@ std::vector<std::string> FindFtdiAdapters() {
   return found;
 }
 
-Result<std::unique_ptr<FtdiPort>> FtdiPort::Open(const FtdiChoice& choice, platform::Console& /*console*/) {
+Result<std::unique_ptr<FtdiPort>> FtdiPort::Open(const FtdiChoice& choice) {
   const std::string name = "ftdi" + (choice.Device.empty() ? std::string() : ":" + choice.Device) +
                            (choice.Channel == 'A' ? std::string() : std::string("@") + choice.Channel);
   ftdi_context* context = ftdi_new();

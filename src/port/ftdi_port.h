@@ -7,7 +7,6 @@
 
 #include "link/port.h"
 #include "platform/clock.h"
-#include "platform/console.h"
 #include "platform/result.h"
 #include "port/mpsse_stream.h"
 
@@ -37,7 +36,7 @@ struct FtdiChoice {
 /// clock's time is the time on the wire that the holds add up to.
 class FtdiPort final : public link::Port, public platform::Clock {
  public:
-  static Result<std::unique_ptr<FtdiPort>> Open(const FtdiChoice& choice, platform::Console& console);
+  static Result<std::unique_ptr<FtdiPort>> Open(const FtdiChoice& choice);
   FtdiPort(const FtdiPort&) = delete;
   FtdiPort& operator=(const FtdiPort&) = delete;
   ~FtdiPort() override;
