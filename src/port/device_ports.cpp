@@ -32,11 +32,20 @@ Result<std::unique_ptr<link::Port>> DevicePorts::OpenDevice(std::unique_ptr<boar
   if (!choice) {
     return Failure{Name() + ": " + choice.Error().Reason, 0};
   }
+  // Borrowed rights (a setuid start) serve direct I/O alone: they are
+  // dropped before any other device is opened, and right after ioperm.
+  Result<std::unique_ptr<link::Port>> io = Failure{};
   if (choice->Type == PortChoice::Kind::DirectIo) {
-    return IoPort::Open(choice->Base, console_);
+    io = IoPort::Open(choice->Base, console_);
+    if (!io) {
+      return io.Error();
+    }
   }
   if (const Status dropped = platform::DropPrivileges(); !dropped) {
     return Failure{Name() + ": " + dropped.Error().Reason, dropped.Error().ErrorNumber};
+  }
+  if (choice->Type == PortChoice::Kind::DirectIo) {
+    return io;
   }
   if (choice->Type == PortChoice::Kind::Ppdev) {
     return PpdevPort::Open(choice->Path, console_);
@@ -70,10 +79,7 @@ Result<link::Port*> DevicePorts::OpenPort() {
   if (!device) {
     return device.Error();
   }
-  // The port is ours now; everything after this runs with the user's own rights.
-  if (const Status dropped = platform::DropPrivileges(); !dropped) {
-    return Failure{Name() + ": " + dropped.Error().Reason, dropped.Error().ErrorNumber};
-  }
+  // The port is ours now, and everything after this runs with the user's own rights.
   std::unique_ptr<VcdTrace> trace;
   if (trace_path_) {
     std::vector<GuardedFile> keep;

@@ -46,9 +46,9 @@ class DevicePorts final : public link::PortSource {
 
  private:
   /// The device that `port_setting_` names; for the simulated board, the
-  /// board and its memory file too. A ppdev node and the simulated board
-  /// are opened with the user's own rights; borrowed rights (a setuid
-  /// start) serve direct I/O alone.
+  /// board and its memory file too. Borrowed rights (a setuid start) are
+  /// dropped here, once: before the device is opened, or right after it for
+  /// direct I/O, the one device that needs them.
   Result<std::unique_ptr<link::Port>> OpenDevice(std::unique_ptr<board::SimBoard>& board,
                                                  std::unique_ptr<board::MemoryFile>& memory_file);
   /// The port as messages name it: the setting, or the default device.
