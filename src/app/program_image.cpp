@@ -77,12 +77,11 @@ void ProgramImage(platform::Services& services, link::Link& link, ImageState& im
   }
   file.resize(*read);
   const image::Format format = image::FormatOf(file);
+  // A raw file reports its bytes as they are; a decoded one says what it was.
+  std::string what;
   if (format == image::Format::Raw) {
     std::copy(file.begin(), file.end(), image.ImageBuffer.begin());
     image.ReadCount = static_cast<std::uint16_t>(file.size());
-    services.WriteText("read ");
-    services.WriteText(static_cast<unsigned>(image.ReadCount));
-    services.WriteLine(" bytes");
   } else {
     const std::string bad = std::string("bad ") + image::FormatName(format) + " file, ";
     if (!ReadWholeRecordFile(services, file)) {
@@ -93,10 +92,11 @@ void ProgramImage(platform::Services& services, link::Link& link, ImageState& im
       Halt(services, link, bad + decoded.Error().Reason);
     }
     image.ReadCount = static_cast<std::uint16_t>(decoded->DataBytes);
-    services.WriteText("read ");
-    services.WriteText(static_cast<unsigned>(image.ReadCount));
-    services.WriteLine(std::string(" bytes (") + image::FormatName(format) + ", " + AddressRange(*decoded) + ")");
+    what = std::string(" (") + image::FormatName(format) + ", " + AddressRange(*decoded) + ")";
   }
+  services.WriteText("read ");
+  services.WriteText(static_cast<unsigned>(image.ReadCount));
+  services.WriteLine(" bytes" + what);
   services.WriteText("8K programming");
   link.Wait(kSettleMs);
 

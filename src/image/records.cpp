@@ -331,7 +331,9 @@ Format FormatOf(std::span<const std::uint8_t> head) {
   if (head.empty() || !std::all_of(head.begin(), head.end(), IsText)) {
     return Format::Raw;
   }
-  const std::string_view first = Lines(head).front();
+  // Only the first line decides; the rest is read when it is decoded.
+  const std::string_view all(reinterpret_cast<const char*>(head.data()), head.size());
+  const std::string_view first = Lines(head.first(std::min(all.find('\n'), all.size()))).front();
   if (first.size() >= 2 && first.front() == kIntelMark && IsHexText(first.substr(1))) {
     return Format::IntelHex;
   }
