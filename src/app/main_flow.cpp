@@ -39,6 +39,8 @@ void OpenTheLink(platform::Services& services, link::Link& link) {
   services.ExitProgram(exit_codes::kPortUnavailable);
 }
 
+}  // namespace
+
 void ReadOptions(const platform::Arguments& arguments, RunFlags& flags) {
   for (unsigned index = 2; index <= arguments.ArgCount(); ++index) {
     const text::ShortString word = text::LowerStr(arguments.ArgText(index));
@@ -51,6 +53,8 @@ void ReadOptions(const platform::Arguments& arguments, RunFlags& flags) {
     }
   }
 }
+
+namespace {
 
 void DoneBeep(platform::Services& services, const RunFlags& flags) {
   if (!flags.SoundOn) {

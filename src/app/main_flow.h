@@ -16,6 +16,9 @@ namespace emuload::app {
 int RunProgram(platform::Services& services, const platform::Arguments& arguments, ProgramState& state,
                bool show_banner = true);
 
+/// Sets `SlowMode`, `SoundOn` and `WatchMode` from the words after the first.
+void ReadOptions(const platform::Arguments& arguments, RunFlags& flags);
+
 /// The image file that `arguments` ask to program, or nothing for the line
 /// test, the reset run and a missing argument.
 [[nodiscard]] std::optional<std::string> ImageFileOf(const platform::Arguments& arguments);

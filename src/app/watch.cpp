@@ -35,18 +35,24 @@ void Say(platform::Services& services, const std::string& line) {
 
 int RunAndWatch(platform::Services& services, const platform::Arguments& arguments, link::PortSource& ports,
                 platform::FileWatch& watch, const FinishRun& finish) {
+  // Only a programming run watches; the line test and the reset run pass
+  // over "-watch", and they have no image file.
+  const std::optional<std::string> image = ImageFileOf(arguments);
+  RunFlags asked;
+  ReadOptions(arguments, asked);
+  const bool watching = image && asked.WatchMode;
   // The watch starts before the first run, so that a change made while it
   // runs (a compiler that writes again at once) is not missed.
-  const std::optional<std::string> image = ImageFileOf(arguments);
-  Status started = image ? watch.Start(*image) : Status(Failure{"no image file", 0});
-  bool watching = false;
+  Status started;
+  if (watching) {
+    started = watch.Start(*image);
+  }
   int code = 0;
   {
     ProgramState state(services, ports);
     code = finish(RunProgram(services, arguments, state));
-    watching = state.Flags.WatchMode && !state.Flags.Verbose && !state.Flags.ResetRequested;
   }
-  if (!watching || !image || !WatchGoesOn(code)) {
+  if (!watching || !WatchGoesOn(code)) {
     return code;
   }
   if (!started) {
