@@ -4,7 +4,7 @@
 
 #include "app/banner_table.h"
 #include "app/main_flow.h"
-#include "app/program_state.h"
+#include "app/run_state.h"
 #include "app/watch.h"
 #include "expected_output.h"
 #include "fakes.h"
@@ -18,8 +18,8 @@ using platform::KeyResult;
 struct PortRun {
   explicit PortRun(std::vector<std::string> args) : Platform(std::move(args)), Port(&Platform.Clock) {}
   int Go() {
-    app::ProgramState state(Platform.Services, Port);
-    return app::RunProgram(Platform.Services, Platform.Args, state);
+    app::RunState state(Platform.Services, Port);
+    return app::RunProgram(Platform.Services, app::ReadCommandLine(Platform.Args), state);
   }
   FakePlatform Platform;
   RecordingPort Port;
@@ -29,8 +29,8 @@ struct PortRun {
 struct BoardRun {
   explicit BoardRun(std::vector<std::string> args) : Platform(std::move(args)) {}
   int Go() {
-    app::ProgramState state(Platform.Services, Source);
-    return app::RunProgram(Platform.Services, Platform.Args, state);
+    app::RunState state(Platform.Services, Source);
+    return app::RunProgram(Platform.Services, app::ReadCommandLine(Platform.Args), state);
   }
   FakePlatform Platform;
   BoardSource Source;
@@ -240,7 +240,7 @@ TEST(Port, ThatCannotBeOpenedIsReportedOnStandardErrorWithCodeOne) {
   EXPECT_EQ(run.Go(), 1);
   EXPECT_EQ(run.Platform.Console.Out, kBannerLine);
   ASSERT_EQ(run.Platform.Console.Err.size(), 2U);
-  EXPECT_EQ(run.Platform.Console.Err[0], "emuload: cannot open parallel port /dev/parport9: No such file or directory");
+  EXPECT_EQ(run.Platform.Console.Err[0], "cannot open parallel port /dev/parport9: No such file or directory");
   EXPECT_NE(run.Platform.Console.Err[1].find("EMULOAD_PORT=sim"), std::string::npos);
 }
 
@@ -360,9 +360,9 @@ TEST(Banner, AnyAlteredByteOrSwappedPairEndsTheRunBeforeTheBanner) {
   for (const app::BannerBytes& table : altered) {
     FakePlatform platform({"-reset"});
     RecordingPort port;
-    app::ProgramState state(platform.Services, port);
+    app::RunState state(platform.Services, port);
     state.BannerTable = table;
-    ASSERT_EQ(app::RunProgram(platform.Services, platform.Args, state), 240);
+    ASSERT_EQ(app::RunProgram(platform.Services, app::ReadCommandLine(platform.Args), state), 240);
     ASSERT_EQ(platform.Console.Out, "Runtime error 240 at 0001:0040.\r\n");
     ASSERT_EQ(port.Opens, 0);
   }
@@ -401,7 +401,7 @@ struct WatchRun {
   explicit WatchRun(std::vector<std::string> args)
       : Platform(std::move(args)), Port(&Platform.Clock), Watch(Platform.Break) {}
   int Go() {
-    return app::RunAndWatch(Platform.Services, Platform.Args, Port, Watch, [this](int code) {
+    return app::RunAndWatch(Platform.Services, app::ReadCommandLine(Platform.Args), Port, Watch, [this](int code) {
       Finished.push_back(code);
       return code;
     });

@@ -37,7 +37,7 @@ TEST(DevicePorts, TheSimulatedBoardReportsProtocolViolationsAtTheEnd) {
   EXPECT_EQ(broken.Finish(0), 0);
   ASSERT_EQ(console.Err.size(), 1U);
   EXPECT_EQ(console.Err[0],
-            "emuload: simulated board: 2 writes broke the protocol (control values outside the eight: 1, control bits "
+            "simulated board: 2 writes broke the protocol (control values outside the eight: 1, control bits "
             "4-7 set: 1, stores in read mode: 0)");
 }
 
@@ -53,7 +53,7 @@ TEST(DevicePorts, ABoardMemoryThatCannotBeSavedTurnsACompletedRunIntoCodeOne) {
     std::filesystem::remove_all(dir.Path("sub"));  // gone while the run went on
     EXPECT_EQ(ports.Finish(code), code == 0 ? 1 : code) << "a run that failed keeps its own code";
     ASSERT_EQ(console.Err.size(), 1U);
-    EXPECT_TRUE(console.Err[0].starts_with("emuload: cannot save board memory to ")) << console.Err[0];
+    EXPECT_TRUE(console.Err[0].starts_with("cannot save board memory to ")) << console.Err[0];
     ASSERT_EQ(::mkdir(dir.Path("sub").c_str(), 0755), 0);
   }
 }

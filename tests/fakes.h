@@ -92,7 +92,6 @@ class FakeKeyboard final : public platform::Keyboard {
 class FakeBreak final : public platform::BreakSignal {
  public:
   [[nodiscard]] bool Requested() const override { return Raised; }
-  void Request() override { Raised = true; }
   void Clear() override { Raised = false; }
   bool Raised = false;
 };

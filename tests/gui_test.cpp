@@ -92,7 +92,7 @@ void GuiTest::StopEndsTheLineTestAsABreak() {
   Window window(dir);
   QTest::mouseClick(window.Main.LineTestButton(), Qt::LeftButton);
   QTRY_VERIFY_WITH_TIMEOUT(window.Main.NextKeyButton()->isEnabled(), 10000);
-  QTest::mouseClick(window.Main.StopButton(), Qt::LeftButton);
+  QTest::mouseClick(window.Main.StopKey(), Qt::LeftButton);
   QTRY_VERIFY_WITH_TIMEOUT(!window.Main.Busy(), 10000);
   QCOMPARE(window.Main.LastExitCode(), 255);
   QVERIFY(window.Main.LogBytes().endsWith("^C\r\n"));

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "fakes.h"
-#include "platform/block_files.h"
+#include "platform/posix_block_files.h"
 #include "temp_dir.h"
 
 namespace emuload::testing {

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "platform/keyboard.h"
+#include "platform/terminal_keyboard.h"
 
 namespace emuload::testing {
 namespace {

@@ -16,6 +16,7 @@
 #include "link/port.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/posix_console.h"
 #include "platform/program_end.h"
 #include "port/io_port.h"
 #include "port/ppdev_port.h"

@@ -1,7 +1,7 @@
 #include "app/banner.h"
 
 #include "app/banner_table.h"
-#include "app/program_codes.h"
+#include "app/end_codes.h"
 
 namespace emuload::app {
 

@@ -1,19 +1,12 @@
 #include "app/main_flow.h"
 
 #include "app/banner.h"
-#include "app/line_test.h"
-#include "app/program_codes.h"
+#include "app/run_line_test.h"
+#include "app/end_codes.h"
 #include "app/program_image.h"
-#include "text/text_utils.h"
 
 namespace emuload::app {
 namespace {
-
-constexpr std::string_view kTestWord = "-test";
-constexpr std::string_view kResetWord = "-reset";
-constexpr std::string_view kSlowWord = "-slow";
-constexpr std::string_view kNoSoundWord = "-nosound";
-constexpr std::string_view kWatchWord = "-watch";
 
 /// The completion beep: pitches and lengths, normal and slow.
 constexpr std::uint16_t kHighToneHz = 800;
@@ -28,7 +21,7 @@ constexpr std::uint16_t kFinishWaitMs = 10;
 /// `OpenLink`. A port that cannot be opened ends the run with code 1 and
 /// the reason, except that a break while waiting for the port (a claim or
 /// a lock that another run holds) ends it as a break.
-void OpenTheLink(platform::Services& services, link::Link& link) {
+void OpenLinkOrEnd(platform::Services& services, link::Link& link) {
   const Status opened = link.OpenLink();
   if (opened) {
     return;
@@ -41,17 +34,11 @@ void OpenTheLink(platform::Services& services, link::Link& link) {
 
 }  // namespace
 
-void ReadOptions(const platform::Arguments& arguments, RunFlags& flags) {
-  for (unsigned index = 2; index <= arguments.ArgCount(); ++index) {
-    const text::ShortString word = text::LowerStr(arguments.ArgText(index));
-    if (word == kSlowWord) {
-      flags.SlowMode = true;
-    } else if (word == kNoSoundWord) {
-      flags.SoundOn = false;
-    } else if (word == kWatchWord) {
-      flags.WatchMode = true;
-    }
-  }
+void ReadOptions(const CommandLine& command_line, RunFlags& flags) {
+  // Each option moves its flag one way only.
+  flags.SlowMode = flags.SlowMode || command_line.Slow;
+  flags.SoundOn = flags.SoundOn && !command_line.NoSound;
+  flags.WatchMode = flags.WatchMode || command_line.Watch;
 }
 
 namespace {
@@ -67,7 +54,7 @@ void DoneBeep(platform::Services& services, const RunFlags& flags) {
   services.ToneOff();
 }
 
-void FinishRun(platform::Services& services, ProgramState& state) {
+void FinishRun(platform::Services& services, RunState& state) {
   state.Link.Wait(kFinishWaitMs);
   state.Flags.Verbose = false;
   state.Link.ToggleMode();
@@ -77,30 +64,28 @@ void FinishRun(platform::Services& services, ProgramState& state) {
   services.WriteLine("All done");
 }
 
-void MainFlow(platform::Services& services, const platform::Arguments& arguments, ProgramState& state,
-              bool show_banner) {
+void MainFlow(platform::Services& services, const CommandLine& command_line, RunState& state, bool show_banner) {
   if (show_banner) {
     ShowBanner(services, state.BannerTable, state.BannerText);
   }
-  if (arguments.ArgCount() == 0) {
+  if (command_line.Kind == RunKind::Missing) {
     services.WriteLine("Requared command line parameter\a");
     services.ExitProgram(exit_codes::kCompleted);
   }
-  const text::ShortString first = text::LowerStr(arguments.ArgText(1));
-  state.Flags.Verbose = first == kTestWord;
-  state.Flags.ResetRequested = first == kResetWord;
+  state.Flags.Verbose = command_line.Kind == RunKind::LineTest;
+  state.Flags.ResetRequested = command_line.Kind == RunKind::Reset;
 
-  OpenTheLink(services, state.Link);
+  OpenLinkOrEnd(services, state.Link);
   state.Link.ToggleMode();
 
   if (state.Flags.Verbose) {
-    RunLineTest(services, state.Link);
+    RunLineTest(services, state.Link, state.Events);
   } else {
-    ReadOptions(arguments, state.Flags);
+    ReadOptions(command_line, state.Flags);
     if (state.Flags.ResetRequested) {
       services.WriteLine("reseting emulator & MCS");
     } else {
-      ProgramImage(services, state.Link, state.Image, arguments.ArgWhole(1));
+      ProgramImage(services, state.Link, state.Image, command_line.ImageFile, state.Events);
     }
     DoneBeep(services, state.Flags);
   }
@@ -110,21 +95,9 @@ void MainFlow(platform::Services& services, const platform::Arguments& arguments
 
 }  // namespace
 
-std::optional<std::string> ImageFileOf(const platform::Arguments& arguments) {
-  if (arguments.ArgCount() == 0) {
-    return std::nullopt;
-  }
-  const text::ShortString first = text::LowerStr(arguments.ArgText(1));
-  if (first == kTestWord || first == kResetWord) {
-    return std::nullopt;
-  }
-  return arguments.ArgWhole(1);
-}
-
-int RunProgram(platform::Services& services, const platform::Arguments& arguments, ProgramState& state,
-               bool show_banner) {
+int RunProgram(platform::Services& services, const CommandLine& command_line, RunState& state, bool show_banner) {
   try {
-    MainFlow(services, arguments, state, show_banner);
+    MainFlow(services, command_line, state, show_banner);
   } catch (const platform::ProgramEnd& end) {
     if (!end.Message.empty()) {
       services.ReportError(end.Message);

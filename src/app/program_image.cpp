@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "app/program_codes.h"
+#include "app/end_codes.h"
 #include "image/records.h"
 
 namespace emuload::app {
@@ -21,10 +21,11 @@ constexpr std::size_t kRecordReadChunk = std::size_t{64} << 10;
 
 /// Returns the board to read mode and ends the run as for a file that
 /// cannot be opened, after `reason`.
-[[noreturn]] void Halt(platform::Services& services, link::Link& link, std::string_view reason) {
+[[noreturn]] void Halt(platform::Services& services, link::Link& link, RunEvents& events, std::string_view reason) {
   services.WriteLine(reason);
   link.ToggleMode();
   services.WriteLine("program halted\a");
+  events.Halted(reason);
   services.ExitProgram(exit_codes::kCannotOpenImage);
 }
 
@@ -63,7 +64,8 @@ std::uint8_t ImageByte(platform::Services& services, const ImageState& image, un
 
 }  // namespace
 
-void ProgramImage(platform::Services& services, link::Link& link, ImageState& image, const std::string& file_name) {
+void ProgramImage(platform::Services& services, link::Link& link, ImageState& image, const std::string& file_name,
+                  RunEvents& events) {
   image.ImageBuffer.fill(0);
   services.WriteText("open binary file '");
   services.WriteText(std::string_view(file_name));
@@ -73,7 +75,7 @@ void ProgramImage(platform::Services& services, link::Link& link, ImageState& im
   std::vector<std::uint8_t> file(image.ImageBuffer.size());
   const Result<std::size_t> read = services.ReadFile(file_name, file, fault_sites::kImageRead);
   if (!read) {
-    Halt(services, link, "can't open file");
+    Halt(services, link, events, "can't open file");
   }
   file.resize(*read);
   const image::Format format = image::FormatOf(file);
@@ -85,11 +87,11 @@ void ProgramImage(platform::Services& services, link::Link& link, ImageState& im
   } else {
     const std::string bad = std::string("bad ") + image::FormatName(format) + " file, ";
     if (!ReadWholeRecordFile(services, file)) {
-      Halt(services, link, bad + "larger than any 8K image needs");
+      Halt(services, link, events, bad + "larger than any 8K image needs");
     }
     const Result<image::Decoded> decoded = image::DecodeRecords(format, file, image.ImageBuffer);
     if (!decoded) {
-      Halt(services, link, bad + decoded.Error().Reason);
+      Halt(services, link, events, bad + decoded.Error().Reason);
     }
     image.ReadCount = static_cast<std::uint16_t>(decoded->DataBytes);
     what = std::string(" (") + image::FormatName(format) + ", " + AddressRange(*decoded) + ")";
@@ -98,7 +100,9 @@ void ProgramImage(platform::Services& services, link::Link& link, ImageState& im
   services.WriteText(static_cast<unsigned>(image.ReadCount));
   services.WriteLine(" bytes" + what);
   services.WriteText("8K programming");
+  events.PassStarted(image.ReadCount);
   link.Wait(kSettleMs);
+  unsigned dots = 0;
 
   for (unsigned address = image.ImageBuffer.size(); address-- > 0;) {
     link.SetData(ImageByte(services, image, address));
@@ -108,6 +112,7 @@ void ProgramImage(platform::Services& services, link::Link& link, ImageState& im
       // Each dot stands for stores that have reached the board.
       link.Sync();
       services.WriteText('.');
+      events.DotStored(++dots, kDotsPerPass);
     }
   }
   services.WriteLine("done");

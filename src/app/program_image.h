@@ -2,7 +2,8 @@
 
 #include <string>
 
-#include "app/program_state.h"
+#include "app/run_events.h"
+#include "app/run_state.h"
 #include "link/link.h"
 #include "platform/services.h"
 
@@ -11,7 +12,8 @@ namespace emuload::app {
 /// Reads `file_name` into the image buffer and writes all 8192 bytes into
 /// the board, from the top address down, with the progress dots. A file
 /// that cannot be opened returns the board to read mode and ends the run
-/// with exit code 2.
-void ProgramImage(platform::Services& services, link::Link& link, ImageState& image, const std::string& file_name);
+/// with exit code 2. `events` hears of the pass, each dot and a halt.
+void ProgramImage(platform::Services& services, link::Link& link, ImageState& image, const std::string& file_name,
+                  RunEvents& events);
 
 }  // namespace emuload::app

@@ -3,8 +3,7 @@
 #include <ctime>
 
 #include "app/main_flow.h"
-#include "app/program_codes.h"
-#include "app/program_state.h"
+#include "app/end_codes.h"
 
 namespace emuload::app {
 namespace {
@@ -33,25 +32,26 @@ void Say(platform::Services& services, const std::string& line) {
 
 }  // namespace
 
-int RunAndWatch(platform::Services& services, const platform::Arguments& arguments, link::PortSource& ports,
-                platform::FileWatch& watch, const FinishRun& finish) {
+int RunAndWatch(platform::Services& services, const CommandLine& command_line, link::PortSource& ports,
+                platform::FileWatch& watch, const ReleaseDevices& release, RunEvents& events) {
   // Only a programming run watches; the line test and the reset run pass
   // over "-watch", and they have no image file.
-  const std::optional<std::string> image = ImageFileOf(arguments);
-  RunFlags asked;
-  ReadOptions(arguments, asked);
-  const bool watching = image && asked.WatchMode;
+  const std::string& image = command_line.ImageFile;
+  const bool watching = command_line.Kind == RunKind::Program && command_line.Watch;
+  // One run of the program, its devices released, its end told.
+  const auto run_once = [&](bool show_banner) {
+    RunState state(services, ports, events);
+    const int code = release(RunProgram(services, command_line, state, show_banner));
+    events.RunEnded(code);
+    return code;
+  };
   // The watch starts before the first run, so that a change made while it
   // runs (a compiler that writes again at once) is not missed.
   Status started;
   if (watching) {
-    started = watch.Start(*image);
+    started = watch.Start(image);
   }
-  int code = 0;
-  {
-    ProgramState state(services, ports);
-    code = finish(RunProgram(services, arguments, state));
-  }
+  int code = run_once(true);
   if (!watching || !WatchGoesOn(code)) {
     return code;
   }
@@ -74,15 +74,14 @@ int RunAndWatch(platform::Services& services, const platform::Arguments& argumen
         }
         break;
       case platform::WatchResult::Gone:
-        Say(services, "file '" + *image + "' is gone, waiting for it to come back");
+        Say(services, "file '" + image + "' is gone, waiting for it to come back");
         break;
       case platform::WatchResult::Changed: {
-        Say(services, "file '" + *image + "' changed at " + TimeOfDay());
+        Say(services, "file '" + image + "' changed at " + TimeOfDay());
         if (services.BreakPending()) {
           return end_of_watch();
         }
-        ProgramState state(services, ports);
-        code = finish(RunProgram(services, arguments, state, false));
+        code = run_once(false);
         if (!WatchGoesOn(code)) {
           return code;
         }

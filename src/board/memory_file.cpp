@@ -199,7 +199,7 @@ Result<int> OpenLocked(const std::string& target, platform::Console& console) {
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
       const platform::WaitNotice notice(
-          console, "emuload: waiting for the board memory file " + target + ", which another run is using");
+          console, "waiting for the board memory file " + target + ", which another run is using");
       if (::flock(fd, LOCK_EX) != 0) {
         const int error = errno;
         ::close(fd);

@@ -5,7 +5,7 @@
 
 #include "board/sim_board.h"
 #include "platform/console.h"
-#include "platform/result.h"
+#include "base/result.h"
 
 namespace emuload::board {
 

@@ -8,7 +8,7 @@ constexpr std::uint8_t kErasedByte = 0xFF;
 constexpr unsigned kPageShift = 8;
 }  // namespace
 
-SimBoard::SimBoard() : lines_(link::ConnectorLevels(link::control::kInitial)) { memory_.fill(kErasedByte); }
+SimBoard::SimBoard() : lines_(link::ConnectorLevels(link::control::kReadRest)) { memory_.fill(kErasedByte); }
 
 void SimBoard::Write(link::PortRegister reg, std::uint8_t value) {
   if (reg == link::PortRegister::Data) {

@@ -24,6 +24,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "app/end_codes.h"
 #include "link/connector.h"
 #if EMULOAD_HAS_FTDI
 #include "port/ftdi_port.h"
@@ -32,53 +33,33 @@
 namespace emuload::gui {
 namespace {
 
-/// The progress dots of one pass.
-constexpr int kDotsPerPass = 33;
 /// Recent image files kept in the list.
 constexpr int kRecentFiles = 8;
-constexpr int kDataLines = 8;
-constexpr const char* kPassStart = "8K programming";
+/// Lines kept in the log pane; older ones scroll away.
+constexpr int kLogLines = 5000;
 constexpr const char* kLampNames[] = {"D0", "D1", "D2",      "D3",      "D4",    "D5",
                                       "D6", "D7", "nSTROBE", "nAUTOFD", "nINIT", "nSELECTIN"};
 
 /// The console text as the log pane shows it: line ends without their CR,
-/// the bell unseen.
+/// the bell unseen, file names in UTF-8 as the system spells them.
 QString Shown(const QByteArray& bytes) {
   QByteArray text = bytes;
   text.replace('\r', QByteArray());
   text.replace('\a', QByteArray());
-  return QString::fromLatin1(text);
-}
-
-/// The line before "set read mode" in a run that was halted: its reason.
-QString HaltReason(const QByteArray& output) {
-  const QList<QByteArray> lines = output.split('\n');
-  for (qsizetype i = 1; i < lines.size(); ++i) {
-    if (lines[i].trimmed() == "set read mode") {
-      return QString::fromLatin1(lines[i - 1].trimmed());
-    }
-  }
-  return QStringLiteral("the image could not be read");
+  return QString::fromUtf8(text);
 }
 
 }  // namespace
 
 MainWindow::MainWindow(QSettings& settings)
     : settings_(settings),
-      session_(RunSession::Callbacks{[this](const std::string& bytes, bool is_error) {
-                                       const QByteArray copy = QByteArray::fromStdString(bytes);
-                                       QMetaObject::invokeMethod(
-                                           this, [this, copy, is_error] { Output(copy, is_error); },
-                                           Qt::QueuedConnection);
-                                     },
-                                     [this] {
-                                       QMetaObject::invokeMethod(
-                                           this, [this] { KeyAwaited(); }, Qt::QueuedConnection);
-                                     },
-                                     [this](int code) {
-                                       QMetaObject::invokeMethod(
-                                           this, [this, code] { Finished(code); }, Qt::QueuedConnection);
-                                     }}) {
+      session_(
+          [this](const std::string& bytes, bool is_error) {
+            const QByteArray copy = QByteArray::fromStdString(bytes);
+            QMetaObject::invokeMethod(
+                this, [this, copy, is_error] { Output(copy, is_error); }, Qt::QueuedConnection);
+          },
+          events_) {
   setWindowTitle(QStringLiteral("emuload"));
   setAcceptDrops(true);
   auto* central = new QWidget(this);
@@ -135,7 +116,7 @@ MainWindow::MainWindow(QSettings& settings)
   layout->addLayout(buttons);
 
   progress_ = new QProgressBar;
-  progress_->setRange(0, kDotsPerPass);
+  progress_->setRange(0, static_cast<int>(app::kDotsPerPass));
   progress_->setValue(0);
   progress_->setFormat(QStringLiteral("%v of %m"));
   layout->addWidget(progress_);
@@ -157,17 +138,15 @@ MainWindow::MainWindow(QSettings& settings)
   log_->setReadOnly(true);
   log_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   log_->setMinimumHeight(220);
+  log_->setMaximumBlockCount(kLogLines);
   layout->addWidget(log_, 1);
   setCentralWidget(central);
 
   connect(choose, &QPushButton::clicked, this, &MainWindow::ChooseImage);
-  connect(program_, &QPushButton::clicked, this, [this] { Start(Run::Program); });
-  connect(reset_, &QPushButton::clicked, this, [this] { Start(Run::Reset); });
-  connect(line_test_, &QPushButton::clicked, this, [this] { Start(Run::LineTest); });
-  connect(next_, &QPushButton::clicked, this, [this] {
-    next_->setEnabled(false);
-    session_.Next();
-  });
+  connect(program_, &QPushButton::clicked, this, [this] { Start(app::RunKind::Program); });
+  connect(reset_, &QPushButton::clicked, this, [this] { Start(app::RunKind::Reset); });
+  connect(line_test_, &QPushButton::clicked, this, [this] { Start(app::RunKind::LineTest); });
+  connect(next_, &QPushButton::clicked, this, &MainWindow::PressNext);
   connect(stop_, &QPushButton::clicked, this, [this] { session_.Stop(); });
   connect(port_, &QComboBox::currentTextChanged, this,
           [this](const QString& text) { memory_->setEnabled(text == QString::fromLatin1(kSimulatedBoard)); });
@@ -194,97 +173,99 @@ QString MainWindow::PortSetting() const {
   return memory_->text().isEmpty() ? QStringLiteral("sim") : QStringLiteral("sim:") + memory_->text();
 }
 
-void MainWindow::Start(Run run) {
+void MainWindow::Start(app::RunKind run) {
   if (Busy()) {
     return;
   }
-  std::vector<std::string> words;
-  const std::string image = image_->currentText().toStdString();
-  switch (run) {
-    case Run::Program:
-      words.push_back(image);
-      RememberImage(image_->currentText());
-      break;
-    case Run::Reset:
-      words.emplace_back("-reset");
-      break;
-    case Run::LineTest:
-      words.emplace_back("-test");
-      break;
+  app::CommandLine command;
+  command.Kind = run;
+  if (run == app::RunKind::Program) {
+    command.ImageFile = image_->currentText().toStdString();
+    RememberImage(image_->currentText());
   }
-  if (run != Run::LineTest) {
-    if (slow_->isChecked()) {
-      words.emplace_back("-slow");
-    }
-    if (!sound_->isChecked()) {
-      words.emplace_back("-nosound");
-    }
-    if (run == Run::Program && watch_->isChecked()) {
-      words.emplace_back("-watch");
-    }
+  if (run != app::RunKind::LineTest) {
+    command.Slow = slow_->isChecked();
+    command.NoSound = !sound_->isChecked();
+    command.Watch = run == app::RunKind::Program && watch_->isChecked();
   }
   SaveSettings();
-  run_output_.clear();
-  step_output_.clear();
   run_errors_.clear();
+  halt_reason_.clear();
+  step_latched_.reset();
   step_->clear();
   progress_->setValue(0);
-  in_pass_ = false;
-  line_test_running_ = run == Run::LineTest;
   last_error_.clear();
   finished_ = false;
   SetRunning(true);
-  session_.Start(RunRequest{words, PortSetting().toStdString()});
+  ShowLamps();
+  session_.Start(RunRequest{command, PortSetting().toStdString()});
+}
+
+void MainWindow::PressNext() {
+  if (!next_->isEnabled()) {
+    return;
+  }
+  next_->setEnabled(false);
+  session_.Next();
 }
 
 void MainWindow::Output(const QByteArray& bytes, bool is_error) {
-  if (is_error) {
-    QString line = QString::fromLocal8Bit(bytes);
-    if (line.startsWith(QStringLiteral("emuload: "))) {
-      line.remove(0, 9);
-    }
-    run_errors_.append(line);
-    log_->appendPlainText(line);
-    return;
-  }
-  log_bytes_ += bytes;
-  run_output_ += bytes;
-  step_output_ += bytes;
   log_->moveCursor(QTextCursor::End);
-  log_->insertPlainText(Shown(bytes));
-  log_->ensureCursorVisible();
-  if (bytes.contains(kPassStart)) {
-    in_pass_ = true;
-    progress_->setValue(0);
-  }
-  if (in_pass_) {
-    progress_->setValue(std::min<int>(kDotsPerPass, progress_->value() + static_cast<int>(bytes.count('.'))));
-    if (bytes.startsWith("done")) {
-      in_pass_ = false;
+  if (is_error) {
+    const QString line = QString::fromUtf8(bytes);
+    run_errors_.append(line);
+    // A diagnostic is a line of its own, whatever the console text left open.
+    log_->insertPlainText((log_at_line_start_ ? QString() : QStringLiteral("\n")) + line + QStringLiteral("\n"));
+    log_at_line_start_ = true;
+  } else {
+    log_bytes_ += bytes;
+    log_->insertPlainText(Shown(bytes));
+    if (!bytes.isEmpty()) {
+      log_at_line_start_ = bytes.endsWith('\n');
     }
   }
+  log_->ensureCursorVisible();
 }
 
-void MainWindow::KeyAwaited() {
-  QByteArray step = step_output_;
-  step_output_.clear();
-  step.replace('\r', QByteArray());
-  step_->setText(QString::fromLatin1(step.trimmed()));
+void MainWindow::PassStarted() { progress_->setValue(0); }
+
+void MainWindow::DotStored(unsigned dot, unsigned dots) {
+  progress_->setMaximum(static_cast<int>(dots));
+  progress_->setValue(static_cast<int>(dot));
+}
+
+void MainWindow::Halted(const QString& reason) { halt_reason_ = reason; }
+
+void MainWindow::LineTestStepped(const app::LineTestStep& step) {
+  step_latched_ = step;
+  step_->setText(StepText());
   ShowLamps();
   next_->setEnabled(true);
 }
 
-void MainWindow::Finished(int code) {
+QString MainWindow::StepText() const {
+  if (!step_latched_) {
+    return {};
+  }
+  const app::LineTestStep& step = *step_latched_;
+  return QStringLiteral("step %1 of %2: %3 line %4%5")
+      .arg(step.Number)
+      .arg(app::kLineTestSteps)
+      .arg(step.AddressLine ? QStringLiteral("address") : QStringLiteral("data"))
+      .arg(step.AddressLine ? QStringLiteral("A") : QStringLiteral("D"))
+      .arg(step.Line);
+}
+
+void MainWindow::SessionEnded(int code) {
   last_exit_code_ = code;
   finished_ = true;
-  line_test_running_ = false;
   SetRunning(false);
-  ShowLamps();
   QString reason;
-  if (code == 2) {
-    reason = QStringLiteral("%1: %2").arg(image_->currentText(), HaltReason(run_output_));
-  } else if (code != 0 && code != 255) {
-    reason = run_errors_.isEmpty() ? QString::fromLatin1(run_output_.trimmed().split('\n').last().trimmed())
+  if (code == app::exit_codes::kCannotOpenImage) {
+    reason = QStringLiteral("%1: %2").arg(image_->currentText(),
+                                          halt_reason_.isEmpty() ? QStringLiteral("the image cannot be used") : halt_reason_);
+  } else if (code != app::exit_codes::kCompleted && code != app::exit_codes::kBreak) {
+    reason = run_errors_.isEmpty() ? QStringLiteral("the run ended with exit code %1").arg(code)
                                    : run_errors_.join(QLatin1Char('\n'));
   }
   if (reason.isEmpty()) {
@@ -298,22 +279,22 @@ void MainWindow::Finished(int code) {
   message_->open();
 }
 
-std::array<bool, 12> MainWindow::Lamps() const {
-  const LineLevels levels = session_.Levels();
-  std::array<bool, 12> lit{};
-  for (int bit = 0; bit < kDataLines; ++bit) {
-    lit[static_cast<std::size_t>(bit)] = ((levels.Data >> bit) & 1U) != 0;
+std::array<bool, MainWindow::kConnectorLamps> MainWindow::Lamps() const {
+  std::array<bool, kConnectorLamps> lit{};
+  if (!step_latched_) {
+    return lit;
   }
-  const link::ControlLines control = link::ConnectorLevels(levels.Control);
-  lit[8] = control.nStrobe;
-  lit[9] = control.nAutoFd;
-  lit[10] = control.nInit;
-  lit[11] = control.nSelectIn;
+  for (unsigned bit = 0; bit < app::kDataLines; ++bit) {
+    lit[bit] = ((step_latched_->DataLines >> bit) & 1U) != 0;
+  }
+  const link::ControlLines control = link::ConnectorLevels(step_latched_->ControlRegister);
+  const std::array<bool, 4> control_lamps = {control.nStrobe, control.nAutoFd, control.nInit, control.nSelectIn};
+  std::copy(control_lamps.begin(), control_lamps.end(), lit.begin() + app::kDataLines);
   return lit;
 }
 
 void MainWindow::ShowLamps() {
-  const std::array<bool, 12> lit = Lamps();
+  const std::array<bool, kConnectorLamps> lit = Lamps();
   for (std::size_t i = 0; i < lamps_.size(); ++i) {
     lamps_[i]->setStyleSheet(lit[i] ? QStringLiteral("background: #ffd23f; border: 1px solid #806000; padding: 4px")
                                     : QStringLiteral("background: #3a3a3a; color: #c0c0c0; padding: 4px"));
@@ -323,10 +304,12 @@ void MainWindow::ShowLamps() {
 void MainWindow::SetRunning(bool running) {
   for (QWidget* widget :
        {static_cast<QWidget*>(program_), static_cast<QWidget*>(reset_), static_cast<QWidget*>(line_test_),
-        static_cast<QWidget*>(image_), static_cast<QWidget*>(port_)}) {
+        static_cast<QWidget*>(image_), static_cast<QWidget*>(port_), static_cast<QWidget*>(memory_),
+        static_cast<QWidget*>(slow_), static_cast<QWidget*>(sound_), static_cast<QWidget*>(watch_)}) {
     widget->setEnabled(!running);
   }
   stop_->setEnabled(running);
+  memory_->setEnabled(!running && port_->currentText() == QString::fromLatin1(kSimulatedBoard));
   if (!running) {
     next_->setEnabled(false);
   }
@@ -393,6 +376,32 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     session_.Stop();
   }
   QMainWindow::closeEvent(event);
+}
+
+}  // namespace emuload::gui
+
+namespace emuload::gui {
+
+// Each event is copied and handed to the window's thread, which takes it in order.
+void MainWindow::QueuedEvents::PassStarted(unsigned /*bytes_read*/) {
+  QMetaObject::invokeMethod(&window_, [this] { window_.PassStarted(); }, Qt::QueuedConnection);
+}
+
+void MainWindow::QueuedEvents::DotStored(unsigned dot, unsigned dots) {
+  QMetaObject::invokeMethod(&window_, [this, dot, dots] { window_.DotStored(dot, dots); }, Qt::QueuedConnection);
+}
+
+void MainWindow::QueuedEvents::Halted(std::string_view reason) {
+  const QString text = QString::fromUtf8(reason.data(), static_cast<qsizetype>(reason.size()));
+  QMetaObject::invokeMethod(&window_, [this, text] { window_.Halted(text); }, Qt::QueuedConnection);
+}
+
+void MainWindow::QueuedEvents::LineTestStepped(const app::LineTestStep& step) {
+  QMetaObject::invokeMethod(&window_, [this, step] { window_.LineTestStepped(step); }, Qt::QueuedConnection);
+}
+
+void MainWindow::QueuedEvents::SessionEnded(int exit_code) {
+  QMetaObject::invokeMethod(&window_, [this, exit_code] { window_.SessionEnded(exit_code); }, Qt::QueuedConnection);
 }
 
 }  // namespace emuload::gui

@@ -6,6 +6,9 @@
 #include <array>
 #include <memory>
 
+#include <optional>
+
+#include "app/run_events.h"
 #include "gui/run_session.h"
 
 class QCheckBox;
@@ -42,7 +45,7 @@ class MainWindow final : public QMainWindow {
   [[nodiscard]] QPushButton* ResetButton() const { return reset_; }
   [[nodiscard]] QPushButton* LineTestButton() const { return line_test_; }
   [[nodiscard]] QPushButton* NextKeyButton() const { return next_; }
-  [[nodiscard]] QPushButton* StopButton() const { return stop_; }
+  [[nodiscard]] QPushButton* StopKey() const { return stop_; }
   [[nodiscard]] QCheckBox* SoundBox() const { return sound_; }
   [[nodiscard]] QCheckBox* WatchBox() const { return watch_; }
   [[nodiscard]] QProgressBar* Progress() const { return progress_; }
@@ -52,8 +55,22 @@ class MainWindow final : public QMainWindow {
   [[nodiscard]] QString LastError() const { return last_error_; }
   [[nodiscard]] bool Busy() const { return session_.Running() || !finished_; }
   [[nodiscard]] int LastExitCode() const { return last_exit_code_; }
-  /// Lamps lit, D0-D7 then nSTROBE, nAUTOFD, nINIT, nSELECTIN.
-  [[nodiscard]] std::array<bool, 12> Lamps() const;
+  /// The connector's lines as lamps: D0-D7, then the four control lines.
+  static constexpr std::size_t kConnectorLamps = 12;
+  /// Lamps lit, D0-D7 then nSTROBE, nAUTOFD, nINIT, nSELECTIN; none before
+  /// the line test has latched its first step.
+  [[nodiscard]] std::array<bool, kConnectorLamps> Lamps() const;
+  /// The line test's current step as the window names it.
+  [[nodiscard]] QString StepText() const;
+
+  /// The events of the runs, as the window takes them on its own thread.
+  void PassStarted();
+  void DotStored(unsigned dot, unsigned dots);
+  void Halted(const QString& reason);
+  void LineTestStepped(const app::LineTestStep& step);
+  void SessionEnded(int exit_code);
+  /// Console text of a run: the bytes of a write, or a diagnostic line.
+  void Output(const QByteArray& bytes, bool is_error);
 
  protected:
   void dragEnterEvent(QDragEnterEvent* event) override;
@@ -61,11 +78,22 @@ class MainWindow final : public QMainWindow {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  enum class Run { Program, Reset, LineTest };
-  void Start(Run run);
-  void Output(const QByteArray& bytes, bool is_error);
-  void KeyAwaited();
-  void Finished(int code);
+  /// Hands the run's events over to the window's thread.
+  class QueuedEvents final : public RunSession::Events {
+   public:
+    explicit QueuedEvents(MainWindow& window) : window_(window) {}
+    void PassStarted(unsigned bytes_read) override;
+    void DotStored(unsigned dot, unsigned dots) override;
+    void Halted(std::string_view reason) override;
+    void LineTestStepped(const app::LineTestStep& step) override;
+    void SessionEnded(int exit_code) override;
+
+   private:
+    MainWindow& window_;
+  };
+
+  void Start(app::RunKind run);
+  void PressNext();
   void ShowLamps();
   void SetRunning(bool running);
   void ChooseImage();
@@ -75,6 +103,7 @@ class MainWindow final : public QMainWindow {
   void SaveSettings();
 
   QSettings& settings_;
+  QueuedEvents events_{*this};
   RunSession session_;
   QComboBox* image_ = nullptr;
   QComboBox* port_ = nullptr;
@@ -89,17 +118,17 @@ class MainWindow final : public QMainWindow {
   QPushButton* stop_ = nullptr;
   QProgressBar* progress_ = nullptr;
   QLabel* step_ = nullptr;
-  std::array<QLabel*, 12> lamps_{};
+  std::array<QLabel*, kConnectorLamps> lamps_{};
   QPlainTextEdit* log_ = nullptr;
   QMessageBox* message_ = nullptr;
 
   QByteArray log_bytes_;
-  QByteArray run_output_;   ///< this run's console text
-  QByteArray step_output_;  ///< the line test's text since the last key
-  QStringList run_errors_;  ///< this run's diagnostics
-  bool in_pass_ = false;
+  QStringList run_errors_;  ///< this session's diagnostics
+  QString halt_reason_;     ///< why the last run was halted, empty for none
+  /// The step the line test latched last; nothing before the first.
+  std::optional<app::LineTestStep> step_latched_;
   bool finished_ = true;
-  bool line_test_running_ = false;
+  bool log_at_line_start_ = true;
   int last_exit_code_ = 0;
   QString last_error_;
 };

@@ -4,14 +4,7 @@
 
 #include <csignal>
 
-#include "app/main_flow.h"
-#include "app/watch.h"
-#include "platform/block_files.h"
-#include "platform/clock.h"
-#include "platform/file_watch.h"
-#include "platform/services.h"
-#include "platform/speaker.h"
-#include "port/device_ports.h"
+#include "assembly/real_run.h"
 
 namespace emuload::gui {
 namespace {
@@ -31,8 +24,7 @@ void RunSession::InstallWakeSignal() {
   ::sigaction(kWakeSignal, &action, nullptr);
 }
 
-RunSession::RunSession(Callbacks callbacks)
-    : callbacks_(std::move(callbacks)), keys_([this] { callbacks_.AwaitingKey(); }) {}
+RunSession::RunSession(WindowConsole::Sink output, Events& events) : console_(std::move(output)), events_(events) {}
 
 RunSession::~RunSession() {
   if (running_) {
@@ -50,28 +42,18 @@ void RunSession::Join() {
 void RunSession::Start(const RunRequest& request) {
   Join();
   stop_.Clear();
+  keys_.Clear();
   running_ = true;
   thread_ = std::thread([this, request] {
-    platform::MonotonicClock clock;
-    platform::LinuxSpeaker speaker;
-    platform::PosixBlockFiles files;
-    WindowConsole console(callbacks_.Output);
-    platform::Services services(platform::Devices{console, clock, speaker, keys_, files, stop_});
-    const platform::Arguments arguments(request.Words);
-    port::DevicePorts ports({request.Port.c_str(), nullptr, app::ImageFileOf(arguments)}, clock, console);
-    ObservedPorts observed(ports, last_writes_);
-    platform::InotifyFileWatch watch;
-    const int code = app::RunAndWatch(services, arguments, observed, watch, [&](int exit_code) {
-      speaker.ToneOff();
-      return ports.Finish(exit_code);
-    });
+    const int code = assembly::RunWithRealDevices({console_, keys_, stop_, events_}, request.Command,
+                                                  {request.Port, std::nullopt});
     running_ = false;
-    callbacks_.Finished(code);
+    events_.SessionEnded(code);
   });
 }
 
 void RunSession::Stop() {
-  stop_.Request();
+  stop_.Raise();
   keys_.Interrupt();
   if (running_ && thread_.joinable()) {
     ::pthread_kill(thread_.native_handle(), kWakeSignal);

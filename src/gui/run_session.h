@@ -1,34 +1,38 @@
 #pragma once
 
 #include <atomic>
-#include <functional>
 #include <string>
 #include <thread>
-#include <vector>
 
-#include "gui/gui_devices.h"
+#include "app/command_line.h"
+#include "app/run_events.h"
+#include "gui/window_break.h"
+#include "gui/window_console.h"
+#include "gui/window_keys.h"
 
 namespace emuload::gui {
 
-/// What the window asks of one session: the words of a command line and
-/// the port, as EMULOAD_PORT would name it.
+/// What the window asks of one session: the command line, and the port as
+/// EMULOAD_PORT would name it.
 struct RunRequest {
-  std::vector<std::string> Words;
+  app::CommandLine Command;
   std::string Port;
 };
 
-/// Runs the program's core off the window's thread, exactly as the command
-/// line does, and reports back through callbacks called on that thread:
-/// console text, each wait for a key, and the exit code at the end.
+/// Runs the program's core off the window's thread, through the same
+/// assembly as the command line. The console text goes to `output` and the
+/// events to `events`, both called on the run's thread; the last event of a
+/// session is `SessionEnded`.
 class RunSession {
  public:
-  struct Callbacks {
-    WindowConsole::Sink Output;
-    std::function<void()> AwaitingKey;
-    std::function<void(int exit_code)> Finished;
+  /// The events of a session's runs, and its end.
+  class Events : public app::RunEvents {
+   public:
+    /// The whole session (a run, or a watch and its runs) has ended with `exit_code`.
+    virtual void SessionEnded(int exit_code) = 0;
   };
 
-  explicit RunSession(Callbacks callbacks);
+  RunSession(WindowConsole::Sink output, Events& events);
   RunSession(const RunSession&) = delete;
   RunSession& operator=(const RunSession&) = delete;
   /// Stops a session that is still running and waits for its end.
@@ -41,8 +45,6 @@ class RunSession {
   /// As Ctrl-C: a break during a pass, the normal end of a watch's wait.
   void Stop();
   [[nodiscard]] bool Running() const { return running_; }
-  /// The connector's levels as the last writes left them.
-  [[nodiscard]] LineLevels Levels() const { return last_writes_.Levels(); }
 
   /// Installs the signal that ends the run's blocking waits (a claim, a
   /// lock, a watched file) when Stop is pressed; call once at start-up.
@@ -51,10 +53,10 @@ class RunSession {
  private:
   void Join();
 
-  Callbacks callbacks_;
-  StopButton stop_;
-  NextButton keys_;
-  LastWrites last_writes_;
+  WindowConsole console_;
+  Events& events_;
+  WindowBreak stop_;
+  WindowKeys keys_;
   std::atomic<bool> running_{false};
   std::thread thread_;
 };

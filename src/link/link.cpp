@@ -26,6 +26,14 @@ void Link::StrobePulse(std::uint8_t value, std::uint8_t mask) {
   }
   ControlShadow ^= mask;
   WriteControl();
+  data_lines_ = value;
+  if (mask == control::kAddressStrobe) {
+    latched_.Address = value;
+  } else if (mask == control::kStateStrobe) {
+    latched_.State = value;
+  } else {
+    latched_.Data = value;
+  }
 }
 
 Status Link::OpenLink() {

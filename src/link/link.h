@@ -7,9 +7,16 @@
 #include "link/protocol.h"
 #include "platform/clock.h"
 #include "platform/line_sink.h"
-#include "platform/result.h"
+#include "base/result.h"
 
 namespace emuload::link {
+
+/// What the board's three latches hold, as the link last loaded them.
+struct BoardLatches {
+  std::uint8_t Address = 0;  ///< address lines A0-A7
+  std::uint8_t State = 0;    ///< A8-A12 and the write-cycle bits
+  std::uint8_t Data = 0;     ///< data lines D0-D7
+};
 
 /// The link to the emulator board: three latches loaded through the data
 /// lines by strobe pulses, a mode line and the write cycle that stores one
@@ -41,8 +48,13 @@ class Link {
   /// clock where it has one, so the hold lasts that long on the wire.
   void Wait(std::uint16_t ms);
 
+  /// The latches as the last strobe pulses left them, for a view of the board.
+  [[nodiscard]] const BoardLatches& Latched() const { return latched_; }
+  /// The value last written to the data register.
+  [[nodiscard]] std::uint8_t DataLines() const { return data_lines_; }
+
   /// The value last written to the control register.
-  std::uint8_t ControlShadow = control::kInitial;
+  std::uint8_t ControlShadow = control::kReadRest;
   /// The value last loaded into (or about to be loaded into) the state latch.
   std::uint8_t StateShadow = 0x00;
 
@@ -59,6 +71,8 @@ class Link {
   const LinkFlags& flags_;
   PortSource& ports_;
   Port* port_ = nullptr;
+  BoardLatches latched_;
+  std::uint8_t data_lines_ = 0;
 };
 
 }  // namespace emuload::link

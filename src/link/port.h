@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "platform/clock.h"
-#include "platform/result.h"
+#include "base/result.h"
 
 namespace emuload::link {
 

@@ -14,12 +14,11 @@ inline constexpr std::uint8_t kDataStrobe = 0x02;     ///< AUTOFEED, pin 14: loa
 inline constexpr std::uint8_t kAddressStrobe = 0x04;  ///< INIT, pin 16: loads the address latch
 inline constexpr std::uint8_t kStateStrobe = 0x08;    ///< SELECT IN, pin 17: loads the state latch
 inline constexpr std::uint8_t kUnusedBits = 0xF0;     ///< interrupt enable, direction: always 0
-/// Read mode with all strobes at rest: the first control write.
-inline constexpr std::uint8_t kInitial = 0x05;
 /// Bits that the port inverts on their way to the connector.
 inline constexpr std::uint8_t kInvertedBits = kModeLine | kDataStrobe | kStateStrobe;
 
 /// The only values the control register ever takes.
+/// Read mode with all strobes at rest, also the first control write.
 inline constexpr std::uint8_t kReadRest = 0x05;
 inline constexpr std::uint8_t kReadData = 0x07;
 inline constexpr std::uint8_t kReadAddress = 0x01;

@@ -5,7 +5,7 @@
 #include <span>
 #include <string>
 
-#include "platform/result.h"
+#include "base/result.h"
 
 namespace emuload::platform {
 
@@ -19,21 +19,6 @@ class BlockFiles {
   /// One read of up to `buffer.size()` bytes: the count, 0 at the end of
   /// the file, or the failure (EINTR when a signal broke in).
   virtual Result<std::size_t> ReadSome(std::span<std::uint8_t> buffer) = 0;
-};
-
-/// open(2) and read(2). The file stays open until the object goes.
-class PosixBlockFiles final : public BlockFiles {
- public:
-  PosixBlockFiles() = default;
-  PosixBlockFiles(const PosixBlockFiles&) = delete;
-  PosixBlockFiles& operator=(const PosixBlockFiles&) = delete;
-  ~PosixBlockFiles() override;
-
-  Status Open(const std::string& name) override;
-  Result<std::size_t> ReadSome(std::span<std::uint8_t> buffer) override;
-
- private:
-  int fd_ = -1;
 };
 
 }  // namespace emuload::platform

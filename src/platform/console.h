@@ -12,15 +12,9 @@ class Console {
   /// Shows `bytes` on standard output before returning. Never fails: a write
   /// that the system refuses (closed pipe, full disk) is passed over.
   virtual void Write(std::string_view bytes) = 0;
-  /// One line of the tool's own diagnostics on standard error.
+  /// One line of the tool's own diagnostics, given without the tool's
+  /// name; on standard error it is shown after "emuload: ".
   virtual void WriteError(std::string_view line) = 0;
-};
-
-/// Writes with write(2) straight to file descriptors 1 and 2.
-class PosixConsole final : public Console {
- public:
-  void Write(std::string_view bytes) override;
-  void WriteError(std::string_view line) override;
 };
 
 }  // namespace emuload::platform

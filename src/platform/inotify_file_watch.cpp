@@ -1,3 +1,5 @@
+#include "platform/inotify_file_watch.h"
+
 #include <poll.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -7,7 +9,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/file_watch.h"
 #include "platform/paths.h"
 
 namespace emuload::platform {

@@ -1,3 +1,5 @@
+#include "platform/linux_speaker.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/input.h>
@@ -8,8 +10,6 @@
 #include <array>
 #include <fstream>
 #include <string>
-
-#include "platform/speaker.h"
 
 namespace emuload::platform {
 namespace {

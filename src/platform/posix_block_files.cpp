@@ -1,10 +1,10 @@
+#include "platform/posix_block_files.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-
-#include "platform/block_files.h"
 
 namespace emuload::platform {
 

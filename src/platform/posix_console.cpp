@@ -1,12 +1,15 @@
+#include "platform/posix_console.h"
+
 #include <unistd.h>
 
 #include <cerrno>
 #include <string>
 
-#include "platform/console.h"
-
 namespace emuload::platform {
 namespace {
+
+/// What every diagnostic line starts with on standard error.
+constexpr std::string_view kDiagnosticPrefix = "emuload: ";
 
 /// Writes all of `bytes` to `fd`, across short writes and EINTR; gives up
 /// quietly on any other error, since console output must never stop a run.
@@ -28,7 +31,8 @@ void WriteAll(int fd, std::string_view bytes) {
 void PosixConsole::Write(std::string_view bytes) { WriteAll(STDOUT_FILENO, bytes); }
 
 void PosixConsole::WriteError(std::string_view line) {
-  std::string text(line);
+  std::string text(kDiagnosticPrefix);
+  text += line;
   text += '\n';
   WriteAll(STDERR_FILENO, text);
 }

@@ -15,7 +15,7 @@ constexpr unsigned kReportedNumberModulus = 1000;
 Services::Services(const Devices& devices) : devices_(devices) {}
 
 void Services::Output(std::string_view bytes) {
-  devices_.TheConsole.Write(bytes);
+  devices_.Output.Write(bytes);
   EndIfBreak();
 }
 
@@ -26,7 +26,7 @@ void Services::EndIfBreak() {
 }
 
 void Services::EndAsBreak() {
-  devices_.TheConsole.Write(kBreakEcho);
+  devices_.Output.Write(kBreakEcho);
   throw ProgramEnd{kBreakExitCode, {}};
 }
 
@@ -50,13 +50,13 @@ void Services::WriteLine(std::string_view value) {
 
 void Services::WriteLine() { Output(kLineEnd); }
 
-void Services::WaitMs(std::uint16_t ms) { devices_.TheClock.WaitMs(ms); }
-void Services::ToneOn(std::uint16_t hz) { devices_.TheSpeaker.ToneOn(hz); }
-void Services::ToneOff() { devices_.TheSpeaker.ToneOff(); }
+void Services::WaitMs(std::uint16_t ms) { devices_.Time.WaitMs(ms); }
+void Services::ToneOn(std::uint16_t hz) { devices_.Sound.ToneOn(hz); }
+void Services::ToneOff() { devices_.Sound.ToneOff(); }
 
 void Services::WaitKey() {
   for (;;) {
-    switch (devices_.TheKeyboard.WaitKey()) {
+    switch (devices_.Keys.WaitKey()) {
       case KeyResult::Key:
         return;
       case KeyResult::EndOfInput:
@@ -73,7 +73,7 @@ void Services::WaitKey() {
   }
 }
 
-void Services::EndKeys() { devices_.TheKeyboard.Restore(); }
+void Services::EndKeys() { devices_.Keys.Restore(); }
 
 Result<std::size_t> Services::ReadFile(const std::string& name, std::span<std::uint8_t> buffer, FaultSite read_site) {
   for (;;) {
@@ -115,14 +115,10 @@ void Services::FatalError(unsigned number, FaultSite site) {
   char report[64];
   const int length = std::snprintf(report, sizeof report, "Runtime error %03u at %04X:%04X.\r\n",
                                    number % kReportedNumberModulus, site.Segment, site.Offset);
-  devices_.TheConsole.Write(std::string_view(report, static_cast<std::size_t>(length)));
+  devices_.Output.Write(std::string_view(report, static_cast<std::size_t>(length)));
   throw ProgramEnd{static_cast<std::uint8_t>(number), {}};
 }
 
-void Services::ReportError(std::string_view line) {
-  std::string text = "emuload: ";
-  text += line;
-  devices_.TheConsole.WriteError(text);
-}
+void Services::ReportError(std::string_view line) { devices_.Output.WriteError(line); }
 
 }  // namespace emuload::platform

@@ -12,18 +12,19 @@
 #include "platform/keyboard.h"
 #include "platform/line_sink.h"
 #include "platform/program_end.h"
-#include "platform/result.h"
+#include "base/result.h"
 #include "platform/speaker.h"
 #include "text/short_string.h"
 
 namespace emuload::platform {
 
-/// The devices behind the services, each behind its own interface.
+/// The devices behind the services, each behind its own interface, named
+/// by what the services take from it.
 struct Devices {
-  Console& TheConsole;
-  Clock& TheClock;
-  Speaker& TheSpeaker;
-  Keyboard& TheKeyboard;
+  Console& Output;
+  Clock& Time;
+  Speaker& Sound;
+  Keyboard& Keys;
   BlockFiles& Files;
   BreakSignal& Break;
 };
@@ -70,7 +71,8 @@ class Services final : public LineSink {
   [[noreturn]] void ExitProgram(std::uint8_t code);
   /// "Runtime error NNN at SSSS:OOOO." on standard output; ends with `number` as exit code.
   [[noreturn]] void FatalError(unsigned number, FaultSite site);
-  /// One line of the tool's own diagnostics on standard error ("emuload: ...").
+  /// One line of the tool's own diagnostics, as the console shows them
+  /// (on a terminal: "emuload: " and the line on standard error).
   void ReportError(std::string_view line);
   /// Ends the program as a break ("^C", exit code 255) when one is pending;
   /// for places that notice a break without an output of their own.
@@ -80,7 +82,7 @@ class Services final : public LineSink {
   /// Takes a pending break back once it has been acted on.
   void ClearBreak() { devices_.Break.Clear(); }
 
-  [[nodiscard]] Clock& TheClock() { return devices_.TheClock; }
+  [[nodiscard]] Clock& Time() { return devices_.Time; }
 
  private:
   void Output(std::string_view bytes);

@@ -1,11 +1,12 @@
+#include "platform/terminal_keyboard.h"
+
 #include <poll.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
 #include <csignal>
-
-#include "platform/keyboard.h"
 
 namespace emuload::platform {
 namespace {

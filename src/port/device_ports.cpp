@@ -110,21 +110,21 @@ int DevicePorts::Finish(int exit_code) {
   bool lost = false;
   if (board_ && memory_file_) {
     if (const Status saved = memory_file_->Save(board_->memory()); !saved) {
-      console_.WriteError("emuload: cannot save board memory to " + memory_file_->target() + ": " +
+      console_.WriteError("cannot save board memory to " + memory_file_->target() + ": " +
                           saved.Error().Reason);
       lost = true;
     }
   }
   if (board_ && board_->violations().Total() != 0) {
     const board::Violations& v = board_->violations();
-    console_.WriteError("emuload: simulated board: " + std::to_string(v.Total()) +
+    console_.WriteError("simulated board: " + std::to_string(v.Total()) +
                         " writes broke the protocol (control values outside the eight: " +
                         std::to_string(v.BadControlValue) + ", control bits 4-7 set: " + std::to_string(v.UnusedBits) +
                         ", stores in read mode: " + std::to_string(v.StoreInReadMode) + ")");
   }
   if (trace_) {
     if (const Status closed = trace_->Close(); !closed) {
-      console_.WriteError("emuload: cannot write trace file " + *trace_path_ + ": " + closed.Error().Reason);
+      console_.WriteError("cannot write trace file " + *trace_path_ + ": " + closed.Error().Reason);
       lost = true;
     }
   }

@@ -9,7 +9,7 @@
 #include "link/port.h"
 #include "platform/clock.h"
 #include "platform/console.h"
-#include "platform/result.h"
+#include "base/result.h"
 #include "port/tracing_port.h"
 #include "port/vcd_trace.h"
 

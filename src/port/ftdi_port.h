@@ -7,7 +7,7 @@
 
 #include "link/port.h"
 #include "platform/clock.h"
-#include "platform/result.h"
+#include "base/result.h"
 #include "port/mpsse_stream.h"
 
 struct ftdi_context;

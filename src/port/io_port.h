@@ -6,7 +6,7 @@
 
 #include "link/port.h"
 #include "platform/console.h"
-#include "platform/result.h"
+#include "base/result.h"
 
 namespace emuload::port {
 

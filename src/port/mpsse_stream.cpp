@@ -23,7 +23,7 @@ void MpsseStream::Setup() {
   bytes_.insert(bytes_.end(), {mpsse::kDivideBy5Off, mpsse::kAdaptiveOff, mpsse::kThreePhaseOff, mpsse::kLoopbackOff,
                                mpsse::kSetDivisor, static_cast<std::uint8_t>(kHoldClockDivisor & kByteMask),
                                static_cast<std::uint8_t>(kHoldClockDivisor >> kByteShift)});
-  bytes_.insert(bytes_.end(), {mpsse::kSetLowByte, LowBytePins(link::control::kInitial), ftdi_pins::kLowDirection,
+  bytes_.insert(bytes_.end(), {mpsse::kSetLowByte, LowBytePins(link::control::kReadRest), ftdi_pins::kLowDirection,
                                mpsse::kSetHighByte, 0x00, ftdi_pins::kHighDirection});
 }
 

@@ -25,7 +25,7 @@ Result<std::unique_ptr<PpdevPort>> PpdevPort::Open(const std::string& device, pl
   {
     const platform::WaitNotice notice(
         console,
-        "emuload: waiting for " + device + ", which another program holds (the printer driver lp, or another run)");
+        "waiting for " + device + ", which another program holds (the printer driver lp, or another run)");
     claimed = ::ioctl(fd, PPCLAIM);
     error = errno;
   }

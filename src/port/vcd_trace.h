@@ -6,7 +6,7 @@
 #include <string>
 
 #include "link/port.h"
-#include "platform/result.h"
+#include "base/result.h"
 
 namespace emuload::port {
 

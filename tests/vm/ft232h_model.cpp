@@ -116,7 +116,7 @@ class Model {
     first_write_ps_ = UINT64_MAX;
     last_write_ps_ = 0;
     writes_ = 0;
-    control_ = emuload::link::control::kInitial;
+    control_ = emuload::link::control::kReadRest;
   }
 
   void EndSession() {
@@ -314,7 +314,7 @@ class Model {
   std::deque<std::uint8_t> answers_;
   std::uint8_t low_pins_ = 0;
   std::uint8_t high_pins_ = 0;
-  std::uint8_t control_ = emuload::link::control::kInitial;
+  std::uint8_t control_ = emuload::link::control::kReadRest;
   bool divide_by_5_ = true;
   unsigned divisor_ = 0;
   std::uint64_t time_ps_ = 0;

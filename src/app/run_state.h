@@ -5,6 +5,7 @@
 
 #include "app/banner_code.h"
 #include "app/banner_table.h"
+#include "app/run_events.h"
 #include "app/run_flags.h"
 #include "link/link.h"
 #include "link/port.h"
@@ -24,14 +25,16 @@ struct ImageState {
 
 /// The program-wide state of one run, in one place: a fresh object is a
 /// fresh start, as a new process would be.
-struct ProgramState {
-  ProgramState(platform::Services& services, link::PortSource& ports)
-      : Link(services.TheClock(), services, Flags, ports) {}
+struct RunState {
+  RunState(platform::Services& services, link::PortSource& ports, RunEvents& events = NoEvents())
+      : Link(services.Time(), services, Flags, ports), Events(events) {}
 
   RunFlags Flags;
   /// The link owns `ControlShadow` and `StateShadow`.
   link::Link Link;
   ImageState Image;
+  /// Told what happens, beside the console text.
+  RunEvents& Events;
   /// The rebuilt credits banner.
   text::ShortStringOf<kBannerLength> BannerText;
   /// The stored banner that `ShowBanner` rebuilds; tests put an altered one here.

@@ -1,7 +1,7 @@
+#include "platform/process_break_signal.h"
+
 #include <array>
 #include <csignal>
-
-#include "platform/break_signal.h"
 
 namespace emuload::platform {
 namespace {
@@ -15,8 +15,6 @@ constexpr std::array<int, 4> kBreakSignals = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
 }  // namespace
 
 bool ProcessBreakSignal::Requested() const { return break_flag != 0; }
-
-void ProcessBreakSignal::Request() { break_flag = 1; }
 
 void ProcessBreakSignal::Clear() { break_flag = 0; }
 

@@ -1,11 +1,8 @@
-#include "gui/gui_devices.h"
+#include "gui/window_keys.h"
 
 namespace emuload::gui {
 
-platform::KeyResult NextButton::WaitKey() {
-  if (waiting_) {
-    waiting_();
-  }
+platform::KeyResult WindowKeys::WaitKey() {
   std::unique_lock lock(mutex_);
   changed_.wait(lock, [this] { return presses_ > 0 || interrupted_; });
   if (interrupted_) {
@@ -16,7 +13,7 @@ platform::KeyResult NextButton::WaitKey() {
   return platform::KeyResult::Key;
 }
 
-void NextButton::Press() {
+void WindowKeys::Press() {
   {
     const std::lock_guard lock(mutex_);
     ++presses_;
@@ -24,7 +21,7 @@ void NextButton::Press() {
   changed_.notify_all();
 }
 
-void NextButton::Interrupt() {
+void WindowKeys::Interrupt() {
   {
     const std::lock_guard lock(mutex_);
     interrupted_ = true;
@@ -32,18 +29,10 @@ void NextButton::Interrupt() {
   changed_.notify_all();
 }
 
-Result<link::Port*> ObservedPorts::OpenPort() {
-  Result<link::Port*> opened = inner_.OpenPort();
-  if (!opened) {
-    return opened;
-  }
-  port_ = *opened;
-  return static_cast<link::Port*>(this);
-}
-
-void ObservedPorts::Write(link::PortRegister reg, std::uint8_t value) {
-  port_->Write(reg, value);
-  last_.Store(reg, value);
+void WindowKeys::Clear() {
+  const std::lock_guard lock(mutex_);
+  presses_ = 0;
+  interrupted_ = false;
 }
 
 }  // namespace emuload::gui

@@ -1,0 +1,40 @@
+#include "assembly/real_run.h"
+
+#include "app/watch.h"
+#include "platform/inotify_file_watch.h"
+#include "platform/linux_speaker.h"
+#include "platform/clock.h"
+#include "platform/posix_block_files.h"
+#include "platform/services.h"
+#include "port/device_ports.h"
+
+namespace emuload::assembly {
+namespace {
+
+const char* ValueOf(const std::optional<std::string>& name) { return name ? name->c_str() : nullptr; }
+
+}  // namespace
+
+int RunWithRealDevices(const FrontEnd& front_end, const app::CommandLine& command_line, const PortNames& names) {
+  platform::MonotonicClock clock;
+  platform::LinuxSpeaker speaker;
+  platform::PosixBlockFiles files;
+  platform::Services services(
+      platform::Devices{front_end.Output, clock, speaker, front_end.Keys, files, front_end.Break});
+  std::optional<std::string> image;
+  if (command_line.Kind == app::RunKind::Program) {
+    image = command_line.ImageFile;
+  }
+  port::DevicePorts ports({ValueOf(names.Port), ValueOf(names.Trace), image}, clock, front_end.Output);
+  platform::InotifyFileWatch watch;
+  // Whatever way a run ended, the speaker is silent, the terminal is as it
+  // was, and the board's memory and the trace are saved.
+  const app::ReleaseDevices release = [&](int code) {
+    speaker.ToneOff();
+    front_end.Keys.Restore();
+    return ports.Finish(code);
+  };
+  return app::RunAndWatch(services, command_line, ports, watch, release, front_end.Events);
+}
+
+}  // namespace emuload::assembly
