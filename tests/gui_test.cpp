@@ -12,6 +12,7 @@
 #include <random>
 
 #include "expected_output.h"
+#include "app/run_events.h"
 #include "gui/main_window.h"
 #include "temp_dir.h"
 
@@ -107,6 +108,46 @@ void GuiTest::AMissingFileShowsTheReasonOfTheCommandLine() {
   QCOMPARE(window.Main.LastExitCode(), 2);
   QVERIFY2(window.Main.LastError().endsWith("can't open file"), qPrintable(window.Main.LastError()));
   QVERIFY(window.Main.LogBytes().endsWith("can't open file\r\nset read mode\r\nprogram halted\a\r\n"));
+}
+
+void GuiTest::TheWindowFollowsTheEventsWhateverTheConsoleText() {
+  const TempDir dir;
+  Window window(dir);
+  // Nothing lit before a run.
+  for (const bool lit : window.Main.Lamps()) {
+    QVERIFY(!lit);
+  }
+  // Console text in other words than the program's: progress, the step and
+  // the halt come from the events alone.
+  window.Main.Output("8K programming..........done\r\n", false);
+  window.Main.PassStarted();
+  window.Main.Output("Programmierung läuft\r\n", false);
+  QCOMPARE(window.Main.Progress()->value(), 0);
+  for (unsigned dot = 1; dot <= app::kDotsPerPass; ++dot) {
+    window.Main.DotStored(dot, app::kDotsPerPass);
+    window.Main.Output("*", false);
+  }
+  QCOMPARE(window.Main.Progress()->value(), 33);
+  QCOMPARE(window.Main.Progress()->maximum(), 33);
+
+  app::LineTestStep step;
+  step.Number = 3;
+  step.AddressLine = true;
+  step.Line = 2;
+  step.DataLines = 0x60;
+  step.ControlRegister = 0x04;
+  window.Main.LineTestStepped(step);
+  QCOMPARE(window.Main.StepText(), QStringLiteral("step 3 of 24: address line A2"));
+  const std::array<bool, gui::MainWindow::kConnectorLamps> lamps = window.Main.Lamps();
+  QVERIFY(lamps[5] && lamps[6] && !lamps[0] && !lamps[7]);
+  QVERIFY2(lamps[8], "programming mode");
+  QVERIFY(window.Main.NextKeyButton()->isEnabled());
+
+  window.Main.SetImage(QStringLiteral("fw.hex"));
+  window.Main.Halted(QStringLiteral("Zeile 3 kaputt"));
+  window.Main.Output("set read mode\r\nprogram halted\a\r\n", false);
+  window.Main.SessionEnded(2);
+  QCOMPARE(window.Main.LastError(), QStringLiteral("fw.hex: Zeile 3 kaputt"));
 }
 
 }  // namespace emuload::testing

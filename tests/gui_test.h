@@ -15,6 +15,7 @@ class GuiTest : public QObject {
   static void StepsThroughTheLineTestWithNext();
   static void StopEndsTheLineTestAsABreak();
   static void AMissingFileShowsTheReasonOfTheCommandLine();
+  static void TheWindowFollowsTheEventsWhateverTheConsoleText();
 };
 
 }  // namespace emuload::testing

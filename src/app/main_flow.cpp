@@ -75,6 +75,11 @@ void MainFlow(platform::Services& services, const CommandLine& command_line, Run
   state.Flags.Verbose = command_line.Kind == RunKind::LineTest;
   state.Flags.ResetRequested = command_line.Kind == RunKind::Reset;
 
+  // A setting that cannot be used ends the run before the board is touched.
+  if (command_line.Kind == RunKind::Program && !command_line.BaseProblem.empty()) {
+    services.ReportError(command_line.BaseProblem);
+    services.ExitProgram(exit_codes::kPortUnavailable);
+  }
   OpenLinkOrEnd(services, state.Link);
   state.Link.ToggleMode();
 

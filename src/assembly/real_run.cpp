@@ -1,5 +1,6 @@
 #include "assembly/real_run.h"
 
+#include "app/questions.h"
 #include "app/watch.h"
 #include "platform/inotify_file_watch.h"
 #include "platform/linux_speaker.h"
@@ -21,11 +22,16 @@ int RunWithRealDevices(const FrontEnd& front_end, const app::CommandLine& comman
   platform::PosixBlockFiles files;
   platform::Services services(
       platform::Devices{front_end.Output, clock, speaker, front_end.Keys, files, front_end.Break});
+  if (const std::optional<int> answered = app::AnswerQuestion(services, command_line)) {
+    return *answered;
+  }
   std::optional<std::string> image;
   if (command_line.Kind == app::RunKind::Program) {
     image = command_line.ImageFile;
   }
-  port::DevicePorts ports({ValueOf(names.Port), ValueOf(names.Trace), image}, clock, front_end.Output);
+  // "-port=" wins over EMULOAD_PORT.
+  const std::optional<std::string>& port = command_line.Port ? command_line.Port : names.Port;
+  port::DevicePorts ports({ValueOf(port), ValueOf(names.Trace), image}, clock, front_end.Output);
   platform::InotifyFileWatch watch;
   // Whatever way a run ended, the speaker is silent, the terminal is as it
   // was, and the board's memory and the trace are saved.
