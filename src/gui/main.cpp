@@ -7,13 +7,14 @@
 #include <QSettings>
 #include <QTimer>
 
+#include "base/version.h"
 #include "gui/main_window.h"
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("emuload-gui"));
   QApplication::setOrganizationName(QStringLiteral("emuload"));
-  QApplication::setApplicationVersion(QStringLiteral("1.0.0"));
+  QApplication::setApplicationVersion(QString::fromLatin1(emuload::kVersion));
   QCommandLineParser parser;
   parser.setApplicationDescription(QStringLiteral("Program, reset and line-test an 8 KB emulator board"));
   parser.addHelpOption();
