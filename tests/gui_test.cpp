@@ -24,6 +24,8 @@ std::vector<char> Bytes(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+using Lamps = gui::LineTestView::RowLamps;
+
 /// A window with settings of its own and the simulated board.
 struct Window {
   explicit Window(const TempDir& dir)
@@ -70,18 +72,34 @@ void GuiTest::StepsThroughTheLineTestWithNext() {
   QTest::mouseClick(window.Main.LineTestButton(), Qt::LeftButton);
   for (int step = 0; step < 24; ++step) {
     QTRY_VERIFY_WITH_TIMEOUT(window.Main.NextKeyButton()->isEnabled(), 10000);
-    if (step == 0) {
-      // Address step 0: the state byte on D0-D7 (0x60), the strobes at rest.
-      const std::array<bool, 12> lamps = window.Main.Lamps();
-      QVERIFY(lamps[5] && lamps[6] && !lamps[0] && !lamps[7]);
-      QVERIFY2(lamps[8], "programming mode");
+    const gui::LineTestView& view = window.Main.LineTest();
+    using Row = gui::LineTestView::Row;
+    if (step == 2) {
+      // A2: the address latch holds bit 2 alone, the state latch its rest
+      // (0x60), and the line under test is marked.
+      QCOMPARE(view.StepText(), QStringLiteral("step 3 of 24: address line A2"));
+      QCOMPARE(view.Lamps(Row::Address), (Lamps{false, false, true, false, false, false, false, false}));
+      QCOMPARE(view.Lamps(Row::State), (Lamps{false, false, false, false, false, true, true, false}));
+      QCOMPARE(view.Marked(), (std::optional<std::pair<Row, std::size_t>>({Row::Address, 2})));
+      // The connector shows the last latch loaded, the state byte, in programming mode.
+      const std::array<bool, 12> connector = view.ConnectorLamps();
+      QVERIFY(connector[5] && connector[6] && !connector[2] && connector[8]);
     }
     if (step == 16) {
-      // Data step 0: D0 alone.
-      const std::array<bool, 12> lamps = window.Main.Lamps();
-      QVERIFY(lamps[0] && !lamps[1] && !lamps[5]);
+      QCOMPARE(view.StepText(), QStringLiteral("step 17 of 24: data line D0"));
+      QCOMPARE(view.Lamps(Row::Data), (Lamps{true, false, false, false, false, false, false, false}));
+      QCOMPARE(view.Marked(), (std::optional<std::pair<Row, std::size_t>>({Row::Data, 0})));
     }
-    QTest::mouseClick(window.Main.NextKeyButton(), Qt::LeftButton);
+    if (step == 23) {
+      QCOMPARE(view.StepText(), QStringLiteral("step 24 of 24: data line D7"));
+      QCOMPARE(view.Lamps(Row::Data), (Lamps{false, false, false, false, false, false, false, true}));
+    }
+    // Space is a key as Next is; odd steps take the button.
+    if (step % 2 == 0) {
+      QTest::keyClick(&window.Main, Qt::Key_Space);
+    } else {
+      QTest::mouseClick(window.Main.NextKeyButton(), Qt::LeftButton);
+    }
   }
   QTRY_VERIFY_WITH_TIMEOUT(!window.Main.Busy(), 10000);
   QCOMPARE(window.Main.LastExitCode(), 0);
@@ -114,9 +132,12 @@ void GuiTest::TheWindowFollowsTheEventsWhateverTheConsoleText() {
   const TempDir dir;
   Window window(dir);
   // Nothing lit before a run.
-  for (const bool lit : window.Main.Lamps()) {
-    QVERIFY(!lit);
+  const gui::LineTestView& view = window.Main.LineTest();
+  for (const auto row : {gui::LineTestView::Row::Address, gui::LineTestView::Row::State, gui::LineTestView::Row::Data}) {
+    QCOMPARE(view.Lamps(row), Lamps{});
   }
+  QCOMPARE(view.ConnectorLamps(), (std::array<bool, 12>{}));
+  QVERIFY(!view.Marked());
   // Console text in other words than the program's: progress, the step and
   // the halt come from the events alone.
   window.Main.Output("8K programming..........done\r\n", false);
@@ -137,8 +158,8 @@ void GuiTest::TheWindowFollowsTheEventsWhateverTheConsoleText() {
   step.DataLines = 0x60;
   step.ControlRegister = 0x04;
   window.Main.LineTestStepped(step);
-  QCOMPARE(window.Main.StepText(), QStringLiteral("step 3 of 24: address line A2"));
-  const std::array<bool, gui::MainWindow::kConnectorLamps> lamps = window.Main.Lamps();
+  QCOMPARE(view.StepText(), QStringLiteral("step 3 of 24: address line A2"));
+  const std::array<bool, 12> lamps = view.ConnectorLamps();
   QVERIFY(lamps[5] && lamps[6] && !lamps[0] && !lamps[7]);
   QVERIFY2(lamps[8], "programming mode");
   QVERIFY(window.Main.NextKeyButton()->isEnabled());

@@ -21,6 +21,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
+#include <QShortcut>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -37,8 +38,6 @@ namespace {
 constexpr int kRecentFiles = 8;
 /// Lines kept in the log pane; older ones scroll away.
 constexpr int kLogLines = 5000;
-constexpr const char* kLampNames[] = {"D0", "D1", "D2",      "D3",      "D4",    "D5",
-                                      "D6", "D7", "nSTROBE", "nAUTOFD", "nINIT", "nSELECTIN"};
 
 /// The console text as the log pane shows it: line ends without their CR,
 /// the bell unseen, file names in UTF-8 as the system spells them.
@@ -121,18 +120,8 @@ MainWindow::MainWindow(QSettings& settings)
   progress_->setFormat(QStringLiteral("%v of %m"));
   layout->addWidget(progress_);
 
-  auto* lines = new QGroupBox(QStringLiteral("Lines at the connector"));
-  auto* lamp_grid = new QGridLayout(lines);
-  for (std::size_t i = 0; i < lamps_.size(); ++i) {
-    lamps_[i] = new QLabel(QString::fromLatin1(kLampNames[i]));
-    lamps_[i]->setAlignment(Qt::AlignCenter);
-    lamps_[i]->setMinimumWidth(88);
-    lamp_grid->addWidget(lamps_[i], 0, static_cast<int>(i));
-  }
-  step_ = new QLabel;
-  step_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-  lamp_grid->addWidget(step_, 1, 0, 1, static_cast<int>(lamps_.size()));
-  layout->addWidget(lines);
+  line_test_view_ = new LineTestView;
+  layout->addWidget(line_test_view_);
 
   log_ = new QPlainTextEdit;
   log_->setReadOnly(true);
@@ -154,7 +143,11 @@ MainWindow::MainWindow(QSettings& settings)
   LoadSettings();
   memory_->setEnabled(port_->currentText() == QString::fromLatin1(kSimulatedBoard));
   SetRunning(false);
-  ShowLamps();
+  // Next also on Space and Enter, as a key would be at the terminal.
+  for (const QKeySequence& key : {QKeySequence(Qt::Key_Space), QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
+    auto* shortcut = new QShortcut(key, this);
+    connect(shortcut, &QShortcut::activated, this, &MainWindow::PressNext);
+  }
 }
 
 MainWindow::~MainWindow() = default;
@@ -191,13 +184,11 @@ void MainWindow::Start(app::RunKind run) {
   SaveSettings();
   run_errors_.clear();
   halt_reason_.clear();
-  step_latched_.reset();
-  step_->clear();
+  line_test_view_->Show(std::nullopt);
   progress_->setValue(0);
   last_error_.clear();
   finished_ = false;
   SetRunning(true);
-  ShowLamps();
   session_.Start(RunRequest{command, PortSetting().toStdString()});
 }
 
@@ -237,23 +228,8 @@ void MainWindow::DotStored(unsigned dot, unsigned dots) {
 void MainWindow::Halted(const QString& reason) { halt_reason_ = reason; }
 
 void MainWindow::LineTestStepped(const app::LineTestStep& step) {
-  step_latched_ = step;
-  step_->setText(StepText());
-  ShowLamps();
+  line_test_view_->Show(step);
   next_->setEnabled(true);
-}
-
-QString MainWindow::StepText() const {
-  if (!step_latched_) {
-    return {};
-  }
-  const app::LineTestStep& step = *step_latched_;
-  return QStringLiteral("step %1 of %2: %3 line %4%5")
-      .arg(step.Number)
-      .arg(app::kLineTestSteps)
-      .arg(step.AddressLine ? QStringLiteral("address") : QStringLiteral("data"))
-      .arg(step.AddressLine ? QStringLiteral("A") : QStringLiteral("D"))
-      .arg(step.Line);
 }
 
 void MainWindow::SessionEnded(int code) {
@@ -277,28 +253,6 @@ void MainWindow::SessionEnded(int code) {
   }
   message_->setText(reason);
   message_->open();
-}
-
-std::array<bool, MainWindow::kConnectorLamps> MainWindow::Lamps() const {
-  std::array<bool, kConnectorLamps> lit{};
-  if (!step_latched_) {
-    return lit;
-  }
-  for (unsigned bit = 0; bit < app::kDataLines; ++bit) {
-    lit[bit] = ((step_latched_->DataLines >> bit) & 1U) != 0;
-  }
-  const link::ControlLines control = link::ConnectorLevels(step_latched_->ControlRegister);
-  const std::array<bool, 4> control_lamps = {control.nStrobe, control.nAutoFd, control.nInit, control.nSelectIn};
-  std::copy(control_lamps.begin(), control_lamps.end(), lit.begin() + app::kDataLines);
-  return lit;
-}
-
-void MainWindow::ShowLamps() {
-  const std::array<bool, kConnectorLamps> lit = Lamps();
-  for (std::size_t i = 0; i < lamps_.size(); ++i) {
-    lamps_[i]->setStyleSheet(lit[i] ? QStringLiteral("background: #ffd23f; border: 1px solid #806000; padding: 4px")
-                                    : QStringLiteral("background: #3a3a3a; color: #c0c0c0; padding: 4px"));
-  }
 }
 
 void MainWindow::SetRunning(bool running) {

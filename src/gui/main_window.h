@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "app/run_events.h"
+#include "gui/line_test_view.h"
 #include "gui/run_session.h"
 
 class QCheckBox;
@@ -55,13 +56,8 @@ class MainWindow final : public QMainWindow {
   [[nodiscard]] QString LastError() const { return last_error_; }
   [[nodiscard]] bool Busy() const { return session_.Running() || !finished_; }
   [[nodiscard]] int LastExitCode() const { return last_exit_code_; }
-  /// The connector's lines as lamps: D0-D7, then the four control lines.
-  static constexpr std::size_t kConnectorLamps = 12;
-  /// Lamps lit, D0-D7 then nSTROBE, nAUTOFD, nINIT, nSELECTIN; none before
-  /// the line test has latched its first step.
-  [[nodiscard]] std::array<bool, kConnectorLamps> Lamps() const;
-  /// The line test's current step as the window names it.
-  [[nodiscard]] QString StepText() const;
+  /// The line test: its step, the board's latches and the connector.
+  [[nodiscard]] const LineTestView& LineTest() const { return *line_test_view_; }
 
   /// The events of the runs, as the window takes them on its own thread.
   void PassStarted();
@@ -94,7 +90,7 @@ class MainWindow final : public QMainWindow {
 
   void Start(app::RunKind run);
   void PressNext();
-  void ShowLamps();
+
   void SetRunning(bool running);
   void ChooseImage();
   void RememberImage(const QString& path);
@@ -117,16 +113,13 @@ class MainWindow final : public QMainWindow {
   QPushButton* next_ = nullptr;
   QPushButton* stop_ = nullptr;
   QProgressBar* progress_ = nullptr;
-  QLabel* step_ = nullptr;
-  std::array<QLabel*, kConnectorLamps> lamps_{};
+  LineTestView* line_test_view_ = nullptr;
   QPlainTextEdit* log_ = nullptr;
   QMessageBox* message_ = nullptr;
 
   QByteArray log_bytes_;
   QStringList run_errors_;  ///< this session's diagnostics
   QString halt_reason_;     ///< why the last run was halted, empty for none
-  /// The step the line test latched last; nothing before the first.
-  std::optional<app::LineTestStep> step_latched_;
   bool finished_ = true;
   bool log_at_line_start_ = true;
   int last_exit_code_ = 0;
