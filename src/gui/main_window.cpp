@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -26,7 +27,7 @@
 #include <QVBoxLayout>
 
 #include "app/end_codes.h"
-#include "link/connector.h"
+#include "link/protocol.h"
 #if EMULOAD_HAS_FTDI
 #include "port/ftdi_port.h"
 #endif
@@ -38,6 +39,14 @@ namespace {
 constexpr int kRecentFiles = 8;
 /// Lines kept in the log pane; older ones scroll away.
 constexpr int kLogLines = 5000;
+const QString kProgressFormat = QStringLiteral("%v of %m");
+/// Addresses between two progress dots.
+constexpr unsigned kBytesPerDot = 255;
+constexpr qint64 kMsPerSecond = 1000;
+/// Wide enough for "0xFFFFFFFF".
+constexpr int kBaseFieldWidth = 110;
+/// The settings key of the bases remembered for each image.
+constexpr const char* kBasesKey = "imageBases";
 
 /// The console text as the log pane shows it: line ends without their CR,
 /// the bell unseen, file names in UTF-8 as the system spells them.
@@ -71,8 +80,15 @@ MainWindow::MainWindow(QSettings& settings)
   image_->setMinimumContentsLength(40);
   image_->setToolTip(QStringLiteral("Raw image, Intel HEX or S-records; drop a file on the window"));
   auto* choose = new QPushButton(QStringLiteral("Choose..."));
+  base_ = new QLineEdit;
+  base_->setPlaceholderText(QStringLiteral("0x0000"));
+  base_->setMaximumWidth(kBaseFieldWidth);
+  base_->setToolTip(QStringLiteral("Base: the image address that lands at board address 0, in hexadecimal "
+                                   "(0xE000 for a ROM at 0xE000-0xFFFF); remembered with the image"));
   image_row->addWidget(image_, 1);
   image_row->addWidget(choose);
+  image_row->addWidget(new QLabel(QStringLiteral("Base:")));
+  image_row->addWidget(base_);
   choices->addRow(QStringLiteral("Image:"), image_row);
 
   auto* port_row = new QHBoxLayout;
@@ -117,7 +133,7 @@ MainWindow::MainWindow(QSettings& settings)
   progress_ = new QProgressBar;
   progress_->setRange(0, static_cast<int>(app::kDotsPerPass));
   progress_->setValue(0);
-  progress_->setFormat(QStringLiteral("%v of %m"));
+  progress_->setFormat(kProgressFormat);
   layout->addWidget(progress_);
 
   line_test_view_ = new LineTestView;
@@ -132,6 +148,10 @@ MainWindow::MainWindow(QSettings& settings)
   setCentralWidget(central);
 
   connect(choose, &QPushButton::clicked, this, &MainWindow::ChooseImage);
+  // Each image brings back the base it was last programmed with.
+  connect(image_, &QComboBox::currentTextChanged, this, [this](const QString& path) {
+    base_->setText(settings_.value(QString::fromLatin1(kBasesKey)).toMap().value(path).toString());
+  });
   connect(program_, &QPushButton::clicked, this, [this] { Start(app::RunKind::Program); });
   connect(reset_, &QPushButton::clicked, this, [this] { Start(app::RunKind::Reset); });
   connect(line_test_, &QPushButton::clicked, this, [this] { Start(app::RunKind::LineTest); });
@@ -173,11 +193,20 @@ void MainWindow::Start(app::RunKind run) {
   app::CommandLine command;
   command.Kind = run;
   if (run == app::RunKind::Program) {
+    const std::optional<std::uint32_t> base = BaseAddress();
+    if (!base) {
+      ShowError(QStringLiteral("Base %1: not an address; give it in hexadecimal, from 0x0 to 0xFFFFFFFF")
+                    .arg(base_->text()));
+      return;
+    }
     command.ImageFile = image_->currentText().toStdString();
+    command.Base = *base;
     RememberImage(image_->currentText());
   }
+  slow_run_ = false;
   if (run != app::RunKind::LineTest) {
     command.Slow = slow_->isChecked();
+    slow_run_ = command.Slow;
     command.NoSound = !sound_->isChecked();
     command.Watch = run == app::RunKind::Program && watch_->isChecked();
   }
@@ -218,11 +247,26 @@ void MainWindow::Output(const QByteArray& bytes, bool is_error) {
   log_->ensureCursorVisible();
 }
 
-void MainWindow::PassStarted() { progress_->setValue(0); }
+void MainWindow::PassStarted() {
+  progress_->setValue(0);
+  progress_->setFormat(kProgressFormat);
+  pass_clock_.start();
+}
 
 void MainWindow::DotStored(unsigned dot, unsigned dots) {
   progress_->setMaximum(static_cast<int>(dots));
   progress_->setValue(static_cast<int>(dot));
+  // A slow pass takes about a minute: say how much of it is left, from the
+  // pace of the stores so far (a dot after each address divisible by 255,
+  // from the top down).
+  if (!slow_run_ || dot == 0 || dot >= dots) {
+    progress_->setFormat(kProgressFormat);
+    return;
+  }
+  const qint64 left_bytes = qint64{kBytesPerDot} * (dots - dot);
+  const qint64 done_bytes = qint64{link::kMemorySize} - left_bytes;
+  const qint64 left_s = done_bytes > 0 ? pass_clock_.elapsed() * left_bytes / done_bytes / kMsPerSecond : 0;
+  progress_->setFormat(QStringLiteral("%v of %m, about %1 s left").arg(left_s + 1));
 }
 
 void MainWindow::Halted(const QString& reason) { halt_reason_ = reason; }
@@ -244,9 +288,21 @@ void MainWindow::SessionEnded(int code) {
     reason = run_errors_.isEmpty() ? QStringLiteral("the run ended with exit code %1").arg(code)
                                    : run_errors_.join(QLatin1Char('\n'));
   }
-  if (reason.isEmpty()) {
-    return;
+  if (!reason.isEmpty()) {
+    ShowError(reason);
   }
+}
+
+std::optional<std::uint32_t> MainWindow::BaseAddress() const {
+  const QString text = base_->text().trimmed();
+  if (text.isEmpty()) {
+    return 0;
+  }
+  const bool prefixed = text.startsWith(QStringLiteral("0x"), Qt::CaseInsensitive);
+  return app::ReadBaseAddress((prefixed ? text : QStringLiteral("0x") + text).toStdString());
+}
+
+void MainWindow::ShowError(const QString& reason) {
   last_error_ = reason;
   if (message_ == nullptr) {
     message_ = new QMessageBox(QMessageBox::Warning, QStringLiteral("emuload"), QString(), QMessageBox::Ok, this);
@@ -258,7 +314,8 @@ void MainWindow::SessionEnded(int code) {
 void MainWindow::SetRunning(bool running) {
   for (QWidget* widget :
        {static_cast<QWidget*>(program_), static_cast<QWidget*>(reset_), static_cast<QWidget*>(line_test_),
-        static_cast<QWidget*>(image_), static_cast<QWidget*>(port_), static_cast<QWidget*>(memory_),
+        static_cast<QWidget*>(image_), static_cast<QWidget*>(base_), static_cast<QWidget*>(port_),
+        static_cast<QWidget*>(memory_),
         static_cast<QWidget*>(slow_), static_cast<QWidget*>(sound_), static_cast<QWidget*>(watch_)}) {
     widget->setEnabled(!running);
   }
@@ -286,6 +343,13 @@ void MainWindow::RememberImage(const QString& path) {
     recent.removeLast();
   }
   settings_.setValue(QStringLiteral("recentFiles"), recent);
+  QVariantMap bases = settings_.value(QString::fromLatin1(kBasesKey)).toMap();
+  if (base_->text().trimmed().isEmpty()) {
+    bases.remove(path);
+  } else {
+    bases.insert(path, base_->text().trimmed());
+  }
+  settings_.setValue(QString::fromLatin1(kBasesKey), bases);
   image_->clear();
   image_->addItems(recent);
   image_->setCurrentText(path);

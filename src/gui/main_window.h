@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QStringList>
 #include <array>
@@ -48,6 +49,7 @@ class MainWindow final : public QMainWindow {
   [[nodiscard]] QPushButton* NextKeyButton() const { return next_; }
   [[nodiscard]] QPushButton* StopKey() const { return stop_; }
   [[nodiscard]] QCheckBox* SoundBox() const { return sound_; }
+  [[nodiscard]] QLineEdit* BaseField() const { return base_; }
   [[nodiscard]] QCheckBox* WatchBox() const { return watch_; }
   [[nodiscard]] QProgressBar* Progress() const { return progress_; }
   /// The console text of the session, byte for byte.
@@ -90,6 +92,9 @@ class MainWindow final : public QMainWindow {
 
   void Start(app::RunKind run);
   void PressNext();
+  /// The base address of the field, hexadecimal with or without "0x"; 0 when empty.
+  [[nodiscard]] std::optional<std::uint32_t> BaseAddress() const;
+  void ShowError(const QString& reason);
 
   void SetRunning(bool running);
   void ChooseImage();
@@ -102,6 +107,7 @@ class MainWindow final : public QMainWindow {
   QueuedEvents events_{*this};
   RunSession session_;
   QComboBox* image_ = nullptr;
+  QLineEdit* base_ = nullptr;
   QComboBox* port_ = nullptr;
   QLineEdit* memory_ = nullptr;
   QCheckBox* slow_ = nullptr;
@@ -121,6 +127,8 @@ class MainWindow final : public QMainWindow {
   QStringList run_errors_;  ///< this session's diagnostics
   QString halt_reason_;     ///< why the last run was halted, empty for none
   bool finished_ = true;
+  bool slow_run_ = false;  ///< the run in progress asked for -slow
+  QElapsedTimer pass_clock_;
   bool log_at_line_start_ = true;
   int last_exit_code_ = 0;
   QString last_error_;
