@@ -304,23 +304,13 @@ TEST_F(Cli, APortThatCannotBeOpenedIsReportedAndNothingElseIsWritten) {
   struct Case {
     std::string Setting;
     std::string Err;
-    bool AsNobody = false;
   };
-  const std::string sim_advice = "emuload: EMULOAD_PORT=sim selects the simulated board instead of a real port\n";
   WriteBytes(dir.Path("small.bin"), {1, 2, 3});
-  WriteBytes(dir.Path("parport7"), {});
-  ::chmod(dir.Path("parport7").c_str(), 0);
-  ::chmod(dir.Path("").c_str(), 0755);
   for (const Case& c : {
            Case{"/nonexistent/parport0",
                 "emuload: cannot open parallel port /nonexistent/parport0: No such file or directory (load the "
-                "parallel port drivers: sudo modprobe parport_pc ppdev)\n" +
-                    sim_advice},
-           Case{dir.Path("parport7"),
-                "emuload: cannot open parallel port " + dir.Path("parport7") +
-                    ": Permission denied (add yourself to the lp group: sudo adduser $USER lp, then log in again)\n" +
-                    sim_advice,
-                true},
+                "parallel port drivers: sudo modprobe parport_pc ppdev)\n"
+                "emuload: EMULOAD_PORT=sim selects the simulated board instead of a real port\n"},
            Case{"bogus",
                 "emuload: cannot use port bogus: the port must be empty (for /dev/parport0), a device path, sim, "
                 "sim:PATH, io, io:0xBASE, ftdi or ftdi:DEVICE\n"},
@@ -329,13 +319,27 @@ TEST_F(Cli, APortThatCannotBeOpenedIsReportedAndNothingElseIsWritten) {
        }) {
     Child::Options options;
     options.Env["EMULOAD_PORT"] = c.Setting;
-    options.AsNobody = c.AsNobody;  // so that even root meets the permission
     const ChildResult r = RunChild({"-reset"}, options);
     EXPECT_EQ(r.Code, 1) << c.Setting;
     EXPECT_EQ(r.Out, kBannerLine);
     EXPECT_EQ(r.Err, c.Err);
   }
   EXPECT_EQ(ReadBytes(dir.Path("small.bin")), (std::vector<std::uint8_t>{1, 2, 3})) << "left untouched";
+}
+
+TEST_F(Cli, APpdevNodeThatTheUserMayNotOpenNamesTheLpGroup) {
+  WriteBytes(dir.Path("parport7"), {});
+  ::chmod(dir.Path("parport7").c_str(), 0);
+  ::chmod(dir.Path("").c_str(), 0755);
+  Child::Options options;
+  options.Env["EMULOAD_PORT"] = dir.Path("parport7");
+  options.AsNobody = true;  // so that even root meets the permission
+  const ChildResult r = RunChild({"-reset"}, options);
+  EXPECT_EQ(r.Code, 1);
+  EXPECT_EQ(r.Out, kBannerLine);
+  EXPECT_EQ(r.Err, "emuload: cannot open parallel port " + dir.Path("parport7") +
+                       ": Permission denied (add yourself to the lp group: sudo adduser $USER lp, then log in again)\n"
+                       "emuload: EMULOAD_PORT=sim selects the simulated board instead of a real port\n");
 }
 
 TEST_F(Cli, TheLineTestTakesOneKeyPerStepFromAPipe) {
