@@ -49,7 +49,7 @@ expect() {
   got=$(printf '%s\n' "${COMPREPLY[@]}" | sort)
   want=$(printf '%s\n' "$@" | sort)
   if [ "$got" != "$want" ]; then
-    echo "FAIL: '$line' gives [$(echo $got)], not [$(echo $want)]"
+    echo "FAIL: '$line' gives [${got//$'\n'/ }], not [${want//$'\n'/ }]"
     failed=1
   fi
 }

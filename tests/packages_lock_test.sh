@@ -34,6 +34,7 @@ exit 0
 FAKE
 printf '#!/bin/sh\nexit 1\n' > "$work/bin/dpkg" # nothing is installed
 # For a run that is not root's: sudo's options passed over, the command run.
+# shellcheck disable=SC2016 # the stand-in's own text
 printf '#!/bin/sh\nwhile [ "${1#-}" != "$1" ]; do shift; done\nexec "$@"\n' > "$work/bin/sudo"
 chmod +x "$work/bin/"*
 export FAKE_LOG=$work/calls FAKE_DIR=$work PATH="$work/bin:$PATH" EMULOAD_APT_LOCK_RETRY=0

@@ -71,6 +71,7 @@ TEST(PortList, NamesEveryPortWithItsValueWhetherItMayBeOpenedAndTheFix) {
 
   using Kind = port::PortEntry::Kind;
   std::vector<Kind> kinds;
+  kinds.reserve(entries.size());
   for (const port::PortEntry& entry : entries) {
     kinds.push_back(entry.Type);
   }

@@ -116,8 +116,10 @@ std::vector<KernelParport> SystemProbe::KernelParports() {
     }
     if (known->Base == 0) {
       // "888\t1912": the base and the ECP base, in decimal.
+      std::string path = sysctl_dir;
+      path.append("/").append(name).append("/base-addr");
       unsigned base = 0;
-      if (std::sscanf(ReadText(sysctl_dir + "/" + name + "/base-addr").c_str(), "%u", &base) == 1) {
+      if (std::sscanf(ReadText(path).c_str(), "%u", &base) == 1) {
         known->Base = base;
       }
     }
