@@ -244,6 +244,15 @@ TEST(Port, ThatCannotBeOpenedIsReportedOnStandardErrorWithCodeOne) {
   EXPECT_NE(run.Platform.Console.Err[1].find("EMULOAD_PORT=sim"), std::string::npos);
 }
 
+TEST(Port, AFailureWithoutAdviceIsReportedInOneLine) {
+  PortRun run({"-reset"});
+  run.Port.OpenError = "No such file or directory";
+  run.Port.OpenAdvice.clear();
+  EXPECT_EQ(run.Go(), 1);
+  EXPECT_EQ(run.Platform.Console.Err,
+            std::vector<std::string>{"cannot open parallel port /dev/parport9: No such file or directory"});
+}
+
 TEST(Port, ABreakWhileWaitingForThePortEndsAsABreak) {
   PortRun run({"-reset"});
   run.Port.OpenError = "Interrupted system call";

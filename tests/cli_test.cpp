@@ -263,51 +263,83 @@ TEST_F(Cli, DirectPortIoWithoutTheRightIsReportedWithItsReason) {
   const ChildResult r = RunChild({"-reset"}, options);
   EXPECT_EQ(r.Code, 1);
   EXPECT_EQ(r.Out, kBannerLine);
-  EXPECT_TRUE(r.Err.starts_with("emuload: cannot open parallel port io:0x3BC: ")) << r.Err;
-  EXPECT_NE(r.Err.find("EMULOAD_PORT=sim"), std::string::npos);
+  // Refused for want of the right, or (in a container) by the system itself.
+  const std::string advice = "\nemuload: EMULOAD_PORT=sim selects the simulated board instead of a real port\n";
+  const std::string for_want_of_right =
+      "emuload: cannot open parallel port io:0x3BC: Operation not permitted (direct I/O needs root or the "
+      "CAP_SYS_RAWIO capability (sudo); the port's /dev/parportN through ppdev needs neither)" +
+      advice;
+  const std::string by_the_system =
+      "emuload: cannot open parallel port io:0x3BC: Function not implemented (this system gives no program direct "
+      "port I/O (a container, or a kernel built without it); the port's /dev/parportN through ppdev serves instead)" +
+      advice;
+  EXPECT_TRUE(r.Err == for_want_of_right || r.Err == by_the_system) << r.Err;
 }
 
 TEST_F(Cli, AUsbAdapterThatIsNotThereIsReportedWithWhatWasLookedFor) {
-  for (const auto& [setting, reason] : std::vector<std::pair<std::string, std::string>>{
-           {"ftdi", "no FT232H (USB 0403:6014) or FT2232H (USB 0403:6010) adapter found"},
-           {"ftdi:s:0x0403:0x6014:NOSUCH@B", "no adapter found that matches s:0x0403:0x6014:NOSUCH"}}) {
+  struct Case {
+    std::string Setting;
+    std::string FirstLine;
+  };
+  for (const Case& c :
+       {Case{"ftdi",
+             "cannot open USB adapter ftdi: no FT232H (USB 0403:6014) or FT2232H (USB 0403:6010) adapter found"},
+        Case{"FTDI@B",
+             "cannot open USB adapter ftdi@B: no FT232H (USB 0403:6014) or FT2232H (USB 0403:6010) adapter "
+             "found"},
+        Case{"ftdi:s:0x0403:0x6014:NOSUCH@B",
+             "cannot open USB adapter ftdi:s:0x0403:0x6014:NOSUCH@B: no adapter found that matches "
+             "s:0x0403:0x6014:NOSUCH"}}) {
     Child::Options options;
-    options.Env["EMULOAD_PORT"] = setting;
+    options.Env["EMULOAD_PORT"] = c.Setting;
     const ChildResult r = RunChild({"-reset"}, options);
-    EXPECT_EQ(r.Code, 1) << setting;
+    EXPECT_EQ(r.Code, 1) << c.Setting;
     EXPECT_EQ(r.Out, kBannerLine);
-    std::string expected = "emuload: cannot open parallel port ";
-    expected += setting;
-    expected += ": ";
-    expected += reason;
-    EXPECT_TRUE(r.Err.starts_with(expected)) << r.Err;
+    EXPECT_EQ(r.Err, "emuload: " + c.FirstLine +
+                         "\nemuload: EMULOAD_PORT=sim selects the simulated board instead of a real port\n");
   }
 }
 
 TEST_F(Cli, APortThatCannotBeOpenedIsReportedAndNothingElseIsWritten) {
   struct Case {
     std::string Setting;
-    std::string FirstLine;
+    std::string Err;
   };
   WriteBytes(dir.Path("small.bin"), {1, 2, 3});
-  for (const Case& c :
-       {Case{"/nonexistent/parport0",
-             "emuload: cannot open parallel port /nonexistent/parport0: No such file or "
-             "directory"},
-        Case{"bogus",
-             "emuload: cannot open parallel port bogus: EMULOAD_PORT must be empty, a device path, sim, "
-             "sim:PATH, io, io:0xBASE, ftdi or ftdi:DEVICE"},
-        Case{"sim:" + dir.Path("small.bin"), "emuload: cannot open parallel port sim:" + dir.Path("small.bin") +
-                                                 ": board memory file " + dir.Path("small.bin") +
-                                                 " holds 3 bytes, not 8192"}}) {
+  for (const Case& c : {
+           Case{"/nonexistent/parport0",
+                "emuload: cannot open parallel port /nonexistent/parport0: No such file or directory (load the "
+                "parallel port drivers: sudo modprobe parport_pc ppdev)\n"
+                "emuload: EMULOAD_PORT=sim selects the simulated board instead of a real port\n"},
+           Case{"bogus",
+                "emuload: cannot use port bogus: the port must be empty (for /dev/parport0), a device path, sim, "
+                "sim:PATH, io, io:0xBASE, ftdi or ftdi:DEVICE\n"},
+           Case{"SIM:" + dir.Path("small.bin"), "emuload: cannot open the simulated board's memory file " +
+                                                    dir.Path("small.bin") + ": holds 3 bytes, not 8192\n"},
+       }) {
     Child::Options options;
     options.Env["EMULOAD_PORT"] = c.Setting;
     const ChildResult r = RunChild({"-reset"}, options);
     EXPECT_EQ(r.Code, 1) << c.Setting;
     EXPECT_EQ(r.Out, kBannerLine);
-    EXPECT_EQ(r.Err, c.FirstLine + "\nemuload: EMULOAD_PORT=sim selects the simulated board instead of a real port\n");
+    EXPECT_EQ(r.Err, c.Err);
   }
   EXPECT_EQ(ReadBytes(dir.Path("small.bin")), (std::vector<std::uint8_t>{1, 2, 3})) << "left untouched";
+}
+
+TEST_F(Cli, APpdevNodeThatTheUserMayNotOpenNamesTheLpGroup) {
+  WriteBytes(dir.Path("parport7"), {});
+  ::chmod(dir.Path("parport7").c_str(), 0);
+  ::chmod(dir.Path("").c_str(), 0755);
+  Child::Options options;
+  options.Env["EMULOAD_PORT"] = dir.Path("parport7");
+  options.AsNobody = true;  // so that even root meets the permission
+  const ChildResult r = RunChild({"-reset"}, options);
+  EXPECT_EQ(r.Code, 1);
+  EXPECT_EQ(r.Out, kBannerLine);
+  EXPECT_EQ(r.Err, "emuload: cannot open parallel port " + dir.Path("parport7") +
+                       ": Permission denied (add yourself to the lp group: sudo adduser $USER lp, then log in again)\n"
+                       "emuload: EMULOAD_PORT=sim selects the simulated board instead of a real port\n");
 }
 
 TEST_F(Cli, TheLineTestTakesOneKeyPerStepFromAPipe) {

@@ -282,9 +282,9 @@ TEST_F(Cli, StartedSetuidADevicePathIsOpenedWithTheUsersRights) {
     const ChildResult r = child.Finish();
     EXPECT_EQ(r.Code, 1);
     const std::string first_line = r.Err.substr(0, r.Err.find('\n'));
-    reasons.push_back(first_line.substr(first_line.rfind(": ") + 2));
+    reasons.push_back(first_line.substr(first_line.find(path + ": ") + path.size() + 2));
   }
-  EXPECT_EQ(reasons[0], "Permission denied");
+  EXPECT_EQ(reasons[0], "Permission denied (add yourself to the lp group: sudo adduser $USER lp, then log in again)");
   EXPECT_EQ(reasons[0], reasons[1]);
 }
 

@@ -30,6 +30,9 @@ gui_deb=$(ls "$work"/emuload-gui_*_*.deb)
 echo "built $(basename "$deb") and $(basename "$gui_deb")"
 [ "$(dpkg-deb -f "$deb" Package)" = emuload ] || { echo "the package is not named emuload"; exit 1; }
 dpkg-deb -c "$deb" | grep -q 'usr/share/man/man1/emuload.1.gz' || { echo "the manual page is not compressed"; exit 1; }
+# (grep reads the whole listing: one that stops at the first match ends dpkg-deb with SIGPIPE.)
+grep -c 'usr/share/bash-completion/completions/emuload$' <<< "$(dpkg-deb -c "$deb")" > /dev/null ||
+  { echo "no bash completion in the package"; exit 1; }
 
 # lintian on the source and the binary package: no error and no warning.
 findings=$(lintian --fail-on none "$work"/emuload_*.changes 2>&1 | grep -E '^(E|W):' || true)

@@ -157,7 +157,7 @@ class RecordingPort final : public link::Port, public link::PortSource {
       OnOpen();
     }
     if (!OpenError.empty()) {
-      return Failure{"/dev/parport9: " + OpenError, OpenErrorNumber};
+      return Failure{"cannot open parallel port /dev/parport9: " + OpenError, OpenErrorNumber, OpenAdvice};
     }
     return static_cast<link::Port*>(this);
   }
@@ -166,6 +166,7 @@ class RecordingPort final : public link::Port, public link::PortSource {
   std::function<void()> OnOpen;
   std::string OpenError;
   int OpenErrorNumber = 0;
+  std::string OpenAdvice = "EMULOAD_PORT=sim selects the simulated board instead of a real port";
   long FailAfter = -1;
   int Opens = 0;
 

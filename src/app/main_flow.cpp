@@ -18,17 +18,19 @@ constexpr std::uint16_t kLowToneSlowMs = 300;
 /// The settling wait that starts the closing sequence.
 constexpr std::uint16_t kFinishWaitMs = 10;
 
-/// `OpenLink`. A port that cannot be opened ends the run with code 1 and
-/// the reason, except that a break while waiting for the port (a claim or
-/// a lock that another run holds) ends it as a break.
+/// `OpenLink`. A port that cannot be opened ends the run with code 1, the
+/// reason and its advice, except that a break while waiting for the port (a
+/// claim or a lock that another run holds) ends it as a break.
 void OpenLinkOrEnd(platform::Services& services, link::Link& link) {
   const Status opened = link.OpenLink();
   if (opened) {
     return;
   }
   services.EndIfBreak();
-  services.ReportError("cannot open parallel port " + opened.Error().Reason);
-  services.ReportError("EMULOAD_PORT=sim selects the simulated board instead of a real port");
+  services.ReportError(opened.Error().Reason);
+  if (!opened.Error().Advice.empty()) {
+    services.ReportError(opened.Error().Advice);
+  }
   services.ExitProgram(exit_codes::kPortUnavailable);
 }
 

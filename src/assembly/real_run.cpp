@@ -8,6 +8,7 @@
 #include "platform/posix_block_files.h"
 #include "platform/services.h"
 #include "port/device_ports.h"
+#include "port/port_list.h"
 
 namespace emuload::assembly {
 namespace {
@@ -24,6 +25,15 @@ int RunWithRealDevices(const FrontEnd& front_end, const app::CommandLine& comman
       platform::Devices{front_end.Output, clock, speaker, front_end.Keys, files, front_end.Break});
   if (const std::optional<int> answered = app::AnswerQuestion(services, command_line)) {
     return *answered;
+  }
+  if (command_line.Kind == app::RunKind::Ports) {
+    // Looks at what the machine offers, claims nothing.
+    try {
+      port::PrintPortList(services, port::ListPorts());
+    } catch (const platform::ProgramEnd& end) {
+      return end.Code;
+    }
+    return 0;
   }
   std::optional<std::string> image;
   if (command_line.Kind == app::RunKind::Program) {

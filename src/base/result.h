@@ -9,10 +9,12 @@ namespace emuload {
 
 /// Why an operation failed: a reason for the user, and the system's error
 /// number where one caused it (0 otherwise), so a caller can tell a break
-/// (EINTR) from a refusal.
+/// (EINTR) from a refusal; and, where the failure has one, a further line of
+/// advice for the user: what else would serve.
 struct Failure {
   std::string Reason;
   int ErrorNumber = 0;
+  std::string Advice = {};
 };
 
 /// A value or the failure that kept it from being made: the one way that
