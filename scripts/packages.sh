@@ -2,7 +2,7 @@
 # need, and `ensure_packages`, which installs those that are missing.
 
 # What a build of the program and its unit tests needs.
-build_packages=(cmake g++ ninja-build pkgconf libgtest-dev libftdi1-dev)
+build_packages=(cmake g++ ninja-build pkgconf libgtest-dev libftdi1-dev zlib1g-dev)
 # What every test needs as well: the terminal, trace, toolchain, package and
 # emulated-PC tests, the setuid and system-call checks, and the lint.
 test_packages=("${build_packages[@]}" clang clang-format clang-tidy libbenchmark-dev tmux python3 strace

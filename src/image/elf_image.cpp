@@ -218,8 +218,12 @@ Result<Decoded, Refusal> Place(const FileBytes& file, const std::vector<Segment>
     if (!placement.Inside(segment.Address, last)) {
       placement.NoteGiven(segment.Address, last);
       if (!outside) {
-        outside = Refused("the loadable segment at " + AddressText(segment.Address) + "-" + AddressText(last) +
-                          ", outside " + placement.WindowText());
+        std::string reason = "the loadable segment at " + AddressText(segment.Address) + "-" + AddressText(last) +
+                             ", outside " + placement.WindowText();
+        if (segment.Offset == 0) {
+          reason += " (it holds the file's own ELF headers, which GNU ld -n or a linker script's PHDRS leave out)";
+        }
+        outside = Refused(reason);
       }
       continue;
     }
