@@ -83,7 +83,10 @@ TEST_P(Passes, PrintTheSameConsoleAndReportOnStandardError) {
   }
 }
 
-std::vector<std::uint8_t> Sized(std::size_t size) { return std::vector<std::uint8_t>(size, 0x5A); }
+std::vector<std::uint8_t> Sized(std::size_t size) {
+  std::vector<std::uint8_t> bytes(size, 0x5A);
+  return bytes;
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Image, Passes,

@@ -40,7 +40,10 @@ std::string RefusalLine(const std::string& file, const image::Refusal& refusal) 
 
 void ReportWarnings(platform::Services& services, const std::string& file, const image::LoadedImage& loaded) {
   for (const std::string& warning : loaded.Warnings) {
-    services.ReportError(file + ": warning: " + warning);
+    std::string line = file;
+    line += ": warning: ";
+    line += warning;
+    services.ReportError(line);
   }
 }
 
