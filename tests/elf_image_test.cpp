@@ -175,7 +175,6 @@ const ElfSpec kSmall{false, false, ET_EXEC, {SegmentSpec{0x0000, kCode}}};
 constexpr std::size_t kHeaderSize = offsetof(Elf32_Ehdr, e_ehsize);
 constexpr std::size_t kEntrySize = offsetof(Elf32_Ehdr, e_phentsize);
 constexpr std::size_t kEntries = offsetof(Elf32_Ehdr, e_phnum);
-constexpr std::size_t kFirstFileSize = sizeof(Elf32_Ehdr) + offsetof(Elf32_Phdr, p_filesz);
 constexpr std::size_t kFirstMemorySize = sizeof(Elf32_Ehdr) + offsetof(Elf32_Phdr, p_memsz);
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,5 +1,7 @@
 #include "image/loader.h"
 
+#include <utility>
+
 #include "image/compression.h"
 #include "image/elf_image.h"
 #include "image/raw_image.h"
@@ -12,14 +14,14 @@ namespace {
 /// (one-byte records of the whole memory take some 125 KB).
 constexpr std::size_t kMaxRecordFile = std::size_t{1} << 20;
 
-/// A decoded file's memory and ranges into the image.
-Result<LoadedImage, Refusal> Loaded(LoadedImage image, const Result<Decoded, Refusal>& decoded) {
+/// The image that decoding into `image`'s memory made, with its ranges.
+Result<LoadedImage, Refusal> Loaded(LoadedImage& image, const Result<Decoded, Refusal>& decoded) {
   if (!decoded) {
     return decoded.Error();
   }
   image.Ranges = decoded->Ranges;
   image.Bytes = decoded->DataBytes;
-  return image;
+  return std::move(image);
 }
 
 }  // namespace
@@ -31,13 +33,17 @@ Result<LoadedImage, Refusal> LoadImage(ByteSource& source, std::uint32_t base) {
   image.Kind = FormatOf(file.Bytes());
   switch (image.Kind) {
     case Format::IntelHex:
-    case Format::SRecord:
+    case Format::SRecord: {
       if (!file.ReachEnd(kMaxRecordFile)) {
         return Refusal{image.Kind, "larger than any 8K image needs", 0, std::nullopt};
       }
-      return Loaded(image, DecodeRecords(image.Kind, file.Bytes(), image.Memory, base));
-    case Format::Elf:
-      return Loaded(image, DecodeElf(file, image.Memory, base));
+      const Result<Decoded, Refusal> decoded = DecodeRecords(image.Kind, file.Bytes(), image.Memory, base);
+      return Loaded(image, decoded);
+    }
+    case Format::Elf: {
+      const Result<Decoded, Refusal> decoded = DecodeElf(file, image.Memory, base);
+      return Loaded(image, decoded);
+    }
     case Format::Raw:
       break;
   }
