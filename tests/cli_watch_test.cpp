@@ -80,7 +80,8 @@ TEST_F(Cli, WatchProgramsTheBoardAgainWheneverTheImageChanges) {
   EXPECT_EQ(Count(r.Out, "' changed at "), 4U);
   EXPECT_EQ(Count(r.Out, "' is gone, waiting for it to come back\r\n"), 1U);
   EXPECT_EQ(ReadBytes(board), d) << "the damaged file stored nothing";
-  EXPECT_EQ(r.Err, "");
+  EXPECT_EQ(r.Err, "emuload: " + image + ":1: wrong checksum 0x1F, the record needs 0x1E\n")
+      << "only the damaged file's reason, as compilers report theirs";
 }
 
 }  // namespace

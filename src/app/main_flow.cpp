@@ -92,7 +92,7 @@ void MainFlow(platform::Services& services, const CommandLine& command_line, Run
     if (state.Flags.ResetRequested) {
       services.WriteLine("reseting emulator & MCS");
     } else {
-      ProgramImage(services, state.Link, state.Image, command_line.ImageFile, state.Events);
+      ProgramImage(services, state.Link, state.Image, command_line.ImageFile, command_line.Base, state.Events);
     }
     DoneBeep(services, state.Flags);
   }

@@ -50,7 +50,9 @@ echo "kernel $version; building emuload (release) ..."
 cmake -S "$source_dir" -B "$work/build" -DCMAKE_BUILD_TYPE=Release -DEMULOAD_TESTS=OFF > /dev/null
 cmake --build "$work/build" -j "$(nproc)" --target emuload port_timer > /dev/null
 emuload=$work/build/src/emuload
-head -c 8192 /dev/urandom > "$work/image.bin"
+# Random bytes after an 8051 jump: a raw image, which a random first byte
+# (':' one time in 256) could make a refused record file instead.
+{ printf '\002'; head -c 8191 /dev/urandom; } > "$work/image.bin"
 "$here/build_initramfs.sh" "$work/initrd.gz" "$version" "$emuload" "$work/build/tools/port_timer" "$work/image.bin" \
   "$model"
 
