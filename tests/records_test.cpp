@@ -426,6 +426,8 @@ TEST(FormatOf, TheFirstLineThatIsNotBlankDecides) {
            Case{"colon then binary", colon_then_binary, Format::IntelHex},
            Case{"S and a digit then binary", s_then_binary, Format::SRecord},
            Case{"colon and prose", Bytes(": hello\n"), Format::IntelHex},
+           // An 8080 image that starts with LDA (0x3A) and binary after it.
+           Case{"colon then binary", std::vector<std::uint8_t>{0x3A, 0x00, 0x20, 0xC3, 0x00, 0x01}, Format::Raw},
            Case{"a typo after the colon", Bytes(":O3003000\n"), Format::IntelHex},
            Case{"byte-order mark", Bytes(std::string(kByteOrderMark) + ":00000001FF\n"), Format::IntelHex},
            Case{"blank lines first", Bytes("\r\n \t\r\nS9030000FC\r\n"), Format::SRecord},

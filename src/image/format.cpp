@@ -19,9 +19,12 @@ constexpr std::uint8_t kCtrlZ = 0x1A;
 
 bool IsDigit(char ch) { return ch >= '0' && ch <= '9'; }
 
-/// A line that begins as a record of either kind does; the decoder judges the rest.
-std::optional<Format> BeginsAsRecord(std::string_view line) {
-  if (!line.empty() && line.front() == kIntelMark) {
+/// A line that begins as a record of either kind does; the decoder judges
+/// the rest. In a file that is not all text, an Intel mark counts only with
+/// a hex digit after it, so a binary image that merely starts with the byte
+/// ':' (an 8080's LDA) stays raw.
+std::optional<Format> BeginsAsRecord(std::string_view line, bool all_text) {
+  if (!line.empty() && line.front() == kIntelMark && (all_text || IsHexText(line.substr(1, 1)))) {
     return Format::IntelHex;
   }
   if (line.size() >= 2 && line.front() == kSRecordMark && IsDigit(line[1])) {
@@ -71,10 +74,11 @@ Format FormatOf(std::span<const std::uint8_t> head) {
   if (first == lines.end()) {
     return Format::Raw;
   }
-  if (const std::optional<Format> records = BeginsAsRecord(WithoutLeadingBlanks(*first))) {
+  const bool all_text = std::all_of(text.begin(), text.end(), IsFileText);
+  if (const std::optional<Format> records = BeginsAsRecord(WithoutLeadingBlanks(*first), all_text)) {
     return *records;
   }
-  if (!std::all_of(text.begin(), text.end(), IsFileText)) {
+  if (!all_text) {
     return Format::Raw;
   }
   for (auto line = first + 1; line != lines.end(); ++line) {
