@@ -71,6 +71,9 @@ void ProgramImage(platform::Services& services, link::Link& link, ImageState& im
   services.WriteText(std::string_view(file_name));
   services.WriteLine("'");
 
+  // A read that fails returns the board to read mode, as every other end
+  // before the pass does, and then ends with its fatal report.
+  const platform::ReadFailureStep back_to_read_mode(services, [&link] { link.ToggleMode(); });
   // The first 8 KB decide the format: a raw image needs no more.
   std::vector<std::uint8_t> file(image.ImageBuffer.size());
   const Result<std::size_t> read = services.ReadFile(file_name, file, fault_sites::kImageRead);
