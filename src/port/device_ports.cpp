@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "platform/file_id.h"
 #include "platform/privileges.h"
 #include "port/io_port.h"
 #if EMULOAD_HAS_FTDI
@@ -11,6 +12,20 @@
 #include "port/ppdev_port.h"
 
 namespace emuload::port {
+namespace {
+
+/// Whether `memory_path` names the image file (the same file, however it is
+/// reached), which saving the board's memory would overwrite.
+bool NamesTheImage(const std::string& memory_path, const std::optional<std::string>& image_file) {
+  if (!image_file) {
+    return false;
+  }
+  const Result<platform::FileId> memory_id = platform::FileIdOf(memory_path);
+  const Result<platform::FileId> image_id = platform::FileIdOf(*image_file);
+  return memory_id && image_id && *memory_id == *image_id;
+}
+
+}  // namespace
 
 DevicePorts::DevicePorts(const PortSettings& settings, platform::Clock& clock, platform::Console& console)
     : port_setting_(settings.Port == nullptr ? "" : settings.Port),
@@ -56,6 +71,11 @@ Result<std::unique_ptr<link::Port>> DevicePorts::OpenDevice(std::unique_ptr<boar
 #else
     return Failure{Name() + ": this emuload was built without libftdi, so without USB adapters", 0};
 #endif
+  }
+  if (!choice->Path.empty() && NamesTheImage(choice->Path, image_file_)) {
+    return Failure{Name() + ": board memory file " + choice->Path + " is the image file " + *image_file_ +
+                       " (the same file), which the saved memory would overwrite; choose another memory file",
+                   0};
   }
   board = std::make_unique<board::SimBoard>();
   if (!choice->Path.empty()) {
