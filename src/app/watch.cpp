@@ -2,8 +2,8 @@
 
 #include <ctime>
 
-#include "app/main_flow.h"
 #include "app/end_codes.h"
+#include "app/main_flow.h"
 
 namespace emuload::app {
 namespace {

@@ -257,8 +257,8 @@ Result<LockedFile> OpenLocked(const std::string& target, platform::Console& cons
       return Failure{"not a regular file", 0};
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-      const platform::WaitNotice notice(
-          console, "waiting for the board memory file " + target + ", which another run is using");
+      const platform::WaitNotice notice(console,
+                                        "waiting for the board memory file " + target + ", which another run is using");
       if (::flock(fd, LOCK_EX) != 0) {
         const int error = errno;
         ::close(fd);

@@ -28,6 +28,26 @@ int OpenWithoutWaiting(const std::string& name) {
   return ::open(name.c_str(), kOpenFlags);
 }
 
+/// Whether the open `fd` is a regular file, which is then read with reads
+/// that wait for their bytes, as from any file.
+Status ReadyToRead(int fd) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    return SystemFailure(errno);
+  }
+  if (S_ISDIR(info.st_mode)) {
+    return SystemFailure(EISDIR);
+  }
+  if (!S_ISREG(info.st_mode)) {
+    return Failure{"not a regular file", 0};
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    return SystemFailure(errno);
+  }
+  return {};
+}
+
 }  // namespace
 
 PosixBlockFiles::~PosixBlockFiles() {
@@ -41,19 +61,7 @@ Status PosixBlockFiles::Open(const std::string& name) {
   if (fd < 0) {
     return SystemFailure(errno);
   }
-  struct stat info {};
-  Status usable;
-  if (::fstat(fd, &info) != 0) {
-    usable = SystemFailure(errno);
-  } else if (S_ISDIR(info.st_mode)) {
-    usable = SystemFailure(EISDIR);
-  } else if (!S_ISREG(info.st_mode)) {
-    usable = Failure{"not a regular file", 0};
-  } else if (const int flags = ::fcntl(fd, F_GETFL); flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-    // The reads wait for their bytes, as from any file.
-    usable = SystemFailure(errno);
-  }
-  if (!usable) {
+  if (Status usable = ReadyToRead(fd); !usable) {
     ::close(fd);
     return usable;
   }

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.h"
 #include "platform/block_files.h"
 #include "platform/break_signal.h"
 #include "platform/clock.h"
@@ -13,7 +14,6 @@
 #include "platform/keyboard.h"
 #include "platform/line_sink.h"
 #include "platform/program_end.h"
-#include "base/result.h"
 #include "platform/speaker.h"
 #include "text/short_string.h"
 

@@ -130,8 +130,7 @@ int DevicePorts::Finish(int exit_code) {
   bool lost = false;
   if (board_ && memory_file_) {
     if (const Status saved = memory_file_->Save(board_->memory()); !saved) {
-      console_.WriteError("cannot save board memory to " + memory_file_->target() + ": " +
-                          saved.Error().Reason);
+      console_.WriteError("cannot save board memory to " + memory_file_->target() + ": " + saved.Error().Reason);
       lost = true;
     }
   }
