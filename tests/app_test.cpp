@@ -196,13 +196,18 @@ TEST(ProgrammingPass, AFileThatCannotBeOpenedHaltsInReadModeWithCodeTwo) {
   }
 }
 
-TEST(ProgrammingPass, AFailedReadEndsThroughTheFatalReportWithTheErrorNumber) {
+TEST(ProgrammingPass, AFailedReadReturnsToReadModeAndEndsThroughTheFatalReport) {
   BoardRun run({"bad.bin"});
   run.Platform.Files.ReadError = EIO;
   EXPECT_EQ(run.Go(), 5);
-  EXPECT_EQ(run.Platform.Console.Out,
-            kBannerLine + "set prg. mode\r\nopen binary file 'bad.bin'\r\nRuntime error 005 at 0001:0120.\r\n");
-  EXPECT_TRUE(run.Source.Board.programming_mode()) << "no link operation after the failed read";
+  EXPECT_EQ(run.Platform.Console.Out, kBannerLine +
+                                          "set prg. mode\r\nopen binary file 'bad.bin'\r\nset read mode\r\n"
+                                          "Runtime error 005 at 0001:0120.\r\n");
+  EXPECT_FALSE(run.Source.Board.programming_mode()) << "the target is let go, as on every other end before a pass";
+  EXPECT_TRUE(run.Platform.Speaker.Events.empty());
+  for (const std::uint8_t byte : run.Source.Board.memory()) {
+    ASSERT_EQ(byte, 0xFF);
+  }
 }
 
 TEST(ProgrammingPass, ABreakEndsAtTheNextDotWithTheImageStoredDownToThatDot) {
@@ -452,6 +457,21 @@ TEST(Watch, ProgramsAgainOnEachChangeWithoutTheBannerUntilCtrlC) {
   }
   EXPECT_EQ(at, out.size()) << out;
   EXPECT_EQ(out.find(kBannerLine, 1), std::string::npos) << "the banner is shown once";
+}
+
+TEST(Watch, GoesOnAfterAReadThatFails) {
+  WatchRun run({"fw.bin", "-watch", "-nosound"});
+  run.Platform.Files.Contents = {1, 2, 3};
+  run.Platform.Files.ReadError = EIO;
+  run.Watch.Results = {platform::WatchResult::Changed};
+  run.Watch.OnWait = [&] { run.Platform.Files.ReadError = 0; };
+  EXPECT_EQ(run.Go(), 0) << "Ctrl-C while waiting ends the watch normally";
+  EXPECT_EQ(run.Finished, (std::vector<int>{5, 0})) << "the failed read is reported, the next change programmed";
+  const std::string& out = run.Platform.Console.Out;
+  EXPECT_NE(out.find("set read mode\r\nRuntime error 005 at 0001:0120.\r\nfile 'fw.bin' changed at "),
+            std::string::npos)
+      << out;
+  EXPECT_TRUE(out.ends_with("All done\r\nend of watch\r\n")) << out;
 }
 
 TEST(Watch, IsPassedOverByTheLineTestAndTheResetRunAndEndsOnABreakInAPass) {

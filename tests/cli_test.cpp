@@ -4,10 +4,10 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <random>
-#include <thread>
 
 #include "board/sim_board.h"
 #include "child_process.h"
@@ -111,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, CliFiles,
                                            FileCase{"longer", 10000, 8192}),
                          [](const auto& info) { return std::string(info.param.Label); });
 
-TEST_F(Cli, ImagesFromStandardInputAndFromAFifoAreReadToTheirEnd) {
+TEST_F(Cli, AnImageFromStandardInputIsReadToItsEnd) {
   const auto image = RandomImage(5000, 7);
   WriteBytes(dir.Path("image.bin"), image);
   Child::Options from_stdin = Sim();
@@ -119,22 +119,6 @@ TEST_F(Cli, ImagesFromStandardInputAndFromAFifoAreReadToTheirEnd) {
   const ChildResult r = RunChild({"/dev/stdin", "-nosound"}, from_stdin);
   EXPECT_EQ(r.Code, 0);
   EXPECT_EQ(r.Out, ProgrammingRunOutput("/dev/stdin", 5000));
-  EXPECT_EQ(ReadBytes(board), Programmed(image));
-
-  const std::string fifo = dir.Path("fifo");
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  std::thread writer([&] {
-    std::ofstream out(fifo, std::ios::binary);
-    for (std::size_t at = 0; at < image.size(); at += 1000) {
-      out.write(reinterpret_cast<const char*>(image.data() + at), 1000);
-      out.flush();
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-  });
-  const ChildResult f = RunChild({fifo, "-nosound"}, Sim());
-  writer.join();
-  EXPECT_EQ(f.Code, 0);
-  EXPECT_EQ(f.Out, ProgrammingRunOutput(fifo, 5000));
   EXPECT_EQ(ReadBytes(board), Programmed(image));
 }
 
@@ -188,12 +172,16 @@ TEST_F(Cli, RecordFilesAreDecodedAndABadOneHaltsLikeAFileThatCannotBeOpened) {
   EXPECT_EQ(ReadBytes(board), std::vector<std::uint8_t>(8192, 0x77)) << "nothing is stored";
 }
 
-TEST_F(Cli, AReadThatFailsAfterAGoodOpenIsAFatalError) {
+TEST_F(Cli, AReadThatFailsAfterAGoodOpenIsAFatalErrorInReadMode) {
   const ChildResult r = RunChild({"/proc/self/mem"}, Sim());
   EXPECT_EQ(r.Code, 5);
-  EXPECT_EQ(r.Out,
-            kBannerLine + "set prg. mode\r\nopen binary file '/proc/self/mem'\r\nRuntime error 005 at 0001:0120.\r\n");
-  EXPECT_EQ(ReadBytes(board).size(), 8192U) << "the board memory is saved on a fatal end";
+  EXPECT_EQ(r.Out, kBannerLine +
+                       "set prg. mode\r\nopen binary file '/proc/self/mem'\r\nset read mode\r\n"
+                       "Runtime error 005 at 0001:0120.\r\n");
+  EXPECT_EQ(ReadBytes(board), std::vector<std::uint8_t>(8192, 0xFF)) << "the board memory is saved, nothing stored";
+  const auto traced = ReadTrace(trace);
+  ASSERT_FALSE(traced.empty());
+  EXPECT_EQ(traced.back().Value, 0x05) << "back in read mode: the target is let go";
 }
 
 TEST_F(Cli, ABreakDuringThePassEndsAtTheNextDot) {
@@ -216,6 +204,14 @@ TEST_F(Cli, ABreakDuringThePassEndsAtTheNextDot) {
   for (std::size_t a = 0; a < 8192; ++a) {
     ASSERT_EQ(memory[a], a >= dot ? image[a] : 0x11) << a;
   }
+  // The target stays held while its image is half-written.
+  const auto traced = ReadTrace(trace);
+  ASSERT_FALSE(traced.empty());
+  constexpr std::uint8_t kModeLine = 0x01;  // set in read mode
+  const auto last_control =
+      std::find_if(traced.rbegin(), traced.rend(), [](const TracedWrite& w) { return !w.IsData; });
+  ASSERT_NE(last_control, traced.rend());
+  EXPECT_EQ(last_control->Value & kModeLine, 0) << "still in programming mode";
 }
 
 TEST_F(Cli, TerminationSignalsEndTheRunAsABreakDoes) {

@@ -208,7 +208,8 @@ TEST_F(Cli, AMemoryThatCouldNotBeSavedEndsTheRunAtOnce) {
   };
   for (const Case& c : {Case{dir.Path("nodir/board.bin"), false, "No such file or directory"},
                         Case{dir.Path("locked/board.bin"), true, "Permission denied"},
-                        Case{dir.Path(std::string(250, 'm')), false, "no room for the temporary file"}}) {
+                        Case{dir.Path(std::string(250, 'm')), false, "no room for the temporary file"},
+                        Case{LongPathIn(dir, 4092), false, "the path leaves no room for the temporary file"}}) {
     Child::Options options;
     options.Env["EMULOAD_PORT"] = "sim:" + c.Memory;
     options.Env["EMULOAD_TRACE"] = dir.Path("t.vcd");

@@ -74,6 +74,10 @@ void ProgramImage(platform::Services& services, link::Link& link, ImageState& im
   services.WriteText("open binary file '");
   services.WriteText(std::string_view(file_name));
   services.WriteLine("'");
+
+  // A read that fails returns the board to read mode, as every other end
+  // before the pass does, and then ends with its fatal report.
+  const platform::ReadFailureStep back_to_read_mode(services, [&link] { link.ToggleMode(); });
   ReadImage(services, link, image, file_name, base, events);
   services.WriteText("8K programming");
   events.PassStarted(image.ReadCount);

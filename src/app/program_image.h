@@ -17,7 +17,8 @@ namespace emuload::app {
 /// read mode and ends the run with exit code 2; a decoding error is also
 /// reported on standard error as "emuload: FILE:LINE: reason", and the
 /// loader's warnings (a raw file longer than the board, a compressed file)
-/// there too. `events` hears of the pass, each dot and a halt.
+/// there too. A read that fails returns it to read mode and ends through
+/// `FatalError`. `events` hears of the pass, each dot and a halt.
 void ProgramImage(platform::Services& services, link::Link& link, ImageState& image, const std::string& file_name,
                   std::uint32_t base, RunEvents& events);
 

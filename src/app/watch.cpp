@@ -2,14 +2,14 @@
 
 #include <ctime>
 
-#include "app/main_flow.h"
 #include "app/end_codes.h"
+#include "app/main_flow.h"
 
 namespace emuload::app {
 namespace {
 
 /// Whether the watch goes on after a run that ended with `code`.
-bool WatchGoesOn(int code) { return code == exit_codes::kCompleted || code == exit_codes::kCannotOpenImage; }
+bool WatchGoesOn(int code) { return code == exit_codes::kCompleted || exit_codes::FailedOnTheImage(code); }
 
 std::string TimeOfDay() {
   const std::time_t now = std::time(nullptr);

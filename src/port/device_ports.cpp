@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "platform/file_id.h"
 #include "platform/privileges.h"
 #include "port/io_port.h"
 #if EMULOAD_HAS_FTDI
@@ -30,6 +31,17 @@ std::string DeviceKind(PortChoice::Kind kind) {
 /// the simulated board is the advice.
 Failure RealPortFailure(PortChoice::Kind kind, const Failure& reason) {
   return Failure{"cannot open " + DeviceKind(kind) + " " + reason.Reason, reason.ErrorNumber, kSimulatedBoardAdvice};
+}
+
+/// Whether `memory_path` names the image file (the same file, however it is
+/// reached), which saving the board's memory would overwrite.
+bool NamesTheImage(const std::string& memory_path, const std::optional<std::string>& image_file) {
+  if (!image_file) {
+    return false;
+  }
+  const Result<platform::FileId> memory_id = platform::FileIdOf(memory_path);
+  const Result<platform::FileId> image_id = platform::FileIdOf(*image_file);
+  return memory_id && image_id && *memory_id == *image_id;
 }
 
 }  // namespace
@@ -89,6 +101,10 @@ Result<std::unique_ptr<link::Port>> DevicePorts::OpenDevice(std::unique_ptr<boar
                            Failure{Name() + ": this emuload was built without libftdi, so without USB adapters", 0});
 #endif
   }
+  if (!choice->Path.empty() && NamesTheImage(choice->Path, image_file_)) {
+    return Failure{"cannot open the simulated board's memory file " + choice->Path + ": it is the image file " +
+                   *image_file_ + " (the same file), which the saved memory would overwrite; choose another memory file"};
+  }
   board = std::make_unique<board::SimBoard>();
   if (!choice->Path.empty()) {
     Result<std::unique_ptr<board::MemoryFile>> opened =
@@ -142,8 +158,7 @@ int DevicePorts::Finish(int exit_code) {
   bool lost = false;
   if (board_ && memory_file_) {
     if (const Status saved = memory_file_->Save(board_->memory()); !saved) {
-      console_.WriteError("cannot save board memory to " + memory_file_->target() + ": " +
-                          saved.Error().Reason);
+      console_.WriteError("cannot save board memory to " + memory_file_->target() + ": " + saved.Error().Reason);
       lost = true;
     }
   }
