@@ -3,6 +3,7 @@
 #include "gui_test.h"
 
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
@@ -169,6 +170,102 @@ void GuiTest::TheWindowFollowsTheEventsWhateverTheConsoleText() {
   window.Main.Output("set read mode\r\nprogram halted\a\r\n", false);
   window.Main.SessionEnded(2);
   QCOMPARE(window.Main.LastError(), QStringLiteral("fw.hex: Zeile 3 kaputt"));
+}
+
+namespace {
+
+/// CRC-32 (IEEE 802.3) bit by bit, apart from the program's own.
+std::uint32_t BitwiseCrc32(const std::vector<std::uint8_t>& bytes) {
+  std::uint32_t crc = 0xFFFFFFFFU;
+  for (const std::uint8_t byte : bytes) {
+    crc ^= byte;
+    for (int bit = 0; bit < 8; ++bit) {
+      crc = (crc & 1U) != 0 ? (crc >> 1) ^ 0xEDB88320U : crc >> 1;
+    }
+  }
+  return ~crc;
+}
+
+/// `value` as `digits` upper-case hexadecimal digits.
+QString Hex(std::uint32_t value, int digits) {
+  return QString::number(value, 16).toUpper().rightJustified(digits, QLatin1Char('0'));
+}
+
+/// Two records of four bytes at 0x0010 and 0x1FF0 (at `base` and above), and the end.
+std::string TwoRanges(unsigned base) {
+  const auto record = [](unsigned address, const char* data_hex, unsigned sum_of_data) {
+    char line[64];
+    const unsigned sum = 4 + (address >> 8) + (address & 0xFF) + sum_of_data;
+    std::snprintf(line, sizeof line, ":04%04X00%s%02X\n", address & 0xFFFF, data_hex, (0x100 - (sum & 0xFF)) & 0xFF);
+    return std::string(line);
+  };
+  return record(base + 0x0010, "01020304", 10) + record(base + 0x1FF0, "A0A1A2A3", 0xA0 + 0xA1 + 0xA2 + 0xA3) +
+         ":00000001FF\n";
+}
+
+}  // namespace
+
+void GuiTest::TheImagePanelGivesTheFiguresOfInfoAndMapsTheRanges() {
+  const TempDir dir;
+  const std::string path = dir.Path("two.hex");
+  std::ofstream(path) << TwoRanges(0);
+  Window window(dir);
+  window.Main.SetImage(QString::fromStdString(path));
+  std::vector<std::uint8_t> memory(8192, 0);
+  for (unsigned i = 0; i < 4; ++i) {
+    memory[0x10 + i] = static_cast<std::uint8_t>(1 + i);
+    memory[0x1FF0 + i] = static_cast<std::uint8_t>(0xA0 + i);
+  }
+  unsigned sum = 0;
+  for (const std::uint8_t byte : memory) {
+    sum += byte;
+  }
+  const QStringList expected = {QStringLiteral("format: Intel HEX"),
+                                QStringLiteral("base: 0x0000"),
+                                QStringLiteral("ranges: 0x0010-0x0013 0x1FF0-0x1FF3"),
+                                QStringLiteral("bytes: 8"),
+                                QStringLiteral("crc32: ") + Hex(BitwiseCrc32(memory), 8),
+                                QStringLiteral("sum16: ") + Hex(sum & 0xFFFFU, 4)};
+  QCOMPARE(window.Main.Image().Figures(), expected);
+  // Two cells of the map hold the image's bytes, and no others.
+  gui::ImagePanel::Cells filled;
+  filled.set(0x10 / gui::ImagePanel::kBytesPerCell);
+  filled.set(0x1FF0 / gui::ImagePanel::kBytesPerCell);
+  QCOMPARE(window.Main.Image().Filled(), filled);
+  QVERIFY(window.Main.Image().Stored().none());
+  // During the pass the cells fill from the top down as the dots come.
+  window.Main.DotStored(1, 33);
+  QVERIFY(window.Main.Image().Stored().test(gui::ImagePanel::kCells - 1));
+  QVERIFY(!window.Main.Image().Stored().test(0));
+  window.Main.DotStored(33, 33);
+  QVERIFY(window.Main.Image().Stored().all());
+}
+
+void GuiTest::ARefusedHighRomOffersTheBaseThatLoadsItAndTakesIt() {
+  const TempDir dir;
+  const std::string path = dir.Path("rom.hex");
+  std::ofstream(path) << TwoRanges(0xE000);
+  Window window(dir);
+  window.Main.SetImage(QString::fromStdString(path));
+  QVERIFY2(window.Main.Image().Refusal().contains(QStringLiteral("-base=0xE000")),
+           qPrintable(window.Main.Image().Refusal()));
+  QCOMPARE(window.Main.Image().SuggestedBase(), std::optional<std::uint32_t>(0xE000));
+  QVERIFY(window.Main.Image().Figures().isEmpty());
+  QTest::mouseClick(window.Main.Image().TakeBaseButton(), Qt::LeftButton);
+  QCOMPARE(window.Main.BaseField()->text(), QStringLiteral("0xE000"));
+  QVERIFY(window.Main.Image().Refusal().isEmpty());
+  QCOMPARE(window.Main.Image().Figures().value(2), QStringLiteral("ranges: 0xE010-0xE013 0xFFF0-0xFFF3"));
+  // Programmed with it, and the base is remembered with the image.
+  QTest::mouseClick(window.Main.ProgramButton(), Qt::LeftButton);
+  QTRY_VERIFY_WITH_TIMEOUT(!window.Main.Busy(), 20000);
+  QCOMPARE(window.Main.LastExitCode(), 0);
+  const std::vector<char> board = Bytes(dir.Path("board.bin"));
+  QCOMPARE(board.at(0x10), char{1});
+  QCOMPARE(static_cast<unsigned char>(board.at(0x1FF3)), 0xA3U);
+  window.Main.SetImage(QStringLiteral("other.bin"));
+  QCOMPARE(window.Main.BaseField()->text(), QString());
+  window.Main.SetImage(QString::fromStdString(path));
+  QCOMPARE(window.Main.BaseField()->text(), QStringLiteral("0xE000"));
 }
 
 }  // namespace emuload::testing

@@ -16,6 +16,8 @@ class GuiTest : public QObject {
   static void StopEndsTheLineTestAsABreak();
   static void AMissingFileShowsTheReasonOfTheCommandLine();
   static void TheWindowFollowsTheEventsWhateverTheConsoleText();
+  static void TheImagePanelGivesTheFiguresOfInfoAndMapsTheRanges();
+  static void ARefusedHighRomOffersTheBaseThatLoadsItAndTakesIt();
 };
 
 }  // namespace emuload::testing

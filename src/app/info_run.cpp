@@ -26,6 +26,15 @@ std::string RangesText(const image::LoadedImage& loaded) {
 
 }  // namespace
 
+std::vector<std::string> InfoLines(const image::LoadedImage& loaded, std::uint32_t base) {
+  return {std::string("format: ") + image::FormatName(loaded.Kind),
+          "base: " + image::AddressText(base),
+          "ranges: " + RangesText(loaded),
+          "bytes: " + std::to_string(loaded.Bytes),
+          "crc32: " + image::Crc32Text(image::Crc32(loaded.Memory)),
+          "sum16: " + image::Sum16Text(image::Sum16(loaded.Memory))};
+}
+
 int RunInfo(platform::Services& services, const std::string& file, std::uint32_t base) {
   const Status opened = OpenImageFile(services, file);
   if (!opened) {
@@ -38,12 +47,9 @@ int RunInfo(platform::Services& services, const std::string& file, std::uint32_t
     return exit_codes::kCannotOpenImage;
   }
   ReportWarnings(services, file, *loaded);
-  services.WriteLine(std::string("format: ") + image::FormatName(loaded->Kind));
-  services.WriteLine("base: " + image::AddressText(base));
-  services.WriteLine("ranges: " + RangesText(*loaded));
-  services.WriteLine("bytes: " + std::to_string(loaded->Bytes));
-  services.WriteLine("crc32: " + image::Crc32Text(image::Crc32(loaded->Memory)));
-  services.WriteLine("sum16: " + image::Sum16Text(image::Sum16(loaded->Memory)));
+  for (const std::string& line : InfoLines(*loaded, base)) {
+    services.WriteLine(line);
+  }
   return exit_codes::kCompleted;
 }
 

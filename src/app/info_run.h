@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "image/loader.h"
 #include "platform/services.h"
 
 namespace emuload::app {
@@ -22,6 +24,10 @@ namespace emuload::app {
 /// or used. A failed read or a break ends through `platform::ProgramEnd`
 /// as in any run.
 int RunInfo(platform::Services& services, const std::string& file, std::uint32_t base);
+
+/// The lines of `-info` for an image loaded with `base`, for whoever shows
+/// them (the command line, the window).
+[[nodiscard]] std::vector<std::string> InfoLines(const image::LoadedImage& loaded, std::uint32_t base);
 
 /// The CRC-32 of the 8192 bytes that `file` with `base` programs, as eight
 /// hexadecimal digits, for a line that tells one build from another; nothing

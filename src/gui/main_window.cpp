@@ -27,6 +27,7 @@
 #include <QVBoxLayout>
 
 #include "app/end_codes.h"
+#include "image/hex_text.h"
 #include "link/protocol.h"
 #if EMULOAD_HAS_FTDI
 #include "port/ftdi_port.h"
@@ -78,7 +79,7 @@ MainWindow::MainWindow(QSettings& settings)
   image_ = new QComboBox;
   image_->setEditable(true);
   image_->setMinimumContentsLength(40);
-  image_->setToolTip(QStringLiteral("Raw image, Intel HEX or S-records; drop a file on the window"));
+  image_->setToolTip(QStringLiteral("Raw image, Intel HEX, S-records or ELF; drop a file on the window"));
   auto* choose = new QPushButton(QStringLiteral("Choose..."));
   base_ = new QLineEdit;
   base_->setPlaceholderText(QStringLiteral("0x0000"));
@@ -90,6 +91,8 @@ MainWindow::MainWindow(QSettings& settings)
   image_row->addWidget(new QLabel(QStringLiteral("Base:")));
   image_row->addWidget(base_);
   choices->addRow(QStringLiteral("Image:"), image_row);
+  image_panel_ = new ImagePanel;
+  choices->addRow(QString(), image_panel_);
 
   auto* port_row = new QHBoxLayout;
   port_ = new QComboBox;
@@ -151,6 +154,12 @@ MainWindow::MainWindow(QSettings& settings)
   // Each image brings back the base it was last programmed with.
   connect(image_, &QComboBox::currentTextChanged, this, [this](const QString& path) {
     base_->setText(settings_.value(QString::fromLatin1(kBasesKey)).toMap().value(path).toString());
+    ShowImage();
+  });
+  connect(base_, &QLineEdit::editingFinished, this, &MainWindow::ShowImage);
+  connect(image_panel_, &ImagePanel::BaseChosen, this, [this](std::uint32_t base) {
+    base_->setText(QString::fromStdString(image::AddressText(base)));
+    ShowImage();
   });
   connect(program_, &QPushButton::clicked, this, [this] { Start(app::RunKind::Program); });
   connect(reset_, &QPushButton::clicked, this, [this] { Start(app::RunKind::Reset); });
@@ -161,6 +170,7 @@ MainWindow::MainWindow(QSettings& settings)
           [this](const QString& text) { memory_->setEnabled(text == QString::fromLatin1(kSimulatedBoard)); });
 
   LoadSettings();
+  ShowImage();
   memory_->setEnabled(port_->currentText() == QString::fromLatin1(kSimulatedBoard));
   SetRunning(false);
   // Next also on Space and Enter, as a key would be at the terminal.
@@ -247,7 +257,14 @@ void MainWindow::Output(const QByteArray& bytes, bool is_error) {
   log_->ensureCursorVisible();
 }
 
+void MainWindow::ShowImage() {
+  const std::optional<std::uint32_t> base = BaseAddress();
+  image_panel_->Show(image_->currentText(), base.value_or(0));
+}
+
 void MainWindow::PassStarted() {
+  // The file may have changed since it was chosen (a watch): show what is programmed now.
+  ShowImage();
   progress_->setValue(0);
   progress_->setFormat(kProgressFormat);
   pass_clock_.start();
@@ -256,6 +273,7 @@ void MainWindow::PassStarted() {
 void MainWindow::DotStored(unsigned dot, unsigned dots) {
   progress_->setMaximum(static_cast<int>(dots));
   progress_->setValue(static_cast<int>(dot));
+  image_panel_->PassAt(dot, dots);
   // A slow pass takes about a minute: say how much of it is left, from the
   // pace of the stores so far (a dot after each address divisible by 255,
   // from the top down).
@@ -329,7 +347,7 @@ void MainWindow::SetRunning(bool running) {
 void MainWindow::ChooseImage() {
   const QString path =
       QFileDialog::getOpenFileName(this, QStringLiteral("Image file"), image_->currentText(),
-                                   QStringLiteral("Images (*.bin *.hex *.ihx *.s19 *.srec);;All files (*)"));
+                                   QStringLiteral("Images (*.bin *.hex *.ihx *.s19 *.srec *.elf);;All files (*)"));
   if (!path.isEmpty()) {
     SetImage(path);
   }

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "app/run_events.h"
+#include "gui/image_panel.h"
 #include "gui/line_test_view.h"
 #include "gui/run_session.h"
 
@@ -58,6 +59,9 @@ class MainWindow final : public QMainWindow {
   [[nodiscard]] QString LastError() const { return last_error_; }
   [[nodiscard]] bool Busy() const { return session_.Running() || !finished_; }
   [[nodiscard]] int LastExitCode() const { return last_exit_code_; }
+  /// The image at a glance: its figures and the map of the board.
+  [[nodiscard]] const ImagePanel& Image() const { return *image_panel_; }
+  [[nodiscard]] ImagePanel& Image() { return *image_panel_; }
   /// The line test: its step, the board's latches and the connector.
   [[nodiscard]] const LineTestView& LineTest() const { return *line_test_view_; }
 
@@ -95,6 +99,8 @@ class MainWindow final : public QMainWindow {
   /// The base address of the field, hexadecimal with or without "0x"; 0 when empty.
   [[nodiscard]] std::optional<std::uint32_t> BaseAddress() const;
   void ShowError(const QString& reason);
+  /// Shows the chosen image with the chosen base in the image panel.
+  void ShowImage();
 
   void SetRunning(bool running);
   void ChooseImage();
@@ -120,6 +126,7 @@ class MainWindow final : public QMainWindow {
   QPushButton* stop_ = nullptr;
   QProgressBar* progress_ = nullptr;
   LineTestView* line_test_view_ = nullptr;
+  ImagePanel* image_panel_ = nullptr;
   QPlainTextEdit* log_ = nullptr;
   QMessageBox* message_ = nullptr;
 
