@@ -268,6 +268,77 @@ void GuiTest::ARefusedHighRomOffersTheBaseThatLoadsItAndTakesIt() {
   QCOMPARE(window.Main.BaseField()->text(), QStringLiteral("0xE000"));
 }
 
+namespace {
+
+/// A machine whose ports a test changes.
+struct FakeMachine {
+  std::vector<port::PortEntry> Entries;
+  std::vector<std::string> Usb;
+  gui::PortFinder Finder() {
+    return {[this] { return Entries; }, [this] { return Usb; }};
+  }
+};
+
+const port::PortEntry kParport{"/dev/parport0", port::PortEntry::Kind::Ppdev, "parallel port parport0", true, ""};
+const port::PortEntry kAdapter{"ftdi:s:0x0403:0x6014:AB12", port::PortEntry::Kind::Ftdi, "USB adapter FT232H", false,
+                               "add yourself to the plugdev group"};
+
+QStringList Listed(const gui::PortBox& box) {
+  QStringList values;
+  for (int i = 0; i < box.count(); ++i) {
+    values.append(box.itemData(i).toString());
+  }
+  return values;
+}
+
+}  // namespace
+
+void GuiTest::ThePortsComeFromTheCoresListAndAreLookedForAgain() {
+  const TempDir dir;
+  FakeMachine machine;
+  machine.Entries = {kParport, {"sim", port::PortEntry::Kind::Simulated, "simulated board", true, ""}};
+  QSettings settings(QString::fromStdString(dir.Path("settings.ini")), QSettings::IniFormat);
+  gui::MainWindow window(settings, machine.Finder());
+  gui::PortBox& box = *window.Ports();
+  QCOMPARE(Listed(box), (QStringList{QStringLiteral("/dev/parport0"), QStringLiteral("Simulated board")}));
+  QVERIFY(box.itemText(0).contains(QStringLiteral("parallel port parport0")));
+  box.Choose(QStringLiteral("/dev/parport0"));
+  // An adapter plugged in: the USB rescan sees it, the choice stays.
+  machine.Entries.insert(machine.Entries.begin() + 1, kAdapter);
+  machine.Usb = {kAdapter.Value};
+  box.RescanUsb();
+  QCOMPARE(Listed(box), (QStringList{QStringLiteral("/dev/parport0"), QString::fromStdString(kAdapter.Value),
+                                     QStringLiteral("Simulated board")}));
+  QCOMPARE(box.ChosenValue(), QStringLiteral("/dev/parport0"));
+  // What it is and whether it may be opened, with the fix.
+  QVERIFY(box.itemText(1).contains(QStringLiteral("(no access now)")));
+  QVERIFY(box.itemData(1, Qt::ToolTipRole).toString().contains(QStringLiteral("plugdev")));
+  // The parallel port's driver unloaded: Refresh shows it gone, kept as the absent choice.
+  machine.Entries.erase(machine.Entries.begin());
+  QTest::mouseClick(window.RefreshPortsButton(), Qt::LeftButton);
+  QCOMPARE(box.ChosenValue(), QStringLiteral("/dev/parport0"));
+  QVERIFY(!box.Unusable().isEmpty());
+  // And back again.
+  machine.Entries.insert(machine.Entries.begin(), kParport);
+  box.Refresh();
+  QVERIFY(box.Unusable().isEmpty());
+  QCOMPARE(Listed(box).count(QStringLiteral("/dev/parport0")), 1);
+}
+
+void GuiTest::ARememberedPortThatIsAbsentIsKeptAndARunOnItRefused() {
+  const TempDir dir;
+  FakeMachine machine;
+  QSettings settings(QString::fromStdString(dir.Path("settings.ini")), QSettings::IniFormat);
+  settings.setValue(QStringLiteral("port"), QString::fromStdString(kAdapter.Value));
+  gui::MainWindow window(settings, machine.Finder());
+  QCOMPARE(window.Ports()->ChosenValue(), QString::fromStdString(kAdapter.Value));
+  QTest::mouseClick(window.ResetButton(), Qt::LeftButton);
+  QVERIFY(!window.Busy());
+  QVERIFY2(window.LastError().contains(QStringLiteral("is not present")), qPrintable(window.LastError()));
+  window.close();
+  QCOMPARE(settings.value(QStringLiteral("port")).toString(), QString::fromStdString(kAdapter.Value));
+}
+
 }  // namespace emuload::testing
 
 QTEST_MAIN(emuload::testing::GuiTest)

@@ -18,6 +18,8 @@ class GuiTest : public QObject {
   static void TheWindowFollowsTheEventsWhateverTheConsoleText();
   static void TheImagePanelGivesTheFiguresOfInfoAndMapsTheRanges();
   static void ARefusedHighRomOffersTheBaseThatLoadsItAndTakesIt();
+  static void ThePortsComeFromTheCoresListAndAreLookedForAgain();
+  static void ARememberedPortThatIsAbsentIsKeptAndARunOnItRefused();
 };
 
 }  // namespace emuload::testing

@@ -23,15 +23,13 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QShortcut>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
 #include "app/end_codes.h"
 #include "image/hex_text.h"
 #include "link/protocol.h"
-#if EMULOAD_HAS_FTDI
-#include "port/ftdi_port.h"
-#endif
 
 namespace emuload::gui {
 namespace {
@@ -44,6 +42,8 @@ const QString kProgressFormat = QStringLiteral("%v of %m");
 /// Addresses between two progress dots.
 constexpr unsigned kBytesPerDot = 255;
 constexpr qint64 kMsPerSecond = 1000;
+/// How often the USB bus is looked at for adapters plugged in or out.
+constexpr int kUsbRescanMs = 3000;
 /// Wide enough for "0xFFFFFFFF".
 constexpr int kBaseFieldWidth = 110;
 /// The settings key of the bases remembered for each image.
@@ -60,7 +60,7 @@ QString Shown(const QByteArray& bytes) {
 
 }  // namespace
 
-MainWindow::MainWindow(QSettings& settings)
+MainWindow::MainWindow(QSettings& settings, PortFinder ports)
     : settings_(settings),
       session_(
           [this](const std::string& bytes, bool is_error) {
@@ -95,19 +95,13 @@ MainWindow::MainWindow(QSettings& settings)
   choices->addRow(QString(), image_panel_);
 
   auto* port_row = new QHBoxLayout;
-  port_ = new QComboBox;
-  for (const QString& name : QDir(QStringLiteral("/dev")).entryList({QStringLiteral("parport*")}, QDir::System)) {
-    port_->addItem(QStringLiteral("/dev/") + name);
-  }
-#if EMULOAD_HAS_FTDI
-  for (const std::string& adapter : port::FindFtdiAdapters()) {
-    port_->addItem(QString::fromStdString(adapter));
-  }
-#endif
-  port_->addItem(QString::fromLatin1(kSimulatedBoard));
+  port_ = new PortBox(std::move(ports));
+  refresh_ports_ = new QPushButton(QStringLiteral("Refresh"));
+  refresh_ports_->setToolTip(QStringLiteral("Look for the ports again"));
   memory_ = new QLineEdit;
   memory_->setPlaceholderText(QStringLiteral("memory file (empty: forgotten at the end)"));
   port_row->addWidget(port_, 1);
+  port_row->addWidget(refresh_ports_);
   port_row->addWidget(memory_, 1);
   choices->addRow(QStringLiteral("Port:"), port_row);
 
@@ -167,11 +161,21 @@ MainWindow::MainWindow(QSettings& settings)
   connect(next_, &QPushButton::clicked, this, &MainWindow::PressNext);
   connect(stop_, &QPushButton::clicked, this, [this] { session_.Stop(); });
   connect(port_, &QComboBox::currentTextChanged, this,
-          [this](const QString& text) { memory_->setEnabled(text == QString::fromLatin1(kSimulatedBoard)); });
+          [this](const QString& /*text*/) { memory_->setEnabled(port_->SimulatedChosen()); });
+  connect(refresh_ports_, &QPushButton::clicked, port_, &PortBox::Refresh);
+  // A USB adapter plugged in or out shows without a Refresh: the USB bus
+  // alone is looked at again every few seconds, never during a run.
+  auto* usb_rescan = new QTimer(this);
+  connect(usb_rescan, &QTimer::timeout, this, [this] {
+    if (!Busy()) {
+      port_->RescanUsb();
+    }
+  });
+  usb_rescan->start(kUsbRescanMs);
 
   LoadSettings();
   ShowImage();
-  memory_->setEnabled(port_->currentText() == QString::fromLatin1(kSimulatedBoard));
+  memory_->setEnabled(port_->SimulatedChosen());
   SetRunning(false);
   // Next also on Space and Enter, as a key would be at the terminal.
   for (const QKeySequence& key : {QKeySequence(Qt::Key_Space), QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
@@ -185,19 +189,23 @@ MainWindow::~MainWindow() = default;
 void MainWindow::SetImage(const QString& path) { image_->setCurrentText(path); }
 
 void MainWindow::SelectSimulatedBoard(const QString& memory_file) {
-  port_->setCurrentText(QString::fromLatin1(kSimulatedBoard));
+  port_->Choose(QString::fromLatin1(kSimulatedBoard));
   memory_->setText(memory_file);
 }
 
 QString MainWindow::PortSetting() const {
-  if (port_->currentText() != QString::fromLatin1(kSimulatedBoard)) {
-    return port_->currentText();
+  if (!port_->SimulatedChosen()) {
+    return port_->ChosenValue();
   }
   return memory_->text().isEmpty() ? QStringLiteral("sim") : QStringLiteral("sim:") + memory_->text();
 }
 
 void MainWindow::Start(app::RunKind run) {
   if (Busy()) {
+    return;
+  }
+  if (const QString unusable = port_->Unusable(); !unusable.isEmpty()) {
+    ShowError(unusable);
     return;
   }
   app::CommandLine command;
@@ -338,7 +346,8 @@ void MainWindow::SetRunning(bool running) {
     widget->setEnabled(!running);
   }
   stop_->setEnabled(running);
-  memory_->setEnabled(!running && port_->currentText() == QString::fromLatin1(kSimulatedBoard));
+  memory_->setEnabled(!running && port_->SimulatedChosen());
+  refresh_ports_->setEnabled(!running);
   if (!running) {
     next_->setEnabled(false);
   }
@@ -376,8 +385,8 @@ void MainWindow::RememberImage(const QString& path) {
 void MainWindow::LoadSettings() {
   image_->addItems(settings_.value(QStringLiteral("recentFiles")).toStringList());
   const QString port = settings_.value(QStringLiteral("port")).toString();
-  if (!port.isEmpty() && port_->findText(port) >= 0) {
-    port_->setCurrentText(port);
+  if (!port.isEmpty()) {
+    port_->Choose(port);
   }
   memory_->setText(settings_.value(QStringLiteral("memoryFile")).toString());
   slow_->setChecked(settings_.value(QStringLiteral("slow"), false).toBool());
@@ -386,7 +395,7 @@ void MainWindow::LoadSettings() {
 }
 
 void MainWindow::SaveSettings() {
-  settings_.setValue(QStringLiteral("port"), port_->currentText());
+  settings_.setValue(QStringLiteral("port"), port_->ChosenValue());
   settings_.setValue(QStringLiteral("memoryFile"), memory_->text());
   settings_.setValue(QStringLiteral("slow"), slow_->isChecked());
   settings_.setValue(QStringLiteral("sound"), sound_->isChecked());

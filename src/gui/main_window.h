@@ -12,6 +12,7 @@
 #include "app/run_events.h"
 #include "gui/image_panel.h"
 #include "gui/line_test_view.h"
+#include "gui/port_box.h"
 #include "gui/run_session.h"
 
 class QCheckBox;
@@ -34,12 +35,12 @@ class MainWindow final : public QMainWindow {
   Q_OBJECT
 
  public:
-  /// The choices are kept in `settings` between sessions.
-  explicit MainWindow(QSettings& settings);
+  /// The choices are kept in `settings` between sessions; the ports come from `ports`.
+  explicit MainWindow(QSettings& settings, PortFinder ports = PortFinder::OfThisMachine());
   ~MainWindow() override;
 
   /// The simulated board's entry in the port list.
-  static constexpr const char* kSimulatedBoard = "Simulated board";
+  static constexpr const char* kSimulatedBoard = PortBox::kSimulatedBoard;
 
   // For tests and the screenshot: the parts a person would use.
   void SetImage(const QString& path);
@@ -53,6 +54,8 @@ class MainWindow final : public QMainWindow {
   [[nodiscard]] QLineEdit* BaseField() const { return base_; }
   [[nodiscard]] QCheckBox* WatchBox() const { return watch_; }
   [[nodiscard]] QProgressBar* Progress() const { return progress_; }
+  [[nodiscard]] PortBox* Ports() const { return port_; }
+  [[nodiscard]] QPushButton* RefreshPortsButton() const { return refresh_ports_; }
   /// The console text of the session, byte for byte.
   [[nodiscard]] const QByteArray& LogBytes() const { return log_bytes_; }
   /// The text of the last error message shown, empty for none.
@@ -114,7 +117,8 @@ class MainWindow final : public QMainWindow {
   RunSession session_;
   QComboBox* image_ = nullptr;
   QLineEdit* base_ = nullptr;
-  QComboBox* port_ = nullptr;
+  PortBox* port_ = nullptr;
+  QPushButton* refresh_ports_ = nullptr;
   QLineEdit* memory_ = nullptr;
   QCheckBox* slow_ = nullptr;
   QCheckBox* sound_ = nullptr;
