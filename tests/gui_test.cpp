@@ -8,20 +8,15 @@
 #include <QSettings>
 #include <QtTest/QtTest>
 #include <fstream>
-#include <iterator>
 #include <random>
 
 #include "expected_output.h"
 #include "gui/main_window.h"
 #include "temp_dir.h"
+#include "whole_file.h"
 
 namespace emuload::testing {
 namespace {
-
-std::vector<char> Bytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 /// A window with settings of its own and the simulated board.
 struct Window {
@@ -56,7 +51,7 @@ void GuiTest::ProgramsAnImageOnTheSimulatedBoard() {
   QTRY_VERIFY_WITH_TIMEOUT(!window.Main.Busy(), 20000);
   QCOMPARE(window.Main.LastExitCode(), 0);
   QCOMPARE(window.Main.Progress()->value(), window.Main.Progress()->maximum());
-  QCOMPARE(Bytes(dir.Path("board.bin")), image);
+  QCOMPARE(WholeFile<std::vector<char>>(dir.Path("board.bin")), image);
   // The log is the command line's output, byte for byte.
   QCOMPARE(window.Main.LogBytes().toStdString(), ProgrammingRunOutput(path, 8192));
   QVERIFY(window.Main.LastError().isEmpty());

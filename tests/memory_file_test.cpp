@@ -7,18 +7,13 @@
 #include <unistd.h>
 
 #include <fstream>
-#include <iterator>
 
 #include "fakes.h"
 #include "temp_dir.h"
+#include "whole_file.h"
 
 namespace emuload::testing {
 namespace {
-
-std::string Contents(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 board::Memory Pattern() {
   board::Memory memory{};
@@ -60,7 +55,7 @@ TEST_F(MemoryFileTest, RefusesAFileOfAnotherSizeOrKindAndLeavesItAlone) {
   const auto opened = Open(path, memory);
   ASSERT_FALSE(opened);
   EXPECT_NE(opened.Error().Reason.find("3 bytes"), std::string::npos) << opened.Error().Reason;
-  EXPECT_EQ(Contents(path), "abc");
+  EXPECT_EQ(WholeFile(path), "abc");
   ASSERT_EQ(::mkdir(dir.Path("sub").c_str(), 0755), 0);
   EXPECT_FALSE(Open(dir.Path("sub"), memory)) << "a directory";
   ASSERT_EQ(::mkfifo(dir.Path("fifo").c_str(), 0600), 0);
@@ -117,7 +112,7 @@ TEST_F(MemoryFileTest, ASymlinkIsFollowedAndItsTargetReplaced) {
   struct stat link_info {};
   ASSERT_EQ(::lstat(dir.Path("link.bin").c_str(), &link_info), 0);
   EXPECT_TRUE(S_ISLNK(link_info.st_mode)) << "the link stays a link";
-  const std::string saved = Contents(target);
+  const std::string saved = WholeFile(target);
   ASSERT_EQ(saved.size(), 8192U);
   EXPECT_EQ(static_cast<std::uint8_t>(saved[1]), 7);
 }
