@@ -50,7 +50,7 @@ inline std::string RunnableByNobody(const std::string& binary) {
     return known->second;
   }
   // Numbered, as two binaries may share a name.
-  const std::string copy =
+  std::string copy =
       shared.Path(std::to_string(copies.size()) + "-" + std::filesystem::path(binary).filename().string());
   std::error_code ignored;
   std::filesystem::permissions(shared.Path(""), std::filesystem::perms(0755), ignored);

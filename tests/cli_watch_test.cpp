@@ -24,7 +24,7 @@ std::size_t Count(const std::string& text, const std::string& part) {
 /// The board memory once the run that printed "All done" has saved it:
 /// waits up to two seconds for `path` to hold `expected`.
 std::vector<std::uint8_t> SavedMemory(const std::string& path, const std::vector<std::uint8_t>& expected) {
-  std::vector<std::uint8_t> memory = WholeFile<Bytes>(path);
+  auto memory = WholeFile<Bytes>(path);
   for (int i = 0; i < 100 && memory != expected; ++i) {
     ::usleep(20'000);
     memory = WholeFile<Bytes>(path);
