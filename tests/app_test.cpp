@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <type_traits>
 
 #include "app/banner_table.h"
 #include "app/main_flow.h"
@@ -14,27 +15,34 @@ namespace {
 
 using platform::KeyResult;
 
-/// One whole run in-process, over fake devices and a recording port.
-struct PortRun {
-  explicit PortRun(std::vector<std::string> args) : Platform(std::move(args)), Port(&Platform.Clock) {}
+/// One whole run in-process over fake devices, with `Source` giving the
+/// port: a `RecordingPort` on the fake clock, or a `BoardSource` whose
+/// simulated board holds what the run stored.
+template <typename Source>
+struct InProcessRun {
+  explicit InProcessRun(std::vector<std::string> args) : Platform(std::move(args)), Port(MakeSource(Platform.Clock)) {}
   int Go() {
     app::RunState state(Platform.Services, Port);
     return app::RunProgram(Platform.Services, app::ReadCommandLine(Platform.Args), state);
   }
   FakePlatform Platform;
-  RecordingPort Port;
+  Source Port;
+
+ private:
+  /// Made in place: a board source holds a port that refers to its board.
+  static Source MakeSource(FakeClock& clock) {
+    if constexpr (std::is_constructible_v<Source, FakeClock*>) {
+      return Source(&clock);
+    } else {
+      return Source();
+    }
+  }
 };
 
-/// One whole run in-process on the simulated board.
-struct BoardRun {
-  explicit BoardRun(std::vector<std::string> args) : Platform(std::move(args)) {}
-  int Go() {
-    app::RunState state(Platform.Services, Source);
-    return app::RunProgram(Platform.Services, app::ReadCommandLine(Platform.Args), state);
-  }
-  FakePlatform Platform;
-  BoardSource Source;
-};
+/// A run whose port writes are recorded.
+using PortRun = InProcessRun<RecordingPort>;
+/// A run on the simulated board.
+using BoardRun = InProcessRun<BoardSource>;
 
 const std::vector<PortWrite> kOpening = {Control(0x05), Data(0x60), Control(0x0D), Control(0x05), Control(0x04)};
 const std::vector<PortWrite> kClosing = {Control(0x05), Data(0x00),    Control(0x07), Control(0x05), Data(0x00),
@@ -122,15 +130,15 @@ TEST_P(ProgrammingRun, StoresTheFileAtItsAddressesAndZerosPastItsEnd) {
   const unsigned count = static_cast<unsigned>(std::min<std::size_t>(size, 8192));
   EXPECT_EQ(run.Platform.Console.Out, ProgrammingRunOutput("Image.BIN", count));
   EXPECT_EQ(run.Platform.Files.Opened, std::vector<std::string>{"Image.BIN"}) << "opened as typed";
-  const auto& memory = run.Source.Board.memory();
+  const auto& memory = run.Port.Board.memory();
   for (std::size_t a = 0; a < memory.size(); ++a) {
     ASSERT_EQ(memory[a], a < size ? static_cast<std::uint8_t>(a * 13 + 7) : 0) << "address " << a;
   }
-  EXPECT_EQ(run.Source.Board.violations().Total(), 0U);
-  EXPECT_FALSE(run.Source.Board.programming_mode());
-  EXPECT_EQ(run.Source.Board.data_latch(), 0);
-  EXPECT_EQ(run.Source.Board.address_latch(), 0);
-  EXPECT_EQ(run.Source.Board.state_latch(), 0x60);
+  EXPECT_EQ(run.Port.Board.violations().Total(), 0U);
+  EXPECT_FALSE(run.Port.Board.programming_mode());
+  EXPECT_EQ(run.Port.Board.data_latch(), 0);
+  EXPECT_EQ(run.Port.Board.address_latch(), 0);
+  EXPECT_EQ(run.Port.Board.state_latch(), 0x60);
 }
 
 INSTANTIATE_TEST_SUITE_P(FileSizes, ProgrammingRun, ::testing::Values(0U, 1U, 3000U, 8192U, 9000U));
@@ -186,12 +194,10 @@ TEST(ProgrammingPass, AFileThatCannotBeOpenedHaltsInReadModeWithCodeTwo) {
   BoardRun run({"missing.bin"});
   run.Platform.Files.OpenError = ENOENT;
   EXPECT_EQ(run.Go(), 2);
-  EXPECT_EQ(run.Platform.Console.Out, kBannerLine +
-                                          "set prg. mode\r\nopen binary file 'missing.bin'\r\ncan't open file\r\n"
-                                          "set read mode\r\nprogram halted\a\r\n");
-  EXPECT_FALSE(run.Source.Board.programming_mode());
+  EXPECT_EQ(run.Platform.Console.Out, HaltedRunOutput("missing.bin", "can't open file"));
+  EXPECT_FALSE(run.Port.Board.programming_mode());
   EXPECT_TRUE(run.Platform.Speaker.Events.empty());
-  for (const std::uint8_t byte : run.Source.Board.memory()) {
+  for (const std::uint8_t byte : run.Port.Board.memory()) {
     ASSERT_EQ(byte, 0xFF);
   }
 }
@@ -203,9 +209,9 @@ TEST(ProgrammingPass, AFailedReadReturnsToReadModeAndEndsThroughTheFatalReport) 
   EXPECT_EQ(run.Platform.Console.Out, kBannerLine +
                                           "set prg. mode\r\nopen binary file 'bad.bin'\r\nset read mode\r\n"
                                           "Runtime error 005 at 0001:0120.\r\n");
-  EXPECT_FALSE(run.Source.Board.programming_mode()) << "the target is let go, as on every other end before a pass";
+  EXPECT_FALSE(run.Port.Board.programming_mode()) << "the target is let go, as on every other end before a pass";
   EXPECT_TRUE(run.Platform.Speaker.Events.empty());
-  for (const std::uint8_t byte : run.Source.Board.memory()) {
+  for (const std::uint8_t byte : run.Port.Board.memory()) {
     ASSERT_EQ(byte, 0xFF);
   }
 }
@@ -222,13 +228,13 @@ TEST(ProgrammingPass, ABreakEndsAtTheNextDotWithTheImageStoredDownToThatDot) {
   EXPECT_EQ(run.Go(), 255);
   const std::string& out = run.Platform.Console.Out;
   EXPECT_TRUE(out.ends_with("8K programming..^C\r\n")) << out;
-  const auto& memory = run.Source.Board.memory();
+  const auto& memory = run.Port.Board.memory();
   const unsigned last_dot = 8160 - 255;  // the second dot
   for (unsigned a = 0; a < 8192; ++a) {
     ASSERT_EQ(memory[a], a >= last_dot ? 0x5A : 0xFF) << "address " << a;
   }
   EXPECT_TRUE(run.Platform.Speaker.Events.empty());
-  EXPECT_TRUE(run.Source.Board.programming_mode());
+  EXPECT_TRUE(run.Port.Board.programming_mode());
 }
 
 TEST(ProgrammingPass, ALongFileNameIsPrintedAndOpenedWhole) {
@@ -307,19 +313,19 @@ TEST(LineTest, WorkedExampleStepsLatchWhatTheyShow) {
   run.Platform.Keyboard.OnKey = [&](KeyResult) {
     ++key;
     if (key == 10) {  // after address step 9
-      EXPECT_EQ(run.Source.Board.address_latch(), 0x00);
-      EXPECT_EQ(run.Source.Board.state_latch(), 0x62);
+      EXPECT_EQ(run.Port.Board.address_latch(), 0x00);
+      EXPECT_EQ(run.Port.Board.state_latch(), 0x62);
     }
     if (key == 14) {  // after address step 13: the board gets address 0
-      EXPECT_EQ(run.Source.Board.state_latch(), 0x60);
+      EXPECT_EQ(run.Port.Board.state_latch(), 0x60);
     }
     if (key == 20) {  // after data step 3
-      EXPECT_EQ(run.Source.Board.data_latch(), 0x08);
+      EXPECT_EQ(run.Port.Board.data_latch(), 0x08);
     }
   };
   EXPECT_EQ(run.Go(), 0);
   EXPECT_EQ(key, 24);
-  EXPECT_EQ(run.Source.Board.violations().Total(), 0U);
+  EXPECT_EQ(run.Port.Board.violations().Total(), 0U);
 }
 
 TEST(LineTest, EndOfInputBeforeTheLastKeyEndsAsABreak) {
@@ -410,18 +416,16 @@ class FakeWatch final : public platform::FileWatch {
   FakeBreak& brk_;
 };
 
-/// A whole program with "-watch" in-process, over a recording port.
-struct WatchRun {
-  explicit WatchRun(std::vector<std::string> args)
-      : Platform(std::move(args)), Port(&Platform.Clock), Watch(Platform.Break) {}
+/// A whole program with "-watch" in-process, over a recording port: `Go`
+/// runs it through the watch, which records each run's exit code.
+struct WatchRun : PortRun {
+  explicit WatchRun(std::vector<std::string> args) : PortRun(std::move(args)), Watch(Platform.Break) {}
   int Go() {
     return app::RunAndWatch(Platform.Services, app::ReadCommandLine(Platform.Args), Port, Watch, [this](int code) {
       Finished.push_back(code);
       return code;
     });
   }
-  FakePlatform Platform;
-  RecordingPort Port;
   FakeWatch Watch;
   std::vector<int> Finished;
 };

@@ -12,6 +12,7 @@
 
 #include "child_process.h"
 #include "cli_fixture.h"
+#include "whole_file.h"
 #include "expected_output.h"
 #include "vcd_reader.h"
 
@@ -91,8 +92,8 @@ TEST_F(Cli, AMemoryFileThatIsTheImageIsRefusedAndNothingIsTouched) {
     EXPECT_EQ(r.Code, 1) << c.Memory;
     EXPECT_EQ(r.Out, kBannerLine) << "no port write, no message on the console";
     EXPECT_TRUE(Mentions(r.Err, "memory file " + c.Memory + ": it is the image file")) << r.Err;
-    EXPECT_EQ(ReadBytes(hex_path), std::vector<std::uint8_t>(hex.begin(), hex.end()));
-    EXPECT_EQ(ReadBytes(raw_path), raw);
+    EXPECT_EQ(WholeFile<Bytes>(hex_path), std::vector<std::uint8_t>(hex.begin(), hex.end()));
+    EXPECT_EQ(WholeFile<Bytes>(raw_path), raw);
     EXPECT_FALSE(std::filesystem::exists(trace)) << "no trace made";
   }
 }
@@ -112,7 +113,7 @@ TEST_F(Cli, AnImageThatIsNotARegularFileTakesTheHaltPathWithoutWaiting) {
     const ChildResult r = child.Finish();
     EXPECT_EQ(r.Code, 2) << name;
     EXPECT_EQ(r.Out, HaltedRunOutput(name));
-    EXPECT_EQ(ReadBytes(board), std::vector<std::uint8_t>(8192, 0xFF)) << "nothing stored";
+    EXPECT_EQ(WholeFile<Bytes>(board), std::vector<std::uint8_t>(8192, 0xFF)) << "nothing stored";
     const auto traced = ReadTrace(trace);
     ASSERT_FALSE(traced.empty());
     EXPECT_EQ(traced.back().Value, 0x05) << "back in read mode";
@@ -142,7 +143,7 @@ TEST_F(Cli, AWatchGoesOnAfterAReadThatFails) {
                                 "' changed at "))
       << r.Out;
   EXPECT_TRUE(r.Out.ends_with("All done\r\nend of watch\r\n")) << r.Out;
-  EXPECT_EQ(ReadBytes(board), good);
+  EXPECT_EQ(WholeFile<Bytes>(board), good);
 }
 
 /// A run that is refused before its pass leaves no board memory file that

@@ -7,6 +7,7 @@
 
 #include "child_process.h"
 #include "cli_fixture.h"
+#include "whole_file.h"
 #include "expected_output.h"
 
 namespace emuload::testing {
@@ -61,10 +62,10 @@ TEST_P(CliImages, AreProgrammedOrRefusedWithTheReasonOnBothStreams) {
     EXPECT_EQ(r.Out, open == std::string::npos
                          ? ProgrammingRunOutput(path, count)
                          : DecodedRunOutput(path, count, c.Out.substr(open + 1, c.Out.size() - open - 2)));
-    EXPECT_NE(ReadBytes(board), std::vector<std::uint8_t>(8192, 0x77));
+    EXPECT_NE(WholeFile<std::vector<std::uint8_t>>(board), std::vector<std::uint8_t>(8192, 0x77));
   } else {
     EXPECT_EQ(r.Out, HaltedRunOutput(path, c.Out));
-    EXPECT_EQ(ReadBytes(board), std::vector<std::uint8_t>(8192, 0x77)) << "nothing is stored";
+    EXPECT_EQ(WholeFile<std::vector<std::uint8_t>>(board), std::vector<std::uint8_t>(8192, 0x77)) << "nothing is stored";
   }
 }
 

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <iterator>
 #include <random>
 
 #include "board/sim_board.h"
@@ -44,7 +43,7 @@ TEST_F(Cli, ResetRunsWriteExactlyTheOpeningAndTheClosing) {
       EXPECT_EQ(traced[i].IsData, expected[i].first) << i;
       EXPECT_EQ(traced[i].Value, expected[i].second) << i;
     }
-    EXPECT_EQ(ReadBytes(board), std::vector<std::uint8_t>(8192, 0xFF)) << "a reset stores nothing";
+    EXPECT_EQ(WholeFile<Bytes>(board), std::vector<std::uint8_t>(8192, 0xFF)) << "a reset stores nothing";
   }
 }
 
@@ -67,7 +66,7 @@ TEST_F(Cli, AProgrammingRunStoresTheImageAndTheTraceShowsEveryWrite) {
   EXPECT_EQ(r.Code, 0);
   EXPECT_EQ(r.Out, ProgrammingRunOutput(dir.Path("image.bin"), 3000));
   EXPECT_EQ(r.Err, "");
-  EXPECT_EQ(ReadBytes(board), Programmed(image));
+  EXPECT_EQ(WholeFile<Bytes>(board), Programmed(image));
 
   // The trace, fed back into a board model, programs the same memory.
   const auto traced = ReadTrace(trace);
@@ -102,7 +101,7 @@ TEST_P(CliFiles, EachSizeOfImageIsStoredWithItsCount) {
   const ChildResult r = RunChild({name, "-nosound"}, Sim());
   EXPECT_EQ(r.Code, 0);
   EXPECT_EQ(r.Out, ProgrammingRunOutput(name, c.Count));
-  EXPECT_EQ(ReadBytes(board), Programmed(image));
+  EXPECT_EQ(WholeFile<Bytes>(board), Programmed(image));
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, CliFiles,
@@ -119,32 +118,39 @@ TEST_F(Cli, AnImageFromStandardInputIsReadToItsEnd) {
   const ChildResult r = RunChild({"/dev/stdin", "-nosound"}, from_stdin);
   EXPECT_EQ(r.Code, 0);
   EXPECT_EQ(r.Out, ProgrammingRunOutput("/dev/stdin", 5000));
-  EXPECT_EQ(ReadBytes(board), Programmed(image));
+  EXPECT_EQ(WholeFile<Bytes>(board), Programmed(image));
+
+}
+
+/// Runs a programming run of `name` on a simulated board without memory
+/// file or trace and checks that it halts because the file cannot be opened.
+void ExpectCannotOpen(const std::string& name, bool as_nobody) {
+  Child::Options options;
+  options.Env["EMULOAD_PORT"] = "sim";
+  options.AsNobody = as_nobody;
+  const ChildResult r = RunChild({name}, options);
+  EXPECT_EQ(r.Code, 2) << name;
+  EXPECT_EQ(r.Out, HaltedRunOutput(name, "can't open file"));
 }
 
 TEST_F(Cli, FilesThatCannotBeOpenedTakeTheHaltPath) {
-  WriteBytes(dir.Path("secret.bin"), {1, 2, 3});
-  ::chmod(dir.Path("secret.bin").c_str(), 0);
-  ::chmod(dir.Path("").c_str(), 0755);
-  for (const std::string& name : {dir.Path("missing.bin"), dir.Path(""), dir.Path("secret.bin")}) {
-    Child::Options options = Sim();
-    options.AsNobody = true;  // so that even root meets the permission
-    options.Env["EMULOAD_PORT"] = "sim";
-    options.Env.erase("EMULOAD_TRACE");
-    const ChildResult r = RunChild({name}, options);
-    EXPECT_EQ(r.Code, 2) << name;
-    std::string expected = kBannerLine + "set prg. mode\r\nopen binary file '";
-    expected += name;
-    expected += "'\r\ncan't open file\r\nset read mode\r\nprogram halted\a\r\n";
-    EXPECT_EQ(r.Out, expected);
+  for (const std::string& name : {dir.Path("missing.bin"), dir.Path("")}) {
+    ExpectCannotOpen(name, false);
   }
   // The board memory is saved on this path too, in read mode, nothing stored.
   const ChildResult r = RunChild({dir.Path("missing.bin")}, Sim());
   EXPECT_EQ(r.Code, 2);
-  EXPECT_EQ(ReadBytes(board), std::vector<std::uint8_t>(8192, 0xFF));
+  EXPECT_EQ(WholeFile<Bytes>(board), std::vector<std::uint8_t>(8192, 0xFF));
   const auto traced = ReadTrace(trace);
   ASSERT_FALSE(traced.empty());
   EXPECT_EQ(traced.back().Value, 0x05) << "back in read mode";
+}
+
+TEST_F(CliSystem, AFileTheUserMayNotReadTakesTheHaltPath) {
+  WriteBytes(dir.Path("secret.bin"), {1, 2, 3});
+  ::chmod(dir.Path("secret.bin").c_str(), 0);
+  ::chmod(dir.Path("").c_str(), 0755);
+  ExpectCannotOpen(dir.Path("secret.bin"), true);  // as nobody, so that even root meets the permission
 }
 
 TEST_F(Cli, RecordFilesAreDecodedAndABadOneHaltsLikeAFileThatCannotBeOpened) {
@@ -159,17 +165,15 @@ TEST_F(Cli, RecordFilesAreDecodedAndABadOneHaltsLikeAFileThatCannotBeOpened) {
   memory[0x1000] = 0xAA;
   memory[0x1001] = 0xBB;
   memory[0x1002] = 0xCC;
-  EXPECT_EQ(ReadBytes(board), memory);
+  EXPECT_EQ(WholeFile<Bytes>(board), memory);
 
   WriteBytes(board, std::vector<std::uint8_t>(8192, 0x77));
   const std::string bad = dir.Path("bad.s19");
   { std::ofstream(bad) << "S1060000010203F3\nS1060003010203F9\nS9030000FC\n"; }
   const ChildResult b = RunChild({bad}, Sim());
   EXPECT_EQ(b.Code, 2);
-  EXPECT_EQ(b.Out, kBannerLine + "set prg. mode\r\nopen binary file '" + bad +
-                       "'\r\nbad S-record file, line 2: wrong checksum 0xF9, the record needs 0xF0\r\n"
-                       "set read mode\r\nprogram halted\a\r\n");
-  EXPECT_EQ(ReadBytes(board), std::vector<std::uint8_t>(8192, 0x77)) << "nothing is stored";
+  EXPECT_EQ(b.Out, HaltedRunOutput(bad, "bad S-record file, line 2: wrong checksum 0xF9, the record needs 0xF0"));
+  EXPECT_EQ(WholeFile<Bytes>(board), std::vector<std::uint8_t>(8192, 0x77)) << "nothing is stored";
 }
 
 TEST_F(Cli, AReadThatFailsAfterAGoodOpenIsAFatalErrorInReadMode) {
@@ -178,7 +182,7 @@ TEST_F(Cli, AReadThatFailsAfterAGoodOpenIsAFatalErrorInReadMode) {
   EXPECT_EQ(r.Out, kBannerLine +
                        "set prg. mode\r\nopen binary file '/proc/self/mem'\r\nset read mode\r\n"
                        "Runtime error 005 at 0001:0120.\r\n");
-  EXPECT_EQ(ReadBytes(board), std::vector<std::uint8_t>(8192, 0xFF)) << "the board memory is saved, nothing stored";
+  EXPECT_EQ(WholeFile<Bytes>(board), std::vector<std::uint8_t>(8192, 0xFF)) << "the board memory is saved, nothing stored";
   const auto traced = ReadTrace(trace);
   ASSERT_FALSE(traced.empty());
   EXPECT_EQ(traced.back().Value, 0x05) << "back in read mode: the target is let go";
@@ -198,7 +202,7 @@ TEST_F(Cli, ABreakDuringThePassEndsAtTheNextDot) {
   const bool after_first = r.Out.ends_with("8K programming.^C\r\n");
   ASSERT_TRUE(after_first || r.Out.ends_with("8K programming..^C\r\n")) << r.Out;
   // Stored from 8191 down to the last dot's address; the old contents below.
-  const auto memory = ReadBytes(board);
+  const auto memory = WholeFile<Bytes>(board);
   ASSERT_EQ(memory.size(), 8192U);
   const std::size_t dot = after_first ? 8160 : 8160 - 255;
   for (std::size_t a = 0; a < 8192; ++a) {
@@ -236,7 +240,7 @@ TEST_F(Cli, AClosedOutputPipeDoesNotStopTheRun) {
   const ChildResult r = child.Finish();
   EXPECT_EQ(r.Code, 0);
   EXPECT_EQ(r.Signal, 0);
-  EXPECT_EQ(ReadBytes(board), Programmed(image));
+  EXPECT_EQ(WholeFile<Bytes>(board), Programmed(image));
 }
 
 TEST_F(Cli, AFullDiskOnStandardOutputDoesNotStopTheRun) {
@@ -247,10 +251,10 @@ TEST_F(Cli, AFullDiskOnStandardOutputDoesNotStopTheRun) {
   const ChildResult r = RunChild({dir.Path("image.bin"), "-nosound"}, options);
   EXPECT_EQ(r.Code, 0);
   EXPECT_EQ(r.Err, "");
-  EXPECT_EQ(ReadBytes(board), Programmed(image));
+  EXPECT_EQ(WholeFile<Bytes>(board), Programmed(image));
 }
 
-TEST_F(Cli, DirectPortIoWithoutTheRightIsReportedWithItsReason) {
+TEST_F(CliSystem, DirectPortIoWithoutTheRightIsReportedWithItsReason) {
   // Run as nobody, so ioperm is refused: the test never writes to real ports.
   // (0x3BC: the other direct-I/O tests hold the lock of 0x278.)
   Child::Options options;
@@ -320,7 +324,7 @@ TEST_F(Cli, APortThatCannotBeOpenedIsReportedAndNothingElseIsWritten) {
     EXPECT_EQ(r.Out, kBannerLine);
     EXPECT_EQ(r.Err, c.Err);
   }
-  EXPECT_EQ(ReadBytes(dir.Path("small.bin")), (std::vector<std::uint8_t>{1, 2, 3})) << "left untouched";
+  EXPECT_EQ(WholeFile<Bytes>(dir.Path("small.bin")), (std::vector<std::uint8_t>{1, 2, 3})) << "left untouched";
 }
 
 TEST_F(Cli, APpdevNodeThatTheUserMayNotOpenNamesTheLpGroup) {
@@ -344,7 +348,7 @@ TEST_F(Cli, TheLineTestTakesOneKeyPerStepFromAPipe) {
   const ChildResult r = RunChild({"-test", "-slow"}, keys);
   EXPECT_EQ(r.Code, 0);
   EXPECT_EQ(r.Out, kLineTestOutput);
-  EXPECT_EQ(ReadBytes(board), std::vector<std::uint8_t>(8192, 0xFF));
+  EXPECT_EQ(WholeFile<Bytes>(board), std::vector<std::uint8_t>(8192, 0xFF));
 
   Child::Options few = Sim();
   few.StdinData = std::string(3, 'k');
@@ -357,7 +361,7 @@ TEST_F(Cli, TheLineTestTakesOneKeyPerStepFromAPipe) {
   EXPECT_EQ(none.Out, kBannerLine + "set prg. mode\r\n" + AddressSteps(1) + "^C\r\n");
 }
 
-TEST_F(Cli, StartedSetuidItReadsTheImageWithTheUsersOwnRights) {
+TEST_F(CliSystem, StartedSetuidItReadsTheImageWithTheUsersOwnRights) {
   const std::string copy = SetuidCopy();
   if (copy.empty()) {
     GTEST_SKIP() << "needs root and a temporary directory without nosuid for a setuid copy";

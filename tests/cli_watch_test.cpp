@@ -24,10 +24,10 @@ std::size_t Count(const std::string& text, const std::string& part) {
 /// The board memory once the run that printed "All done" has saved it:
 /// waits up to two seconds for `path` to hold `expected`.
 std::vector<std::uint8_t> SavedMemory(const std::string& path, const std::vector<std::uint8_t>& expected) {
-  std::vector<std::uint8_t> memory = ReadBytes(path);
+  auto memory = WholeFile<Bytes>(path);
   for (int i = 0; i < 100 && memory != expected; ++i) {
     ::usleep(20'000);
-    memory = ReadBytes(path);
+    memory = WholeFile<Bytes>(path);
   }
   return memory;
 }
@@ -79,7 +79,7 @@ TEST_F(Cli, WatchProgramsTheBoardAgainWheneverTheImageChanges) {
   EXPECT_EQ(Count(r.Out, kBannerLine), 1U) << "the banner is shown once";
   EXPECT_EQ(Count(r.Out, "' changed at "), 4U);
   EXPECT_EQ(Count(r.Out, "' is gone, waiting for it to come back\r\n"), 1U);
-  EXPECT_EQ(ReadBytes(board), d) << "the damaged file stored nothing";
+  EXPECT_EQ(WholeFile<Bytes>(board), d) << "the damaged file stored nothing";
   EXPECT_EQ(r.Err, "emuload: " + image + ":1: wrong checksum 0x1F, the record needs 0x1E\n")
       << "only the damaged file's reason, as compilers report theirs";
 }

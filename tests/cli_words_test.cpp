@@ -9,6 +9,7 @@
 #include "base/version.h"
 #include "child_process.h"
 #include "cli_fixture.h"
+#include "whole_file.h"
 #include "expected_output.h"
 
 namespace emuload::testing {
@@ -83,7 +84,7 @@ TEST_F(Cli, ThePortOptionWinsOverTheEnvironmentInEveryRun) {
   WriteBytes(dir.Path("fw.bin"), RandomImage(100, 7));
   const ChildResult r = RunChild({dir.Path("fw.bin"), "-nosound", "-port=sim:" + other}, options);
   ASSERT_EQ(r.Code, 0) << r.Err;
-  EXPECT_EQ(ReadBytes(other), Programmed(RandomImage(100, 7)));
+  EXPECT_EQ(WholeFile<Bytes>(other), Programmed(RandomImage(100, 7)));
 }
 
 }  // namespace

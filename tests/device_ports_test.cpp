@@ -5,19 +5,14 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 #include "fakes.h"
 #include "port/io_port.h"
 #include "temp_dir.h"
+#include "whole_file.h"
 
 namespace emuload::testing {
 namespace {
-
-std::string Contents(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 TEST(DevicePorts, TheSimulatedBoardReportsProtocolViolationsAtTheEnd) {
   FakeClock clock;
@@ -80,8 +75,8 @@ TEST(DevicePorts, ATraceThatNamesTheImageOrTheMemoryIsRefusedBeforeAnythingIsWri
     EXPECT_NE(opened.Error().Reason.find("is " + c.Named), std::string::npos) << opened.Error().Reason;
     EXPECT_EQ(ports.Finish(1), 1);
   }
-  EXPECT_EQ(Contents(dir.Path("image.bin")), "image bytes");
-  EXPECT_EQ(Contents(dir.Path("board.bin")), std::string(8192, '\x33'));
+  EXPECT_EQ(WholeFile(dir.Path("image.bin")), "image bytes");
+  EXPECT_EQ(WholeFile(dir.Path("board.bin")), std::string(8192, '\x33'));
 
   // A trace at the path of an image that does not exist yet is removed again.
   port::DevicePorts ports({"sim", dir.Path("new.bin").c_str(), dir.Path("new.bin")}, clock, console);

@@ -9,21 +9,16 @@
 #include <QSettings>
 #include <QtTest/QtTest>
 #include <fstream>
-#include <iterator>
 #include <random>
 
 #include "expected_output.h"
 #include "app/run_events.h"
 #include "gui/main_window.h"
 #include "temp_dir.h"
+#include "whole_file.h"
 
 namespace emuload::testing {
 namespace {
-
-std::vector<char> Bytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 using Lamps = gui::LineTestView::RowLamps;
 
@@ -60,7 +55,7 @@ void GuiTest::ProgramsAnImageOnTheSimulatedBoard() {
   QTRY_VERIFY_WITH_TIMEOUT(!window.Main.Busy(), 20000);
   QCOMPARE(window.Main.LastExitCode(), 0);
   QCOMPARE(window.Main.Progress()->value(), window.Main.Progress()->maximum());
-  QCOMPARE(Bytes(dir.Path("board.bin")), image);
+  QCOMPARE(WholeFile<std::vector<char>>(dir.Path("board.bin")), image);
   // The log is the command line's output, byte for byte.
   QCOMPARE(window.Main.LogBytes().toStdString(), ProgrammingRunOutput(path, 8192));
   QVERIFY(window.Main.LastError().isEmpty());
@@ -259,7 +254,7 @@ void GuiTest::ARefusedHighRomOffersTheBaseThatLoadsItAndTakesIt() {
   QTest::mouseClick(window.Main.ProgramButton(), Qt::LeftButton);
   QTRY_VERIFY_WITH_TIMEOUT(!window.Main.Busy(), 20000);
   QCOMPARE(window.Main.LastExitCode(), 0);
-  const std::vector<char> board = Bytes(dir.Path("board.bin"));
+  const std::vector<char> board = WholeFile<std::vector<char>>(dir.Path("board.bin"));
   QCOMPARE(board.at(0x10), char{1});
   QCOMPARE(static_cast<unsigned char>(board.at(0x1FF3)), 0xA3U);
   window.Main.SetImage(QStringLiteral("other.bin"));

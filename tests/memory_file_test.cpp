@@ -8,18 +8,13 @@
 
 #include <algorithm>
 #include <fstream>
-#include <iterator>
 
 #include "fakes.h"
 #include "temp_dir.h"
+#include "whole_file.h"
 
 namespace emuload::testing {
 namespace {
-
-std::string Contents(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 board::Memory Pattern() {
   board::Memory memory{};
@@ -61,7 +56,7 @@ TEST_F(MemoryFileTest, RefusesAFileOfAnotherSizeOrKindAndLeavesItAlone) {
   const auto opened = Open(path, memory);
   ASSERT_FALSE(opened);
   EXPECT_NE(opened.Error().Reason.find("3 bytes"), std::string::npos) << opened.Error().Reason;
-  EXPECT_EQ(Contents(path), "abc");
+  EXPECT_EQ(WholeFile(path), "abc");
   ASSERT_EQ(::mkdir(dir.Path("sub").c_str(), 0755), 0);
   EXPECT_FALSE(Open(dir.Path("sub"), memory)) << "a directory";
   ASSERT_EQ(::mkfifo(dir.Path("fifo").c_str(), 0600), 0);
@@ -104,7 +99,7 @@ TEST_F(MemoryFileTest, AFileThisRunMadeGoesUnlessItWasSaved) {
     ASSERT_TRUE(again);
     EXPECT_EQ(memory, Pattern());
   }
-  EXPECT_EQ(Contents(path).size(), 8192U) << "a file that was there before stays, saved or not";
+  EXPECT_EQ(WholeFile(path).size(), 8192U) << "a file that was there before stays, saved or not";
 }
 
 TEST_F(MemoryFileTest, LeftoversOfKilledSavesAreSweptAndNothingElse) {
@@ -136,7 +131,7 @@ TEST_F(MemoryFileTest, LeftoversOfKilledSavesAreSweptAndNothingElse) {
   std::vector<std::string> expected = kept;
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(dir.Entries(), expected);
-  EXPECT_EQ(Contents(dir.Path("board.bin.backup")), "keep");
+  EXPECT_EQ(WholeFile(dir.Path("board.bin.backup")), "keep");
 }
 
 TEST_F(MemoryFileTest, TheSavedFileKeepsTheOldModeOwnerAndGroup) {
@@ -177,7 +172,7 @@ TEST_F(MemoryFileTest, ASymlinkIsFollowedAndItsTargetReplaced) {
   struct stat link_info {};
   ASSERT_EQ(::lstat(dir.Path("link.bin").c_str(), &link_info), 0);
   EXPECT_TRUE(S_ISLNK(link_info.st_mode)) << "the link stays a link";
-  const std::string saved = Contents(target);
+  const std::string saved = WholeFile(target);
   ASSERT_EQ(saved.size(), 8192U);
   EXPECT_EQ(static_cast<std::uint8_t>(saved[1]), 7);
 }
