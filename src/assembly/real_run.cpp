@@ -1,9 +1,9 @@
 #include "assembly/real_run.h"
 
 #include "app/watch.h"
+#include "platform/clock.h"
 #include "platform/inotify_file_watch.h"
 #include "platform/linux_speaker.h"
-#include "platform/clock.h"
 #include "platform/posix_block_files.h"
 #include "platform/services.h"
 #include "port/device_ports.h"
@@ -26,11 +26,13 @@ int RunWithRealDevices(const FrontEnd& front_end, const app::CommandLine& comman
     image = command_line.ImageFile;
   }
   port::DevicePorts ports({ValueOf(names.Port), ValueOf(names.Trace), image}, clock, front_end.Output);
-  platform::InotifyFileWatch watch;
+  platform::InotifyFileWatch watch(front_end.Break);
   // Whatever way a run ended, the speaker is silent, the terminal is as it
-  // was, and the board's memory and the trace are saved.
+  // was, the image file is closed (a watch holds nothing between runs), and
+  // the board's memory and the trace are saved.
   const app::ReleaseDevices release = [&](int code) {
     speaker.ToneOff();
+    files.Close();
     front_end.Keys.Restore();
     return ports.Finish(code);
   };

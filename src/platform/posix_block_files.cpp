@@ -8,10 +8,13 @@
 
 namespace emuload::platform {
 
-PosixBlockFiles::~PosixBlockFiles() {
+PosixBlockFiles::~PosixBlockFiles() { Close(); }
+
+void PosixBlockFiles::Close() {
   if (fd_ >= 0) {
     ::close(fd_);
   }
+  fd_ = -1;
 }
 
 Status PosixBlockFiles::Open(const std::string& name) {
