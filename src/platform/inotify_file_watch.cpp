@@ -56,7 +56,8 @@ Status InotifyFileWatch::Arm() {
     const std::uint32_t events = (lookup.IsFile ? kFileEvents : kNameEvents) | kFolderEvents;
     const int wd = ::inotify_add_watch(fd_, lookup.Folder.c_str(), events | IN_ONLYDIR | IN_MASK_ADD);
     if (wd < 0) {
-      // Past a folder that cannot be watched, only the file's stamp tells.
+      // A folder that cannot be watched is passed over: a change there
+      // shows in the file's stamp when another event has the watch look.
       last_folder = SystemFailure("cannot watch the directory " + lookup.Folder, errno);
       continue;
     }
