@@ -6,6 +6,7 @@
 #include "app/banner_table.h"
 #include "app/main_flow.h"
 #include "app/run_state.h"
+#include "app/unfinished_image.h"
 #include "app/watch.h"
 #include "expected_output.h"
 #include "fakes.h"
@@ -388,15 +389,20 @@ TEST(Banner, AnyAlteredByteOrSwappedPairEndsTheRunBeforeTheBanner) {
   }
 }
 
-/// Waits that give the queued results, then a break.
+/// Waits that give the queued results, then a break; a break already
+/// requested ends a wait at once. The file's contents are those that the
+/// run reads.
 class FakeWatch final : public platform::FileWatch {
  public:
-  explicit FakeWatch(FakeBreak& brk) : brk_(brk) {}
+  FakeWatch(FakeBreak& brk, FakeFiles& files) : brk_(brk), files_(files) {}
   Status Start(const std::string& path) override {
     Started.push_back(path);
     return {};
   }
   platform::WatchResult WaitForChange() override {
+    if (brk_.Raised) {
+      return platform::WatchResult::Interrupted;
+    }
     if (Results.empty()) {
       brk_.Raised = true;  // Ctrl-C while waiting
       return platform::WatchResult::Interrupted;
@@ -408,18 +414,27 @@ class FakeWatch final : public platform::FileWatch {
     }
     return result;
   }
+  Result<std::vector<std::uint8_t>> Contents(std::size_t limit) override {
+    if (files_.OpenError != 0) {
+      return SystemFailure(files_.OpenError);
+    }
+    return std::vector<std::uint8_t>(
+        files_.Contents.begin(),
+        files_.Contents.begin() + static_cast<std::ptrdiff_t>(std::min(limit, files_.Contents.size())));
+  }
   std::deque<platform::WatchResult> Results;
   std::function<void()> OnWait;
   std::vector<std::string> Started;
 
  private:
   FakeBreak& brk_;
+  FakeFiles& files_;
 };
 
 /// A whole program with "-watch" in-process, over a recording port: `Go`
 /// runs it through the watch, which records each run's exit code.
 struct WatchRun : PortRun {
-  explicit WatchRun(std::vector<std::string> args) : PortRun(std::move(args)), Watch(Platform.Break) {}
+  explicit WatchRun(std::vector<std::string> args) : PortRun(std::move(args)), Watch(Platform.Break, Platform.Files) {}
   int Go() {
     return app::RunAndWatch(Platform.Services, app::ReadCommandLine(Platform.Args), Port, Watch, [this](int code) {
       Finished.push_back(code);
@@ -494,6 +509,7 @@ TEST(Watch, IsPassedOverByTheLineTestAndTheResetRunAndEndsOnABreakInAPass) {
   EXPECT_EQ(test.Watch.Results.size(), 1U) << "no wait for a change";
 
   WatchRun broken({"fw.bin", "-watch", "-nosound"});
+  broken.Platform.Files.Contents = {1, 2, 3};
   broken.Watch.Results = {platform::WatchResult::Changed};
   broken.Port.OnWrite = [&](const PortWrite&) {
     if (broken.Finished.size() == 1 && broken.Port.Writes.size() > 2000) {
@@ -502,6 +518,77 @@ TEST(Watch, IsPassedOverByTheLineTestAndTheResetRunAndEndsOnABreakInAPass) {
   };
   EXPECT_EQ(broken.Go(), 255) << "Ctrl-C during a pass is a break";
   EXPECT_EQ(broken.Finished, (std::vector<int>{0, 255}));
+}
+
+std::vector<std::uint8_t> Bytes(std::string_view text) { return {text.begin(), text.end()}; }
+
+TEST(Watch, AFileStillBeingWrittenStartsNoRun) {
+  const std::string finished_hex = ":0300300002337A1E\n:00000001FF\n";
+  for (const std::string& unfinished :
+       {std::string(), std::string(":0300300002337A1E\n"), std::string("S1060000010203F3\n")}) {
+    SCOPED_TRACE(unfinished);
+    WatchRun run({"fw.hex", "-watch", "-nosound"});
+    run.Platform.Files.Contents = Bytes(finished_hex);
+    run.Watch.Results = {platform::WatchResult::Changed, platform::WatchResult::Changed};
+    int wait = 0;
+    run.Watch.OnWait = [&] {
+      ++wait;
+      run.Platform.Files.Contents = Bytes(wait == 1 ? unfinished : finished_hex);
+    };
+    EXPECT_EQ(run.Go(), 0);
+    EXPECT_EQ(run.Finished, (std::vector<int>{0, 0})) << "one run for the finished file, none for the unfinished";
+    const std::string& out = run.Platform.Console.Out;
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\a'), 0) << "nothing refused: " << out;
+    const std::string changed_line = "file 'fw.hex' changed at ";
+    const std::size_t changed = out.find(changed_line);
+    ASSERT_NE(changed, std::string::npos) << out;
+    EXPECT_EQ(out.find(changed_line, changed + 1), std::string::npos) << "one changed line: " << out;
+  }
+}
+
+TEST(Watch, ABreakWhileARunReleasesItsDevicesEndsTheWatch) {
+  WatchRun run({"fw.bin", "-watch", "-nosound"});
+  run.Platform.Files.Contents = {1, 2, 3};
+  run.Watch.Results = {platform::WatchResult::Changed};
+  const int code = app::RunAndWatch(run.Platform.Services, app::ReadCommandLine(run.Platform.Args), run.Port, run.Watch,
+                                    [&](int code) {
+                                      run.Platform.Break.Raised = true;  // Ctrl-C while the board is saved
+                                      run.Finished.push_back(code);
+                                      return code;
+                                    });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(run.Finished, std::vector<int>{0}) << "no run after the break";
+  EXPECT_TRUE(run.Platform.Console.Out.ends_with("All done\r\nend of watch\r\n")) << run.Platform.Console.Out;
+}
+
+TEST(UnfinishedImage, IsAnEmptyFileOrRecordsWithoutTheirEnd) {
+  struct Case {
+    std::string Text;
+    bool Unfinished;
+  };
+  const std::vector<Case> cases = {
+      {"", true},
+      {std::string(1, '\0'), false},
+      {"plain text that is no record\n", false},
+      {":0300300002337A1F\n", true},
+      {":0300300002337A1F\n:000000", true},
+      {":0300300002337A1F\r\n:00000001FF\r\n", false},
+      {":0300300002337a1f\n  :00000001ff  \n\n", false},
+      {"S00600004844521B\nS1060000010203F3\n", true},
+      {"S1060000010203F3\nS9030000FC\n", false},
+      {"S1060000010203F3\nS5030001FB\n", false},
+      {"S5030001FB\nS1060000010203F3\n", true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(app::LooksUnfinished(Bytes(c.Text)), c.Unfinished) << c.Text;
+  }
+  // A file that begins as records do is records, whatever follows: until its end record comes, it is being written.
+  std::vector<std::uint8_t> begun = Bytes(":0300300002337A1F\n");
+  begun.push_back(0xFF);
+  EXPECT_TRUE(app::LooksUnfinished(begun));
+  // A binary image, and an ELF file, are finished whatever they hold.
+  EXPECT_FALSE(app::LooksUnfinished(std::vector<std::uint8_t>{0x3A, 0x00, 0xFF, 0x12}));
+  EXPECT_FALSE(app::LooksUnfinished(std::vector<std::uint8_t>{0x7F, 'E', 'L', 'F', 1, 1, 1, 0}));
 }
 
 }  // namespace

@@ -1,12 +1,19 @@
 #include "app/watch.h"
 
 #include <ctime>
+#include <span>
 
 #include "app/end_codes.h"
 #include "app/main_flow.h"
+#include "app/unfinished_image.h"
 
 namespace emuload::app {
 namespace {
+
+/// As much of a changed file as the watch reads to tell whether it is
+/// finished: one byte past the largest file of records a run reads, so a
+/// larger one counts as finished and is left to the run to refuse.
+constexpr std::size_t kLargestLook = (std::size_t{1} << 20) + 1;
 
 /// Whether the watch goes on after a run that ended with `code`.
 bool WatchGoesOn(int code) { return code == exit_codes::kCompleted || exit_codes::FailedOnTheImage(code); }
@@ -28,6 +35,13 @@ void Say(platform::Services& services, const std::string& line) {
   } catch (const platform::ProgramEnd&) {
     // The "^C" is shown; the wait ends the watch.
   }
+}
+
+/// The line that begins each run after the first, built here and nowhere
+/// else. `file` is the new image file as the watch read it, for whatever
+/// the line tells of the image itself.
+std::string ChangedLine(const std::string& image, [[maybe_unused]] std::span<const std::uint8_t> file) {
+  return "file '" + image + "' changed at " + TimeOfDay();
 }
 
 }  // namespace
@@ -77,7 +91,12 @@ int RunAndWatch(platform::Services& services, const CommandLine& command_line, l
         Say(services, "file '" + image + "' is gone, waiting for it to come back");
         break;
       case platform::WatchResult::Changed: {
-        Say(services, "file '" + image + "' changed at " + TimeOfDay());
+        const Result<std::vector<std::uint8_t>> file = watch.Contents(kLargestLook);
+        if (file && LooksUnfinished(*file)) {
+          break;  // its writer is not done with it: the rest is the next change
+        }
+        Say(services,
+            ChangedLine(image, file ? std::span<const std::uint8_t>(*file) : std::span<const std::uint8_t>()));
         if (services.BreakPending()) {
           return end_of_watch();
         }

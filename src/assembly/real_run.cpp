@@ -2,9 +2,9 @@
 
 #include "app/questions.h"
 #include "app/watch.h"
+#include "platform/clock.h"
 #include "platform/inotify_file_watch.h"
 #include "platform/linux_speaker.h"
-#include "platform/clock.h"
 #include "platform/posix_block_files.h"
 #include "platform/services.h"
 #include "port/device_ports.h"
@@ -42,11 +42,13 @@ int RunWithRealDevices(const FrontEnd& front_end, const app::CommandLine& comman
   // "-port=" wins over EMULOAD_PORT.
   const std::optional<std::string>& port = command_line.Port ? command_line.Port : names.Port;
   port::DevicePorts ports({ValueOf(port), ValueOf(names.Trace), image}, clock, front_end.Output);
-  platform::InotifyFileWatch watch;
+  platform::InotifyFileWatch watch(front_end.Break);
   // Whatever way a run ended, the speaker is silent, the terminal is as it
-  // was, and the board's memory and the trace are saved.
+  // was, the image file is closed (a watch holds nothing between runs), and
+  // the board's memory and the trace are saved.
   const app::ReleaseDevices release = [&](int code) {
     speaker.ToneOff();
+    files.Close();
     front_end.Keys.Restore();
     return ports.Finish(code);
   };

@@ -50,10 +50,13 @@ Status ReadyToRead(int fd) {
 
 }  // namespace
 
-PosixBlockFiles::~PosixBlockFiles() {
+PosixBlockFiles::~PosixBlockFiles() { Close(); }
+
+void PosixBlockFiles::Close() {
   if (fd_ >= 0) {
     ::close(fd_);
   }
+  fd_ = -1;
 }
 
 Status PosixBlockFiles::Open(const std::string& name) {
