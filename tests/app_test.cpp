@@ -10,6 +10,7 @@
 #include "app/watch.h"
 #include "expected_output.h"
 #include "fakes.h"
+#include "reference_crc32.h"
 
 namespace emuload::testing {
 namespace {
@@ -543,6 +544,28 @@ TEST(Watch, AFileStillBeingWrittenStartsNoRun) {
     const std::size_t changed = out.find(changed_line);
     ASSERT_NE(changed, std::string::npos) << out;
     EXPECT_EQ(out.find(changed_line, changed + 1), std::string::npos) << "one changed line: " << out;
+  }
+}
+
+TEST(Watch, EachChangedLineCarriesTheCrcOfTheImageItProgramsSoBuildsCanBeToldApart) {
+  WatchRun run({"fw.bin", "-watch", "-nosound"});
+  const std::vector<std::vector<std::uint8_t>> builds = {{1, 2, 3}, {1, 2, 4}, {1, 2, 4}};
+  run.Platform.Files.Contents = builds[0];
+  run.Watch.Results = {platform::WatchResult::Changed, platform::WatchResult::Changed};
+  std::size_t wait = 0;
+  run.Watch.OnWait = [&] { run.Platform.Files.Contents = builds[++wait]; };
+  ASSERT_EQ(run.Go(), 0);
+  const std::string& out = run.Platform.Console.Out;
+  std::size_t at = 0;
+  for (std::size_t build = 1; build < builds.size(); ++build) {
+    std::vector<std::uint8_t> memory(8192, 0);
+    std::copy(builds[build].begin(), builds[build].end(), memory.begin());
+    char crc[16];
+    std::snprintf(crc, sizeof crc, "%08X", ReferenceCrc32(memory));
+    const std::string line_end = std::string(", crc32 ") + crc + "\r\n";
+    at = out.find(line_end, at);
+    ASSERT_NE(at, std::string::npos) << "build " << build << " (" << crc << ") in: " << out;
+    ++at;
   }
 }
 

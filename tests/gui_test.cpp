@@ -14,6 +14,7 @@
 #include "expected_output.h"
 #include "app/run_events.h"
 #include "gui/main_window.h"
+#include "reference_crc32.h"
 #include "temp_dir.h"
 #include "whole_file.h"
 
@@ -169,18 +170,6 @@ void GuiTest::TheWindowFollowsTheEventsWhateverTheConsoleText() {
 
 namespace {
 
-/// CRC-32 (IEEE 802.3) bit by bit, apart from the program's own.
-std::uint32_t BitwiseCrc32(const std::vector<std::uint8_t>& bytes) {
-  std::uint32_t crc = 0xFFFFFFFFU;
-  for (const std::uint8_t byte : bytes) {
-    crc ^= byte;
-    for (int bit = 0; bit < 8; ++bit) {
-      crc = (crc & 1U) != 0 ? (crc >> 1) ^ 0xEDB88320U : crc >> 1;
-    }
-  }
-  return ~crc;
-}
-
 /// `value` as `digits` upper-case hexadecimal digits.
 QString Hex(std::uint32_t value, int digits) {
   return QString::number(value, 16).toUpper().rightJustified(digits, QLatin1Char('0'));
@@ -219,7 +208,7 @@ void GuiTest::TheImagePanelGivesTheFiguresOfInfoAndMapsTheRanges() {
                                 QStringLiteral("base: 0x0000"),
                                 QStringLiteral("ranges: 0x0010-0x0013 0x1FF0-0x1FF3"),
                                 QStringLiteral("bytes: 8"),
-                                QStringLiteral("crc32: ") + Hex(BitwiseCrc32(memory), 8),
+                                QStringLiteral("crc32: ") + Hex(ReferenceCrc32(memory), 8),
                                 QStringLiteral("sum16: ") + Hex(sum & 0xFFFFU, 4)};
   QCOMPARE(window.Main.Image().Figures(), expected);
   // Two cells of the map hold the image's bytes, and no others.

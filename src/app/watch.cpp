@@ -6,6 +6,8 @@
 #include "app/end_codes.h"
 #include "app/main_flow.h"
 #include "app/unfinished_image.h"
+#include "image/checksums.h"
+#include "image/loader.h"
 
 namespace emuload::app {
 namespace {
@@ -38,10 +40,15 @@ void Say(platform::Services& services, const std::string& line) {
 }
 
 /// The line that begins each run after the first, built here and nowhere
-/// else. `file` is the new image file as the watch read it, for whatever
-/// the line tells of the image itself.
-std::string ChangedLine(const std::string& image, [[maybe_unused]] std::span<const std::uint8_t> file) {
-  return "file '" + image + "' changed at " + TimeOfDay();
+/// else. `file` is the new image file as the watch read it: the CRC-32 of
+/// the 8 KB it programs with `base` tells one build from another (none for
+/// a file that the run will refuse, which says why).
+std::string ChangedLine(const std::string& image, std::span<const std::uint8_t> file, std::uint32_t base) {
+  std::string line = "file '" + image + "' changed at " + TimeOfDay();
+  if (const auto loaded = image::LoadImage(file, base)) {
+    line += ", crc32 " + image::Crc32Text(image::Crc32(loaded->Memory));
+  }
+  return line;
 }
 
 }  // namespace
@@ -96,7 +103,8 @@ int RunAndWatch(platform::Services& services, const CommandLine& command_line, l
           break;  // its writer is not done with it: the rest is the next change
         }
         Say(services,
-            ChangedLine(image, file ? std::span<const std::uint8_t>(*file) : std::span<const std::uint8_t>()));
+            ChangedLine(image, file ? std::span<const std::uint8_t>(*file) : std::span<const std::uint8_t>(),
+                        command_line.Base));
         if (services.BreakPending()) {
           return end_of_watch();
         }
