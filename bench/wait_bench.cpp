@@ -9,7 +9,7 @@
 #include <ctime>
 #include <functional>
 
-#include "platform/clock.h"
+#include "platform/monotonic_clock.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "platform/arguments.h"
 #include "platform/block_files.h"
 #include "platform/break_signal.h"
-#include "platform/clock.h"
+#include "platform/monotonic_clock.h"
 #include "platform/console.h"
 #include "platform/file_watch.h"
 #include "platform/keyboard.h"

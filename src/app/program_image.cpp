@@ -98,6 +98,8 @@ void ProgramImage(platform::Services& services, link::Link& link, ImageState& im
   services.WriteText(static_cast<unsigned>(image.ReadCount));
   services.WriteLine(" bytes" + what);
   services.WriteText("8K programming");
+  // The settling wait and the stores' holds are one timed pass.
+  const platform::TimedPass timed = link.TimeSlowPass();
   link.Wait(kSettleMs);
 
   for (unsigned address = image.ImageBuffer.size(); address-- > 0;) {

@@ -7,7 +7,7 @@
 #include "app/main_flow.h"
 #include "app/watch.h"
 #include "platform/block_files.h"
-#include "platform/clock.h"
+#include "platform/monotonic_clock.h"
 #include "platform/file_watch.h"
 #include "platform/services.h"
 #include "platform/speaker.h"

@@ -7,6 +7,7 @@
 #include "link/protocol.h"
 #include "platform/clock.h"
 #include "platform/line_sink.h"
+#include "platform/timed_pass.h"
 #include "platform/result.h"
 
 namespace emuload::link {
@@ -40,6 +41,10 @@ class Link {
   /// Holds the lines as they are for `ms` milliseconds, on the port's own
   /// clock where it has one, so the hold lasts that long on the wire.
   void Wait(std::uint16_t ms);
+  /// In slow mode, a timed pass of the hold clock for as long as the result
+  /// lives, so the clock gets ready for the holds once (real-time scheduling
+  /// where the system grants it) rather than at every hold; else nothing.
+  [[nodiscard]] platform::TimedPass TimeSlowPass();
 
   /// The value last written to the control register.
   std::uint8_t ControlShadow = control::kInitial;
