@@ -11,10 +11,12 @@ namespace emuload::platform {
 
 /// CLOCK_MONOTONIC. A wait sleeps to an absolute deadline a little short of
 /// its end, with the kernel's least timer slack, and polls the clock for the
-/// rest (`SpinMargin`), so a 1 ms wait lasts 1 ms and not 1 ms plus the
-/// slack or a late wake-up. Waits run with real-time scheduling where the
-/// system grants it (`RealtimeScheduling`): all through a timed pass, and
-/// each wait outside one for its own length.
+/// rest, so a 1 ms wait lasts 1 ms and not 1 ms plus the slack or a late
+/// wake-up. Waits run with real-time scheduling where the system grants it
+/// (`RealtimeScheduling`): all through a timed pass, and each wait outside
+/// one for its own length. Real-time wake-ups are prompt, and the polled
+/// margin follows them (`SpinMargin`); where real-time scheduling is
+/// refused the margin is a fixed 80 us.
 class MonotonicClock final : public Clock {
  public:
   /// Scheduling through the kernel's own calls.
@@ -29,8 +31,6 @@ class MonotonicClock final : public Clock {
 
   /// Whether the waits of the present timed pass run real-time.
   [[nodiscard]] bool RealTime() const { return scheduling_.RealTime(); }
-  /// The spin margin that the next wait will use.
-  [[nodiscard]] std::uint64_t SpinMarginNs() const { return margin_.Ns(); }
 
  private:
   LinuxSchedulerCalls kernel_calls_;

@@ -24,7 +24,8 @@ class RealtimeScheduling {
   void Acquire();
   /// Leaves it; the outermost gives the thread back the policy it had.
   void Release();
-  /// Whether the thread runs real-time now, by this or by its start.
+  /// Whether the present stretch runs real-time, by this or by the
+  /// thread's start.
   [[nodiscard]] bool RealTime() const { return real_time_; }
 
  private:
