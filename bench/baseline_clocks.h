@@ -24,5 +24,4 @@ class BusyWaitClock final : public platform::Clock {
   void WaitMs(std::uint16_t ms) override;
 };
 
-
 }  // namespace emuload::bench

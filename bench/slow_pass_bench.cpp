@@ -78,9 +78,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   const auto default_slack = static_cast<unsigned long>(::prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0));
-  const std::string trace = (std::filesystem::temp_directory_path() /
-                             ("emuload-slow-pass-bench-" + std::to_string(::getpid()) + ".vcd"))
-                                .string();
+  const std::string trace =
+      (std::filesystem::temp_directory_path() / ("emuload-slow-pass-bench-" + std::to_string(::getpid()) + ".vcd"))
+          .string();
 
   RefusingSchedulerCalls refusing;
   bool granted = false;

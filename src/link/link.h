@@ -7,8 +7,8 @@
 #include "link/protocol.h"
 #include "platform/clock.h"
 #include "platform/line_sink.h"
-#include "platform/timed_pass.h"
 #include "platform/result.h"
+#include "platform/timed_pass.h"
 
 namespace emuload::link {
 
