@@ -1,14 +1,12 @@
 #include "background_load.h"
 
-#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <thread>
-
-extern char** environ;
 
 namespace emuload::bench {
 namespace {
@@ -27,6 +25,7 @@ BackgroundLoad::BackgroundLoad(unsigned cores) {
   const std::string count = std::to_string(cores);
   std::vector<std::string> words = {"stress-ng", "--cpu", count, "--quiet"};
   std::vector<char*> argv;
+  argv.reserve(words.size() + 1);
   for (std::string& word : words) {
     argv.push_back(word.data());
   }

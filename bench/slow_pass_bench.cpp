@@ -109,13 +109,14 @@ int main(int argc, char** argv) {
        }},
   };
 
-  const unsigned cores = static_cast<unsigned>(::sysconf(_SC_NPROCESSORS_ONLN));
+  const auto cores = static_cast<unsigned>(::sysconf(_SC_NPROCESSORS_ONLN));
   std::printf("slow pass of %u bytes: %u holds of 1 ms, floor %.3f s; simulated board, traced\n", bytes, bytes * 7,
               bytes * 7 / 1000.0);
   std::printf("columns: span against the floor, shortest hold, CPU in %% of one core over the span\n");
   std::fflush(stdout);
 
   std::vector<std::string> quiet;
+  quiet.reserve(ways.size());
   for (const Way& way : ways) {
     quiet.push_back(Cell(way.Run(bytes, trace)));
   }

@@ -68,7 +68,7 @@ TEST(Trace, ATraceThatOutgrowsItsRoomKeepsEveryWriteInOrder) {
   std::vector<PortWrite> writes;
   for (unsigned i = 0; i < 10; ++i) {
     writes.push_back(i % 2 == 0 ? Data(static_cast<std::uint8_t>(i * 25)) : Control(static_cast<std::uint8_t>(i)));
-    trace.Record(writes.back().Reg, writes.back().Value, 1000 * i);
+    trace.Record(writes.back().Reg, writes.back().Value, std::uint64_t{1000} * i);
   }
   ASSERT_TRUE(trace.Close());
   const auto traced = ReadTrace(path);
@@ -76,7 +76,7 @@ TEST(Trace, ATraceThatOutgrowsItsRoomKeepsEveryWriteInOrder) {
   for (std::size_t i = 0; i < writes.size(); ++i) {
     EXPECT_EQ(traced[i].IsData, writes[i].Reg == link::PortRegister::Data) << i;
     EXPECT_EQ(traced[i].Value, writes[i].Value) << i;
-    EXPECT_EQ(traced[i].TimeNs, 1000 * i) << i;
+    EXPECT_EQ(traced[i].TimeNs, std::uint64_t{1000} * i) << i;
   }
 }
 
