@@ -32,20 +32,24 @@ BackgroundLoad::BackgroundLoad(unsigned cores) {
   argv.push_back(nullptr);
   pid_t pid = 0;
   if (::posix_spawnp(&pid, "stress-ng", nullptr, nullptr, argv.data(), environ) == 0) {
-    children_.push_back(pid);
-    what_ = "stress-ng --cpu " + count;
-  } else {
-    for (unsigned i = 0; i < cores; ++i) {
-      const pid_t child = ::fork();
-      if (child == 0) {
-        Spin();
-      }
-      if (child > 0) {
-        children_.push_back(child);
-      }
+    std::this_thread::sleep_for(kRampUp);
+    // stress-ng that gave up at once (no writable working directory, say) is no load.
+    if (::waitpid(pid, nullptr, WNOHANG) == 0) {
+      children_.push_back(pid);
+      what_ = "stress-ng --cpu " + count;
+      return;
     }
-    what_ = count + " spinning processes (no stress-ng)";
   }
+  for (unsigned i = 0; i < cores; ++i) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+      Spin();
+    }
+    if (child > 0) {
+      children_.push_back(child);
+    }
+  }
+  what_ = count + " spinning processes";
   std::this_thread::sleep_for(kRampUp);
 }
 

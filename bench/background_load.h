@@ -8,7 +8,8 @@
 namespace emuload::bench {
 
 /// Every core busy at the normal priority while this lives: `stress-ng
-/// --cpu N` where it is installed, else N processes of its own that spin.
+/// --cpu N` where it is installed and runs, else N processes of its own
+/// that spin.
 class BackgroundLoad {
  public:
   explicit BackgroundLoad(unsigned cores);
