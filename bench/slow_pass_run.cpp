@@ -75,7 +75,8 @@ PassFigures RunSlowPass(platform::Clock& clock, unsigned bytes, const std::strin
     const platform::TimedPass pass = link.TimeSlowPass();
     link.Wait(kSettleMs);
     figures.RealTime = ::sched_getscheduler(0) == SCHED_FIFO;
-    for (unsigned address = kTopAddress; address > kTopAddress - bytes; --address) {
+    for (unsigned stored = 0; stored < bytes; ++stored) {
+      const unsigned address = kTopAddress - stored;
       link.SetData(static_cast<std::uint8_t>(address * 7));
       link.SetAddress(static_cast<std::uint16_t>(address));
       link.WriteCycle();
