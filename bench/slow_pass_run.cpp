@@ -70,11 +70,13 @@ PassFigures RunSlowPass(platform::Clock& clock, unsigned bytes, const std::strin
   link.ToggleMode();
 
   PassFigures figures;
-  const std::uint64_t cpu_before = ThreadCpuNs();
+  std::uint64_t cpu_before = 0;
   {
     const platform::TimedPass pass = link.TimeSlowPass();
     link.Wait(kSettleMs);
     figures.RealTime = ::sched_getscheduler(0) == SCHED_FIFO;
+    // The CPU of the stores alone, as the span counts them.
+    cpu_before = ThreadCpuNs();
     for (unsigned stored = 0; stored < bytes; ++stored) {
       const unsigned address = kTopAddress - stored;
       link.SetData(static_cast<std::uint8_t>(address * 7));
