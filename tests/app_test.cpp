@@ -192,6 +192,19 @@ TEST(ProgrammingPass, SlowModeWaitsSevenMillisecondsPerByte) {
   EXPECT_EQ(run.Platform.Clock.Now, (8192ULL * 7 + 4 + 10 + 10) * 1'000'000ULL);
 }
 
+TEST(ProgrammingPass, TheSettlingWaitAndEveryHoldOfASlowPassAreOneTimedPass) {
+  PortRun run({"x.bin", "-slow", "-nosound"});
+  EXPECT_EQ(run.Go(), 0);
+  // The settling wait and 7 holds per byte; after them the closing's wait,
+  // mode switch and three pulses, each outside the pass.
+  const std::vector<bool>& in_pass = run.Platform.Clock.WaitsInTimedPass;
+  const std::size_t pass = 1 + std::size_t{8192} * 7;
+  ASSERT_EQ(in_pass.size(), pass + 5);
+  EXPECT_EQ(std::count(in_pass.begin(), in_pass.end(), true), pass);
+  EXPECT_TRUE(std::all_of(in_pass.begin(), in_pass.begin() + pass, [](bool in) { return in; }));
+  EXPECT_EQ(run.Platform.Clock.TimedPassDepth, 0) << "the pass has ended";
+}
+
 TEST(ProgrammingPass, AFileThatCannotBeOpenedHaltsInReadModeWithCodeTwo) {
   BoardRun run({"missing.bin"});
   run.Platform.Files.OpenError = ENOENT;

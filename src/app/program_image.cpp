@@ -81,6 +81,8 @@ void ProgramImage(platform::Services& services, link::Link& link, ImageState& im
   ReadImage(services, link, image, file_name, base, events);
   services.WriteText("8K programming");
   events.PassStarted(image.ReadCount);
+  // The settling wait and the stores' holds are one timed pass.
+  const platform::TimedPass timed = link.TimeSlowPass();
   link.Wait(kSettleMs);
   unsigned dots = 0;
 

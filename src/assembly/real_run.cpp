@@ -2,7 +2,7 @@
 
 #include "app/questions.h"
 #include "app/watch.h"
-#include "platform/clock.h"
+#include "platform/monotonic_clock.h"
 #include "platform/inotify_file_watch.h"
 #include "platform/linux_speaker.h"
 #include "platform/posix_block_files.h"
