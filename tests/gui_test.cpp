@@ -4,6 +4,8 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
@@ -13,6 +15,9 @@
 
 #include "expected_output.h"
 #include "app/run_events.h"
+#include "app/usage.h"
+#include "base/version.h"
+#include "gui/help_texts.h"
 #include "gui/main_window.h"
 #include "reference_crc32.h"
 #include "temp_dir.h"
@@ -321,6 +326,26 @@ void GuiTest::ARememberedPortThatIsAbsentIsKeptAndARunOnItRefused() {
   QVERIFY2(window.LastError().contains(QStringLiteral("is not present")), qPrintable(window.LastError()));
   window.close();
   QCOMPARE(settings.value(QStringLiteral("port")).toString(), QString::fromStdString(kAdapter.Value));
+}
+
+void GuiTest::HelpShowsTheUsageTheWiringAndTheVersion() {
+  const TempDir dir;
+  Window window(dir);
+  const QList<QMenu*> menus = window.Main.menuBar()->findChildren<QMenu*>();
+  QCOMPARE(menus.size(), 1);
+  QStringList actions;
+  for (const QAction* action : menus.first()->actions()) {
+    actions.append(action->text());
+  }
+  QCOMPARE(actions, (QStringList{QStringLiteral("&Using emuload"), QStringLiteral("USB adapter &wiring"),
+                                 QStringLiteral("&About emuload")}));
+  QVERIFY(gui::AboutText().contains(QString::fromLatin1(kVersion)));
+  QVERIFY(gui::AboutText().contains(QStringLiteral("MIT license")));
+  QVERIFY(gui::HelpText().startsWith(QString::fromStdString(app::UsageText())));
+  QVERIFY(gui::HelpText().contains(QStringLiteral("man emuload")));
+  const QPixmap wiring = gui::WiringPicture();
+  QVERIFY(!wiring.isNull());
+  QVERIFY(wiring.width() >= 600);
 }
 
 }  // namespace emuload::testing

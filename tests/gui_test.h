@@ -20,6 +20,7 @@ class GuiTest : public QObject {
   static void ARefusedHighRomOffersTheBaseThatLoadsItAndTakesIt();
   static void ThePortsComeFromTheCoresListAndAreLookedForAgain();
   static void ARememberedPortThatIsAbsentIsKeptAndARunOnItRefused();
+  static void HelpShowsTheUsageTheWiringAndTheVersion();
 };
 
 }  // namespace emuload::testing

@@ -5,7 +5,11 @@
 #include <QComboBox>
 #include <QDir>
 #include <QDragEnterEvent>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDropEvent>
+#include <QMenu>
+#include <QMenuBar>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -28,6 +32,7 @@
 #include <QVBoxLayout>
 
 #include "app/end_codes.h"
+#include "gui/help_texts.h"
 #include "image/hex_text.h"
 #include "link/protocol.h"
 
@@ -44,6 +49,9 @@ constexpr unsigned kBytesPerDot = 255;
 constexpr qint64 kMsPerSecond = 1000;
 /// How often the USB bus is looked at for adapters plugged in or out.
 constexpr int kUsbRescanMs = 3000;
+/// The help dialogs' least size.
+constexpr int kHelpWidth = 640;
+constexpr int kHelpHeight = 480;
 /// Wide enough for "0xFFFFFFFF".
 constexpr int kBaseFieldWidth = 110;
 /// The settings key of the bases remembered for each image.
@@ -143,6 +151,7 @@ MainWindow::MainWindow(QSettings& settings, PortFinder ports)
   log_->setMaximumBlockCount(kLogLines);
   layout->addWidget(log_, 1);
   setCentralWidget(central);
+  AddHelpMenu();
 
   connect(choose, &QPushButton::clicked, this, &MainWindow::ChooseImage);
   // Each image brings back the base it was last programmed with.
@@ -263,6 +272,36 @@ void MainWindow::Output(const QByteArray& bytes, bool is_error) {
     }
   }
   log_->ensureCursorVisible();
+}
+
+void MainWindow::AddHelpMenu() {
+  QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+  help->addAction(QStringLiteral("&Using emuload"), this, [this] {
+    auto* text = new QPlainTextEdit(HelpText());
+    text->setReadOnly(true);
+    text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    ShowInDialog(QStringLiteral("Using emuload"), text);
+  });
+  help->addAction(QStringLiteral("USB adapter &wiring"), this, [this] {
+    auto* picture = new QLabel;
+    picture->setPixmap(WiringPicture());
+    ShowInDialog(QStringLiteral("Wiring an FT232H to the board"), picture);
+  });
+  help->addAction(QStringLiteral("&About emuload"), this,
+                  [this] { QMessageBox::about(this, QStringLiteral("About emuload-gui"), AboutText()); });
+}
+
+void MainWindow::ShowInDialog(const QString& title, QWidget* content) {
+  auto* dialog = new QDialog(this);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setWindowTitle(title);
+  auto* layout = new QVBoxLayout(dialog);
+  layout->addWidget(content);
+  auto* close = new QDialogButtonBox(QDialogButtonBox::Close);
+  connect(close, &QDialogButtonBox::rejected, dialog, &QDialog::close);
+  layout->addWidget(close);
+  dialog->resize(content->sizeHint().expandedTo(QSize(kHelpWidth, kHelpHeight)));
+  dialog->show();
 }
 
 void MainWindow::ShowImage() {

@@ -104,6 +104,9 @@ class MainWindow final : public QMainWindow {
   void ShowError(const QString& reason);
   /// Shows the chosen image with the chosen base in the image panel.
   void ShowImage();
+  /// Help: the usage, the USB adapter's wiring, About.
+  void AddHelpMenu();
+  void ShowInDialog(const QString& title, QWidget* content);
 
   void SetRunning(bool running);
   void ChooseImage();
