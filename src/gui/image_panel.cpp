@@ -17,8 +17,10 @@ namespace {
 
 /// The largest file the panel reads: more than any decoder takes.
 constexpr qint64 kMaxFileBytes = qint64{64} << 20;
-constexpr int kColumns = 64;
-constexpr int kCellSize = 7;
+/// The map is a strip of cells, 128 wide and 4 high.
+constexpr int kColumns = 128;
+constexpr int kCellWidth = 4;
+constexpr int kCellHeight = 7;
 /// Addresses between two progress dots, stored from the top down.
 constexpr unsigned kBytesPerDot = 255;
 
@@ -29,8 +31,8 @@ class MemoryMap final : public QWidget {
  public:
   MemoryMap(const ImagePanel::Cells& filled, const ImagePanel::Cells& stored) : filled_(filled), stored_(stored) {
     constexpr int kRows = static_cast<int>(ImagePanel::kCells) / kColumns;
-    setFixedSize(kColumns * kCellSize + 1, kRows * kCellSize + 1);
-    setToolTip(QStringLiteral("The board's 8 KB, %1 bytes a cell, 0x0000 at the top left: blue cells hold the "
+    setFixedSize(kColumns * kCellWidth + 1, kRows * kCellHeight + 1);
+    setToolTip(QStringLiteral("The board's 8 KB, %1 bytes a cell, board address 0 at the top left: blue cells hold the "
                               "image's bytes, grey ones the fill value 0x00; green and light grey are stored")
                    .arg(ImagePanel::kBytesPerCell));
   }
@@ -39,15 +41,15 @@ class MemoryMap final : public QWidget {
   void paintEvent(QPaintEvent* /*event*/) override {
     QPainter painter(this);
     for (std::size_t cell = 0; cell < ImagePanel::kCells; ++cell) {
-      const int x = static_cast<int>(cell % kColumns) * kCellSize;
-      const int y = static_cast<int>(cell / kColumns) * kCellSize;
+      const int x = static_cast<int>(cell % kColumns) * kCellWidth;
+      const int y = static_cast<int>(cell / kColumns) * kCellHeight;
       QColor color;
       if (filled_[cell]) {
         color = stored_[cell] ? QColor(0x3c, 0xb0, 0x4a) : QColor(0x35, 0x6f, 0xc8);
       } else {
         color = stored_[cell] ? QColor(0xd8, 0xd8, 0xd8) : QColor(0x70, 0x70, 0x70);
       }
-      painter.fillRect(x, y, kCellSize - 1, kCellSize - 1, color);
+      painter.fillRect(x, y, kCellWidth - 1, kCellHeight - 1, color);
     }
   }
 
@@ -57,20 +59,19 @@ class MemoryMap final : public QWidget {
 };
 
 ImagePanel::ImagePanel(QWidget* parent) : QWidget(parent) {
-  auto* layout = new QHBoxLayout(this);
+  auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   map_ = new MemoryMap(filled_, stored_);
   layout->addWidget(map_);
-  auto* side = new QVBoxLayout;
+  auto* below = new QHBoxLayout;
   text_ = new QLabel;
   text_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   text_->setWordWrap(true);
   take_base_ = new QPushButton;
   take_base_->hide();
-  side->addWidget(text_);
-  side->addWidget(take_base_);
-  side->addStretch();
-  layout->addLayout(side, 1);
+  below->addWidget(text_, 1);
+  below->addWidget(take_base_);
+  layout->addLayout(below);
   connect(take_base_, &QPushButton::clicked, this, [this] {
     if (suggested_base_) {
       emit BaseChosen(*suggested_base_);
@@ -134,7 +135,7 @@ void ImagePanel::Refresh() {
   } else if (figures_.isEmpty()) {
     text_->setText(QStringLiteral("No image chosen"));
   } else {
-    text_->setText(figures_.join(QLatin1Char('\n')));
+    text_->setText(figures_.join(QStringLiteral("    ")));
   }
   take_base_->setVisible(suggested_base_.has_value());
   if (suggested_base_) {

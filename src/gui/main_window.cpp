@@ -92,6 +92,7 @@ MainWindow::MainWindow(QSettings& settings, PortFinder ports)
   base_ = new QLineEdit;
   base_->setPlaceholderText(QStringLiteral("0x0000"));
   base_->setMaximumWidth(kBaseFieldWidth);
+  base_->setMinimumWidth(kBaseFieldWidth);
   base_->setToolTip(QStringLiteral("Base: the image address that lands at board address 0, in hexadecimal "
                                    "(0xE000 for a ROM at 0xE000-0xFFFF); remembered with the image"));
   image_row->addWidget(image_, 1);
@@ -196,6 +197,11 @@ MainWindow::MainWindow(QSettings& settings, PortFinder ports)
 MainWindow::~MainWindow() = default;
 
 void MainWindow::SetImage(const QString& path) { image_->setCurrentText(path); }
+
+void MainWindow::SetBase(const QString& base) {
+  base_->setText(base);
+  ShowImage();
+}
 
 void MainWindow::SelectSimulatedBoard(const QString& memory_file) {
   port_->Choose(QString::fromLatin1(kSimulatedBoard));

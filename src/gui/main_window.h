@@ -44,6 +44,8 @@ class MainWindow final : public QMainWindow {
 
   // For tests and the screenshot: the parts a person would use.
   void SetImage(const QString& path);
+  /// The base address field, as typed.
+  void SetBase(const QString& base);
   void SelectSimulatedBoard(const QString& memory_file);
   [[nodiscard]] QPushButton* ProgramButton() const { return program_; }
   [[nodiscard]] QPushButton* ResetButton() const { return reset_; }

@@ -35,7 +35,13 @@ std::string Join(const std::string& folder, const std::string& name) {
   if (folder.empty()) {
     return name;
   }
-  return folder == "/" ? "/" + name : folder + "/" + name;
+  // Built by appending: GCC 12's -Wrestrict misreads "/" + name at -O2.
+  std::string joined = folder;
+  if (joined != "/") {
+    joined += '/';
+  }
+  joined += name;
+  return joined;
 }
 
 std::string ReadLink(const std::string& path) {
@@ -74,7 +80,7 @@ std::vector<Lookup> LookupsOf(const std::string& path) {
       std::deque<std::string> onward = NamesOf(target);
       names.insert(names.begin(), onward.begin(), onward.end());
       if (target.starts_with('/')) {
-        folder = "/";
+        folder.assign(1, '/');  // not = "/": GCC 12's -Wrestrict misreads that at -O2
       }
       continue;
     }
