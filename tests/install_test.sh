@@ -14,6 +14,13 @@ for f in "$bin" "$page" "$completion" "$doc/README.md" "$doc/LICENSE" "$doc/exam
   [ -f "$f" ] || { echo "not installed: $f"; exit 1; }
 done
 [ -x "$doc/examples/make-examples" ] || { echo "make-examples lost its execute bit"; exit 1; }
+# Every relative link of the installed README and developers' notes (the
+# pictures, each other) names a file that was installed beside them.
+for md in "$doc/README.md" "$doc/docs/developing.md"; do
+  for target in $(grep -o '](\([^)#: ]*\)' "$md" | sed 's/^](//'); do
+    [ -e "$(dirname "$md")/$target" ] || { echo "$md links to $target, which is not installed"; exit 1; }
+  done
+done
 
 out=$(EMULOAD_PORT="sim:$work/board.bin" "$bin" "$doc/examples/counting.bin" -nosound)
 grep -q "read 8192 bytes" <<< "$out" || { echo "unexpected output: $out"; exit 1; }
