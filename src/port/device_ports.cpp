@@ -64,7 +64,7 @@ Result<std::unique_ptr<link::Port>> DevicePorts::OpenDevice(std::unique_ptr<boar
                                                             std::unique_ptr<board::MemoryFile>& memory_file) {
   const Result<PortChoice> choice = ParsePortChoice(port_setting_.c_str());
   if (!choice) {
-    return Failure{"cannot use port " + Name() + ": " + choice.Error().Reason, 0};
+    return Failure{"cannot use port " + Name() + ": " + choice.Error().Reason};
   }
   // Borrowed rights (a setuid start) serve direct I/O alone: they are
   // dropped before any other device is opened, and right after ioperm.
@@ -98,7 +98,7 @@ Result<std::unique_ptr<link::Port>> DevicePorts::OpenDevice(std::unique_ptr<boar
     return adapter;
 #else
     return RealPortFailure(choice->Type,
-                           Failure{Name() + ": this emuload was built without libftdi, so without USB adapters", 0});
+                           Failure{Name() + ": this emuload was built without libftdi, so without USB adapters"});
 #endif
   }
   if (!choice->Path.empty() && NamesTheImage(choice->Path, image_file_)) {
@@ -139,7 +139,7 @@ Result<link::Port*> DevicePorts::OpenPort() {
     }
     trace = std::make_unique<VcdTrace>();
     if (const Status opened = trace->Open(*trace_path_, keep); !opened) {
-      return Failure{"cannot open trace file " + *trace_path_ + ": " + opened.Error().Reason, 0};
+      return Failure{"cannot open trace file " + *trace_path_ + ": " + opened.Error().Reason};
     }
   }
 

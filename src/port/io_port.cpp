@@ -70,7 +70,7 @@ Result<int> OpenLockFile(const std::string& path) {
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
       ::close(fd);
-      return Failure{"lock file " + path + " is not a regular file; remove it", 0};
+      return Failure{"lock file " + path + " is not a regular file; remove it"};
     }
     return fd;
   }
@@ -152,7 +152,7 @@ Result<std::unique_ptr<IoPort>> IoPort::Open(unsigned base, platform::Console& c
   return std::unique_ptr<IoPort>(new IoPort(base, *lock));
 #else
   (void)console;
-  return Failure{DeviceName(base) + ": " + kPortIoMachineFix, 0};
+  return Failure{DeviceName(base) + ": " + kPortIoMachineFix};
 #endif
 }
 
