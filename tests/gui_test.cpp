@@ -348,6 +348,45 @@ void GuiTest::HelpShowsTheUsageTheWiringAndTheVersion() {
   QVERIFY(wiring.width() >= 600);
 }
 
+void GuiTest::TheLogKeepsLinesApartShowsUtf8NamesAndStaysBounded() {
+  const TempDir dir;
+  Window window(dir);
+  // A diagnostic, then the next run's banner: two lines, not one.
+  window.Main.Output("set prg. mode", false);
+  window.Main.Output("cannot open parallel port /dev/parport0: No such file or directory", true);
+  window.Main.Output(QByteArray::fromStdString(kBannerLine), false);
+  const QStringList lines = window.Main.LogText().split(QLatin1Char('\n'));
+  QVERIFY2(lines.contains(QStringLiteral("cannot open parallel port /dev/parport0: No such file or directory")),
+           qPrintable(window.Main.LogText()));
+  QVERIFY(lines.contains(QString::fromStdString(kBannerLine).trimmed()));
+  // A file name in UTF-8 as the system spells it.
+  window.Main.Output("open binary file 'z\xC3\xA4hler.bin'\r\n", false);
+  QVERIFY(window.Main.LogText().contains(QStringLiteral("open binary file 'z\u00E4hler.bin'")));
+  // An endless loop of output keeps only the recent lines.
+  for (int i = 0; i < window.Main.LogLinesKept() + 100; ++i) {
+    window.Main.Output("8K programming.................................done\r\n", false);
+  }
+  QVERIFY(window.Main.LogText().count(QLatin1Char('\n')) <= window.Main.LogLinesKept());
+  QVERIFY(window.Main.LogBytes().size() <= (1 << 20));
+}
+
+void GuiTest::AnImageNamedLikeAWordIsAFileAndTheOptionsWaitDuringARun() {
+  const TempDir dir;
+  Window window(dir);
+  window.Main.SetImage(QStringLiteral("-test"));
+  QTest::mouseClick(window.Main.ProgramButton(), Qt::LeftButton);
+  // While it runs, the choices cannot be changed to no effect.
+  QVERIFY(!window.Main.SoundBox()->isEnabled());
+  QVERIFY(!window.Main.WatchBox()->isEnabled());
+  QVERIFY(!window.Main.BaseField()->isEnabled());
+  QTRY_VERIFY_WITH_TIMEOUT(!window.Main.Busy(), 10000);
+  // The program looked for a file named -test and did not start the line test.
+  QCOMPARE(window.Main.LastExitCode(), 2);
+  QVERIFY(window.Main.LogBytes().contains("open binary file '-test'"));
+  QVERIFY(!window.Main.LogBytes().contains("set address"));
+  QVERIFY(window.Main.SoundBox()->isEnabled());
+}
+
 }  // namespace emuload::testing
 
 QTEST_MAIN(emuload::testing::GuiTest)

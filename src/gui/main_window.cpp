@@ -43,6 +43,8 @@ namespace {
 constexpr int kRecentFiles = 8;
 /// Lines kept in the log pane; older ones scroll away.
 constexpr int kLogLines = 5000;
+/// Console bytes kept for `LogBytes`.
+constexpr qsizetype kLogBytes = qsizetype{1} << 20;
 const QString kProgressFormat = QStringLiteral("%v of %m");
 /// Addresses between two progress dots.
 constexpr unsigned kBytesPerDot = 255;
@@ -272,6 +274,9 @@ void MainWindow::Output(const QByteArray& bytes, bool is_error) {
     log_at_line_start_ = true;
   } else {
     log_bytes_ += bytes;
+    if (log_bytes_.size() > kLogBytes) {
+      log_bytes_.remove(0, log_bytes_.size() - kLogBytes / 2);  // an endless watch keeps its recent text
+    }
     log_->insertPlainText(Shown(bytes));
     if (!bytes.isEmpty()) {
       log_at_line_start_ = bytes.endsWith('\n');
@@ -314,6 +319,10 @@ void MainWindow::ShowImage() {
   const std::optional<std::uint32_t> base = BaseAddress();
   image_panel_->Show(image_->currentText(), base.value_or(0));
 }
+
+QString MainWindow::LogText() const { return log_->toPlainText(); }
+
+int MainWindow::LogLinesKept() const { return log_->maximumBlockCount(); }
 
 void MainWindow::PassStarted() {
   // The file may have changed since it was chosen (a watch): show what is programmed now.
