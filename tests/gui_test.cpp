@@ -13,10 +13,10 @@
 #include <fstream>
 #include <random>
 
-#include "expected_output.h"
 #include "app/run_events.h"
 #include "app/usage.h"
 #include "base/version.h"
+#include "expected_output.h"
 #include "gui/help_texts.h"
 #include "gui/main_window.h"
 #include "reference_crc32.h"
@@ -135,7 +135,8 @@ void GuiTest::TheWindowFollowsTheEventsWhateverTheConsoleText() {
   Window window(dir);
   // Nothing lit before a run.
   const gui::LineTestView& view = window.Main.LineTest();
-  for (const auto row : {gui::LineTestView::Row::Address, gui::LineTestView::Row::State, gui::LineTestView::Row::Data}) {
+  for (const auto row :
+       {gui::LineTestView::Row::Address, gui::LineTestView::Row::State, gui::LineTestView::Row::Data}) {
     QCOMPARE(view.Lamps(row), Lamps{});
   }
   QCOMPARE(view.ConnectorLamps(), (std::array<bool, 12>{}));

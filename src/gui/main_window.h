@@ -6,7 +6,6 @@
 #include <QStringList>
 #include <array>
 #include <memory>
-
 #include <optional>
 
 #include "app/run_events.h"

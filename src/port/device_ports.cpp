@@ -103,7 +103,8 @@ Result<std::unique_ptr<link::Port>> DevicePorts::OpenDevice(std::unique_ptr<boar
   }
   if (!choice->Path.empty() && NamesTheImage(choice->Path, image_file_)) {
     return Failure{"cannot open the simulated board's memory file " + choice->Path + ": it is the image file " +
-                   *image_file_ + " (the same file), which the saved memory would overwrite; choose another memory file"};
+                   *image_file_ +
+                   " (the same file), which the saved memory would overwrite; choose another memory file"};
   }
   board = std::make_unique<board::SimBoard>();
   if (!choice->Path.empty()) {

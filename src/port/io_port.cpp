@@ -132,8 +132,8 @@ Result<std::unique_ptr<IoPort>> IoPort::Open(unsigned base, platform::Console& c
   // Waits while another run holds the port, as ppdev's claim does; a break
   // ends the wait with EINTR.
   if (::flock(*lock, LOCK_EX | LOCK_NB) != 0) {
-    const platform::WaitNotice notice(console, "waiting for " + DeviceName(base) +
-                                                   ", which another run holds (lock file " + lock_path + ")");
+    const platform::WaitNotice notice(
+        console, "waiting for " + DeviceName(base) + ", which another run holds (lock file " + lock_path + ")");
     if (::flock(*lock, LOCK_EX) != 0) {
       const int error = errno;
       ::close(*lock);

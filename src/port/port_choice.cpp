@@ -103,7 +103,7 @@ Result<PortChoice> ParsePortChoice(const char* value) {
     return ParseFtdi(text);
   }
   return Failure{"the port must be empty (for " + std::string(kDefaultDevice) +
-                     "), a device path, sim, sim:PATH, io, io:0xBASE, ftdi or ftdi:DEVICE"};
+                 "), a device path, sim, sim:PATH, io, io:0xBASE, ftdi or ftdi:DEVICE"};
 }
 
 }  // namespace emuload::port

@@ -61,8 +61,8 @@ Status VcdTrace::Open(const std::string& path, std::span<const GuardedFile> keep
       if (made) {
         ::unlink(path.c_str());
       }
-      return Failure{
-          "is " + guarded.What + " (the same file), which a trace would overwrite; choose another trace file"};
+      return Failure{"is " + guarded.What +
+                     " (the same file), which a trace would overwrite; choose another trace file"};
     }
   }
   struct stat info {};
