@@ -249,7 +249,7 @@ void GuiTest::ARefusedHighRomOffersTheBaseThatLoadsItAndTakesIt() {
   QTest::mouseClick(window.Main.ProgramButton(), Qt::LeftButton);
   QTRY_VERIFY_WITH_TIMEOUT(!window.Main.Busy(), 20000);
   QCOMPARE(window.Main.LastExitCode(), 0);
-  const std::vector<char> board = WholeFile<std::vector<char>>(dir.Path("board.bin"));
+  const auto board = WholeFile<std::vector<char>>(dir.Path("board.bin"));
   QCOMPARE(board.at(0x10), char{1});
   QCOMPARE(static_cast<unsigned char>(board.at(0x1FF3)), 0xA3U);
   window.Main.SetImage(QStringLiteral("other.bin"));

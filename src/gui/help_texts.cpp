@@ -29,7 +29,7 @@ QString HelpText() {
 QPixmap WiringPicture() {
   static const bool registered = (RegisterResources(), true);
   (void)registered;
-  return QPixmap(QStringLiteral(":/emuload/ftdi-wiring.png"));
+  return {QStringLiteral(":/emuload/ftdi-wiring.png")};
 }
 
 }  // namespace emuload::gui
