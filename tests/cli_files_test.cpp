@@ -12,9 +12,9 @@
 
 #include "child_process.h"
 #include "cli_fixture.h"
-#include "whole_file.h"
 #include "expected_output.h"
 #include "vcd_reader.h"
+#include "whole_file.h"
 
 namespace emuload::testing {
 namespace {

@@ -7,8 +7,8 @@
 
 #include "child_process.h"
 #include "cli_fixture.h"
-#include "whole_file.h"
 #include "expected_output.h"
+#include "whole_file.h"
 
 namespace emuload::testing {
 namespace {
@@ -65,7 +65,8 @@ TEST_P(CliImages, AreProgrammedOrRefusedWithTheReasonOnBothStreams) {
     EXPECT_NE(WholeFile<std::vector<std::uint8_t>>(board), std::vector<std::uint8_t>(8192, 0x77));
   } else {
     EXPECT_EQ(r.Out, HaltedRunOutput(path, c.Out));
-    EXPECT_EQ(WholeFile<std::vector<std::uint8_t>>(board), std::vector<std::uint8_t>(8192, 0x77)) << "nothing is stored";
+    EXPECT_EQ(WholeFile<std::vector<std::uint8_t>>(board), std::vector<std::uint8_t>(8192, 0x77))
+        << "nothing is stored";
   }
 }
 

@@ -119,7 +119,6 @@ TEST_F(Cli, AnImageFromStandardInputIsReadToItsEnd) {
   EXPECT_EQ(r.Code, 0);
   EXPECT_EQ(r.Out, ProgrammingRunOutput("/dev/stdin", 5000));
   EXPECT_EQ(WholeFile<Bytes>(board), Programmed(image));
-
 }
 
 /// Runs a programming run of `name` on a simulated board without memory
@@ -182,7 +181,8 @@ TEST_F(Cli, AReadThatFailsAfterAGoodOpenIsAFatalErrorInReadMode) {
   EXPECT_EQ(r.Out, kBannerLine +
                        "set prg. mode\r\nopen binary file '/proc/self/mem'\r\nset read mode\r\n"
                        "Runtime error 005 at 0001:0120.\r\n");
-  EXPECT_EQ(WholeFile<Bytes>(board), std::vector<std::uint8_t>(8192, 0xFF)) << "the board memory is saved, nothing stored";
+  EXPECT_EQ(WholeFile<Bytes>(board), std::vector<std::uint8_t>(8192, 0xFF))
+      << "the board memory is saved, nothing stored";
   const auto traced = ReadTrace(trace);
   ASSERT_FALSE(traced.empty());
   EXPECT_EQ(traced.back().Value, 0x05) << "back in read mode: the target is let go";

@@ -9,8 +9,8 @@
 #include "base/version.h"
 #include "child_process.h"
 #include "cli_fixture.h"
-#include "whole_file.h"
 #include "expected_output.h"
+#include "whole_file.h"
 
 namespace emuload::testing {
 namespace {

@@ -83,10 +83,21 @@ struct BaseCase {
 
 TEST(CommandLine, BaseIsHexadecimalAfter0xOrDecimalWithinThirtyTwoBits) {
   const std::vector<BaseCase> cases = {
-      {"0xE000", 0xE000},     {"0Xe000", 0xE000},  {"57344", 57344},          {"0", 0},
-      {"0xFFFFFFFF", 0xFFFFFFFFU}, {"4294967295", 0xFFFFFFFFU}, {"0x100000000", std::nullopt},
-      {"4294967296", std::nullopt}, {"", std::nullopt}, {"0x", std::nullopt}, {"-1", std::nullopt},
-      {"+5", std::nullopt}, {"0xE000 ", std::nullopt}, {"E000", std::nullopt}, {"0x-1", std::nullopt},
+      {"0xE000", 0xE000},
+      {"0Xe000", 0xE000},
+      {"57344", 57344},
+      {"0", 0},
+      {"0xFFFFFFFF", 0xFFFFFFFFU},
+      {"4294967295", 0xFFFFFFFFU},
+      {"0x100000000", std::nullopt},
+      {"4294967296", std::nullopt},
+      {"", std::nullopt},
+      {"0x", std::nullopt},
+      {"-1", std::nullopt},
+      {"+5", std::nullopt},
+      {"0xE000 ", std::nullopt},
+      {"E000", std::nullopt},
+      {"0x-1", std::nullopt},
       {"12abc", std::nullopt},
   };
   for (const BaseCase& c : cases) {

@@ -13,10 +13,10 @@
 #include <fstream>
 #include <random>
 
-#include "expected_output.h"
 #include "app/run_events.h"
 #include "app/usage.h"
 #include "base/version.h"
+#include "expected_output.h"
 #include "gui/help_texts.h"
 #include "gui/main_window.h"
 #include "reference_crc32.h"
@@ -135,7 +135,8 @@ void GuiTest::TheWindowFollowsTheEventsWhateverTheConsoleText() {
   Window window(dir);
   // Nothing lit before a run.
   const gui::LineTestView& view = window.Main.LineTest();
-  for (const auto row : {gui::LineTestView::Row::Address, gui::LineTestView::Row::State, gui::LineTestView::Row::Data}) {
+  for (const auto row :
+       {gui::LineTestView::Row::Address, gui::LineTestView::Row::State, gui::LineTestView::Row::Data}) {
     QCOMPARE(view.Lamps(row), Lamps{});
   }
   QCOMPARE(view.ConnectorLamps(), (std::array<bool, 12>{}));
@@ -248,7 +249,7 @@ void GuiTest::ARefusedHighRomOffersTheBaseThatLoadsItAndTakesIt() {
   QTest::mouseClick(window.Main.ProgramButton(), Qt::LeftButton);
   QTRY_VERIFY_WITH_TIMEOUT(!window.Main.Busy(), 20000);
   QCOMPARE(window.Main.LastExitCode(), 0);
-  const std::vector<char> board = WholeFile<std::vector<char>>(dir.Path("board.bin"));
+  const auto board = WholeFile<std::vector<char>>(dir.Path("board.bin"));
   QCOMPARE(board.at(0x10), char{1});
   QCOMPARE(static_cast<unsigned char>(board.at(0x1FF3)), 0xA3U);
   window.Main.SetImage(QStringLiteral("other.bin"));
@@ -346,6 +347,45 @@ void GuiTest::HelpShowsTheUsageTheWiringAndTheVersion() {
   const QPixmap wiring = gui::WiringPicture();
   QVERIFY(!wiring.isNull());
   QVERIFY(wiring.width() >= 600);
+}
+
+void GuiTest::TheLogKeepsLinesApartShowsUtf8NamesAndStaysBounded() {
+  const TempDir dir;
+  Window window(dir);
+  // A diagnostic, then the next run's banner: two lines, not one.
+  window.Main.Output("set prg. mode", false);
+  window.Main.Output("cannot open parallel port /dev/parport0: No such file or directory", true);
+  window.Main.Output(QByteArray::fromStdString(kBannerLine), false);
+  const QStringList lines = window.Main.LogText().split(QLatin1Char('\n'));
+  QVERIFY2(lines.contains(QStringLiteral("cannot open parallel port /dev/parport0: No such file or directory")),
+           qPrintable(window.Main.LogText()));
+  QVERIFY(lines.contains(QString::fromStdString(kBannerLine).trimmed()));
+  // A file name in UTF-8 as the system spells it.
+  window.Main.Output("open binary file 'z\xC3\xA4hler.bin'\r\n", false);
+  QVERIFY(window.Main.LogText().contains(QStringLiteral("open binary file 'z\u00E4hler.bin'")));
+  // An endless loop of output keeps only the recent lines.
+  for (int i = 0; i < window.Main.LogLinesKept() + 100; ++i) {
+    window.Main.Output("8K programming.................................done\r\n", false);
+  }
+  QVERIFY(window.Main.LogText().count(QLatin1Char('\n')) <= window.Main.LogLinesKept());
+  QVERIFY(window.Main.LogBytes().size() <= (1 << 20));
+}
+
+void GuiTest::AnImageNamedLikeAWordIsAFileAndTheOptionsWaitDuringARun() {
+  const TempDir dir;
+  Window window(dir);
+  window.Main.SetImage(QStringLiteral("-test"));
+  QTest::mouseClick(window.Main.ProgramButton(), Qt::LeftButton);
+  // While it runs, the choices cannot be changed to no effect.
+  QVERIFY(!window.Main.SoundBox()->isEnabled());
+  QVERIFY(!window.Main.WatchBox()->isEnabled());
+  QVERIFY(!window.Main.BaseField()->isEnabled());
+  QTRY_VERIFY_WITH_TIMEOUT(!window.Main.Busy(), 10000);
+  // The program looked for a file named -test and did not start the line test.
+  QCOMPARE(window.Main.LastExitCode(), 2);
+  QVERIFY(window.Main.LogBytes().contains("open binary file '-test'"));
+  QVERIFY(!window.Main.LogBytes().contains("set address"));
+  QVERIFY(window.Main.SoundBox()->isEnabled());
 }
 
 }  // namespace emuload::testing

@@ -21,6 +21,8 @@ class GuiTest : public QObject {
   static void ThePortsComeFromTheCoresListAndAreLookedForAgain();
   static void ARememberedPortThatIsAbsentIsKeptAndARunOnItRefused();
   static void HelpShowsTheUsageTheWiringAndTheVersion();
+  static void TheLogKeepsLinesApartShowsUtf8NamesAndStaysBounded();
+  static void AnImageNamedLikeAWordIsAFileAndTheOptionsWaitDuringARun();
 };
 
 }  // namespace emuload::testing

@@ -1,11 +1,12 @@
 // What the core tells the window, as typed events beside the console text.
+#include "app/run_events.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "app/command_line.h"
-#include "app/run_events.h"
 #include "app/watch.h"
 #include "fakes.h"
 

@@ -1,8 +1,8 @@
+#include "platform/terminal_keyboard.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
-
-#include "platform/terminal_keyboard.h"
 
 namespace emuload::testing {
 namespace {

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "image/loader.h"
 #include "base/result.h"
+#include "image/loader.h"
 #include "platform/services.h"
 
 namespace emuload::app {

@@ -1,7 +1,7 @@
 #include "app/info_run.h"
 
-#include "app/image_file.h"
 #include "app/end_codes.h"
+#include "app/image_file.h"
 #include "image/checksums.h"
 #include "image/hex_text.h"
 #include "image/loader.h"

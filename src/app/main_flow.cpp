@@ -1,9 +1,9 @@
 #include "app/main_flow.h"
 
 #include "app/banner.h"
-#include "app/run_line_test.h"
 #include "app/end_codes.h"
 #include "app/program_image.h"
+#include "app/run_line_test.h"
 
 namespace emuload::app {
 namespace {

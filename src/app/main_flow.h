@@ -10,8 +10,7 @@ namespace emuload::app {
 /// link, carries out the run that `command_line` asks for and closes it.
 /// Never throws: every way a run ends becomes a code. The runs of a watch
 /// after the first leave the banner out.
-int RunProgram(platform::Services& services, const CommandLine& command_line, RunState& state,
-               bool show_banner = true);
+int RunProgram(platform::Services& services, const CommandLine& command_line, RunState& state, bool show_banner = true);
 
 /// Sets `SlowMode`, `SoundOn` and `WatchMode` from the options of `command_line`.
 void ReadOptions(const CommandLine& command_line, RunFlags& flags);

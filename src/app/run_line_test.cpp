@@ -6,7 +6,8 @@ namespace {
 /// Tells `events` what step `number` latched, then waits for the key.
 void AwaitKey(platform::Services& services, const link::Link& link, RunEvents& events, unsigned number,
               bool address_line, unsigned line) {
-  events.LineTestStepped(LineTestStep{number, address_line, line, link.Latched(), link.DataLines(), link.ControlShadow});
+  events.LineTestStepped(
+      LineTestStep{number, address_line, line, link.Latched(), link.DataLines(), link.ControlShadow});
   services.WaitKey();
 }
 

@@ -102,9 +102,8 @@ int RunAndWatch(platform::Services& services, const CommandLine& command_line, l
         if (file && LooksUnfinished(*file)) {
           break;  // its writer is not done with it: the rest is the next change
         }
-        Say(services,
-            ChangedLine(image, file ? std::span<const std::uint8_t>(*file) : std::span<const std::uint8_t>(),
-                        command_line.Base));
+        Say(services, ChangedLine(image, file ? std::span<const std::uint8_t>(*file) : std::span<const std::uint8_t>(),
+                                  command_line.Base));
         if (services.BreakPending()) {
           return end_of_watch();
         }

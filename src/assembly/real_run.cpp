@@ -2,9 +2,9 @@
 
 #include "app/questions.h"
 #include "app/watch.h"
-#include "platform/monotonic_clock.h"
 #include "platform/inotify_file_watch.h"
 #include "platform/linux_speaker.h"
+#include "platform/monotonic_clock.h"
 #include "platform/posix_block_files.h"
 #include "platform/services.h"
 #include "port/device_ports.h"

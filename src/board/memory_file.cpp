@@ -254,7 +254,7 @@ Result<LockedFile> OpenLocked(const std::string& target, platform::Console& cons
     struct stat locked {};
     if (::fstat(fd, &locked) != 0 || !S_ISREG(locked.st_mode)) {
       ::close(fd);
-      return Failure{"not a regular file", 0};
+      return Failure{"not a regular file"};
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
       const platform::WaitNotice notice(console,
@@ -329,7 +329,7 @@ Result<std::unique_ptr<MemoryFile>> MemoryFile::Open(const std::string& path, Me
     return file;
   }
   if (info.st_size != static_cast<off_t>(memory.size())) {
-    return Failure{"holds " + std::to_string(info.st_size) + " bytes, not " + std::to_string(memory.size()), 0};
+    return Failure{"holds " + std::to_string(info.st_size) + " bytes, not " + std::to_string(memory.size())};
   }
   std::size_t done = 0;
   while (done < memory.size()) {

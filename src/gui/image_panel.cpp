@@ -105,8 +105,8 @@ void ImagePanel::Show(const QString& path, std::uint32_t base) {
         // The ranges are image addresses: base + k is board address k.
         const std::uint64_t top = std::uint64_t{base} + image::kImageBytes - 1;
         for (const image::AddressRange& range : loaded->Ranges) {
-          for (std::uint64_t address = std::max<std::uint64_t>(range.First, base);
-               address <= std::min(range.Last, top); ++address) {
+          for (std::uint64_t address = std::max<std::uint64_t>(range.First, base); address <= std::min(range.Last, top);
+               ++address) {
             filled_.set((address - base) / kBytesPerCell);
           }
         }

@@ -17,8 +17,7 @@ constexpr unsigned kStateAddressLines = 5;
 /// The first address line that the board has no wire for.
 constexpr unsigned kFirstMissingAddressLine = 8 + kStateAddressLines;
 
-constexpr std::array<const char*, LineTestView::kRows> kRowNames = {
-    "Address latch", "State latch", "Data latch"};
+constexpr std::array<const char*, LineTestView::kRows> kRowNames = {"Address latch", "State latch", "Data latch"};
 constexpr std::array<std::array<const char*, LineTestView::kLampsPerRow>, LineTestView::kRows> kLampNames = {{
     {"A0", "A1", "A2", "A3", "A4", "A5", "A6", "A7"},
     {"A8", "A9", "A10", "A11", "A12", "fixed", "WR", "WE"},
@@ -150,7 +149,8 @@ std::array<bool, LineTestView::kConnectorLamps> LineTestView::ConnectorLamps() c
 }
 
 void LineTestView::Paint() {
-  step_text_->setText(step_ ? StepText() : QStringLiteral("Line test: press Line test, then Next (or Space) for each step"));
+  step_text_->setText(step_ ? StepText()
+                            : QStringLiteral("Line test: press Line test, then Next (or Space) for each step"));
   const auto marked = Marked();
   for (std::size_t row = 0; row < kRows; ++row) {
     const RowLamps lit = Lamps(static_cast<Row>(row));

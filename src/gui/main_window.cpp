@@ -3,13 +3,11 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDir>
-#include <QDragEnterEvent>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QMenu>
-#include <QMenuBar>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -20,6 +18,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -43,6 +43,8 @@ namespace {
 constexpr int kRecentFiles = 8;
 /// Lines kept in the log pane; older ones scroll away.
 constexpr int kLogLines = 5000;
+/// Console bytes kept for `LogBytes`.
+constexpr qsizetype kLogBytes = qsizetype{1} << 20;
 const QString kProgressFormat = QStringLiteral("%v of %m");
 /// Addresses between two progress dots.
 constexpr unsigned kBytesPerDot = 255;
@@ -93,8 +95,9 @@ MainWindow::MainWindow(QSettings& settings, PortFinder ports)
   base_->setPlaceholderText(QStringLiteral("0x0000"));
   base_->setMaximumWidth(kBaseFieldWidth);
   base_->setMinimumWidth(kBaseFieldWidth);
-  base_->setToolTip(QStringLiteral("Base: the image address that lands at board address 0, in hexadecimal "
-                                   "(0xE000 for a ROM at 0xE000-0xFFFF); remembered with the image"));
+  base_->setToolTip(
+      QStringLiteral("Base: the image address that lands at board address 0, in hexadecimal "
+                     "(0xE000 for a ROM at 0xE000-0xFFFF); remembered with the image"));
   image_row->addWidget(image_, 1);
   image_row->addWidget(choose);
   image_row->addWidget(new QLabel(QStringLiteral("Base:")));
@@ -188,7 +191,8 @@ MainWindow::MainWindow(QSettings& settings, PortFinder ports)
   memory_->setEnabled(port_->SimulatedChosen());
   SetRunning(false);
   // Next also on Space and Enter, as a key would be at the terminal.
-  for (const QKeySequence& key : {QKeySequence(Qt::Key_Space), QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
+  for (const QKeySequence& key :
+       {QKeySequence(Qt::Key_Space), QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
     auto* shortcut = new QShortcut(key, this);
     connect(shortcut, &QShortcut::activated, this, &MainWindow::PressNext);
   }
@@ -228,8 +232,8 @@ void MainWindow::Start(app::RunKind run) {
   if (run == app::RunKind::Program) {
     const std::optional<std::uint32_t> base = BaseAddress();
     if (!base) {
-      ShowError(QStringLiteral("Base %1: not an address; give it in hexadecimal, from 0x0 to 0xFFFFFFFF")
-                    .arg(base_->text()));
+      ShowError(
+          QStringLiteral("Base %1: not an address; give it in hexadecimal, from 0x0 to 0xFFFFFFFF").arg(base_->text()));
       return;
     }
     command.ImageFile = image_->currentText().toStdString();
@@ -272,6 +276,9 @@ void MainWindow::Output(const QByteArray& bytes, bool is_error) {
     log_at_line_start_ = true;
   } else {
     log_bytes_ += bytes;
+    if (log_bytes_.size() > kLogBytes) {
+      log_bytes_.remove(0, log_bytes_.size() - kLogBytes / 2);  // an endless watch keeps its recent text
+    }
     log_->insertPlainText(Shown(bytes));
     if (!bytes.isEmpty()) {
       log_at_line_start_ = bytes.endsWith('\n');
@@ -315,6 +322,10 @@ void MainWindow::ShowImage() {
   image_panel_->Show(image_->currentText(), base.value_or(0));
 }
 
+QString MainWindow::LogText() const { return log_->toPlainText(); }
+
+int MainWindow::LogLinesKept() const { return log_->maximumBlockCount(); }
+
 void MainWindow::PassStarted() {
   // The file may have changed since it was chosen (a watch): show what is programmed now.
   ShowImage();
@@ -353,8 +364,8 @@ void MainWindow::SessionEnded(int code) {
   SetRunning(false);
   QString reason;
   if (code == app::exit_codes::kCannotOpenImage) {
-    reason = QStringLiteral("%1: %2").arg(image_->currentText(),
-                                          halt_reason_.isEmpty() ? QStringLiteral("the image cannot be used") : halt_reason_);
+    reason = QStringLiteral("%1: %2").arg(
+        image_->currentText(), halt_reason_.isEmpty() ? QStringLiteral("the image cannot be used") : halt_reason_);
   } else if (code != app::exit_codes::kCompleted && code != app::exit_codes::kBreak) {
     reason = run_errors_.isEmpty() ? QStringLiteral("the run ended with exit code %1").arg(code)
                                    : run_errors_.join(QLatin1Char('\n'));
@@ -383,11 +394,10 @@ void MainWindow::ShowError(const QString& reason) {
 }
 
 void MainWindow::SetRunning(bool running) {
-  for (QWidget* widget :
-       {static_cast<QWidget*>(program_), static_cast<QWidget*>(reset_), static_cast<QWidget*>(line_test_),
-        static_cast<QWidget*>(image_), static_cast<QWidget*>(base_), static_cast<QWidget*>(port_),
-        static_cast<QWidget*>(memory_),
-        static_cast<QWidget*>(slow_), static_cast<QWidget*>(sound_), static_cast<QWidget*>(watch_)}) {
+  for (QWidget* widget : {static_cast<QWidget*>(program_), static_cast<QWidget*>(reset_),
+                          static_cast<QWidget*>(line_test_), static_cast<QWidget*>(image_),
+                          static_cast<QWidget*>(base_), static_cast<QWidget*>(port_), static_cast<QWidget*>(memory_),
+                          static_cast<QWidget*>(slow_), static_cast<QWidget*>(sound_), static_cast<QWidget*>(watch_)}) {
     widget->setEnabled(!running);
   }
   stop_->setEnabled(running);
@@ -474,24 +484,29 @@ namespace emuload::gui {
 
 // Each event is copied and handed to the window's thread, which takes it in order.
 void MainWindow::QueuedEvents::PassStarted(unsigned /*bytes_read*/) {
-  QMetaObject::invokeMethod(&window_, [this] { window_.PassStarted(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      &window_, [this] { window_.PassStarted(); }, Qt::QueuedConnection);
 }
 
 void MainWindow::QueuedEvents::DotStored(unsigned dot, unsigned dots) {
-  QMetaObject::invokeMethod(&window_, [this, dot, dots] { window_.DotStored(dot, dots); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      &window_, [this, dot, dots] { window_.DotStored(dot, dots); }, Qt::QueuedConnection);
 }
 
 void MainWindow::QueuedEvents::Halted(std::string_view reason) {
   const QString text = QString::fromUtf8(reason.data(), static_cast<qsizetype>(reason.size()));
-  QMetaObject::invokeMethod(&window_, [this, text] { window_.Halted(text); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      &window_, [this, text] { window_.Halted(text); }, Qt::QueuedConnection);
 }
 
 void MainWindow::QueuedEvents::LineTestStepped(const app::LineTestStep& step) {
-  QMetaObject::invokeMethod(&window_, [this, step] { window_.LineTestStepped(step); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      &window_, [this, step] { window_.LineTestStepped(step); }, Qt::QueuedConnection);
 }
 
 void MainWindow::QueuedEvents::SessionEnded(int exit_code) {
-  QMetaObject::invokeMethod(&window_, [this, exit_code] { window_.SessionEnded(exit_code); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      &window_, [this, exit_code] { window_.SessionEnded(exit_code); }, Qt::QueuedConnection);
 }
 
 }  // namespace emuload::gui

@@ -6,7 +6,6 @@
 #include <QStringList>
 #include <array>
 #include <memory>
-
 #include <optional>
 
 #include "app/run_events.h"
@@ -60,6 +59,10 @@ class MainWindow final : public QMainWindow {
   [[nodiscard]] QPushButton* RefreshPortsButton() const { return refresh_ports_; }
   /// The console text of the session, byte for byte.
   [[nodiscard]] const QByteArray& LogBytes() const { return log_bytes_; }
+  /// The log pane's text as a person sees it.
+  [[nodiscard]] QString LogText() const;
+  /// Lines the log pane keeps; older ones scroll away.
+  [[nodiscard]] int LogLinesKept() const;
   /// The text of the last error message shown, empty for none.
   [[nodiscard]] QString LastError() const { return last_error_; }
   [[nodiscard]] bool Busy() const { return session_.Running() || !finished_; }

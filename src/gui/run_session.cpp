@@ -45,8 +45,8 @@ void RunSession::Start(const RunRequest& request) {
   keys_.Clear();
   running_ = true;
   thread_ = std::thread([this, request] {
-    const int code = assembly::RunWithRealDevices({console_, keys_, stop_, events_}, request.Command,
-                                                  {request.Port, std::nullopt});
+    const int code =
+        assembly::RunWithRealDevices({console_, keys_, stop_, events_}, request.Command, {request.Port, std::nullopt});
     running_ = false;
     events_.SessionEnded(code);
   });

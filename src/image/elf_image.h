@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <span>
 
+#include "base/result.h"
 #include "image/decoded.h"
 #include "image/file_bytes.h"
 #include "image/refusal.h"
-#include "base/result.h"
 
 namespace emuload::image {
 

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
 #include "image/address_range.h"
 #include "image/file_bytes.h"
 #include "image/format.h"
 #include "image/refusal.h"
-#include "base/result.h"
 
 namespace emuload::image {
 

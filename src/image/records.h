@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <span>
 
+#include "base/result.h"
 #include "image/decoded.h"
 #include "image/format.h"
 #include "image/refusal.h"
-#include "base/result.h"
 
 namespace emuload::image {
 

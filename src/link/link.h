@@ -2,12 +2,12 @@
 
 #include <cstdint>
 
+#include "base/result.h"
 #include "link/link_flags.h"
 #include "link/port.h"
 #include "link/protocol.h"
 #include "platform/clock.h"
 #include "platform/line_sink.h"
-#include "base/result.h"
 #include "platform/timed_pass.h"
 
 namespace emuload::link {

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "platform/clock.h"
 #include "base/result.h"
+#include "platform/clock.h"
 
 namespace emuload::link {
 

@@ -39,7 +39,7 @@ Status ReadyToRead(int fd) {
     return SystemFailure(EISDIR);
   }
   if (!S_ISREG(info.st_mode)) {
-    return Failure{"not a regular file", 0};
+    return Failure{"not a regular file"};
   }
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {

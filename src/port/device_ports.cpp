@@ -64,7 +64,7 @@ Result<std::unique_ptr<link::Port>> DevicePorts::OpenDevice(std::unique_ptr<boar
                                                             std::unique_ptr<board::MemoryFile>& memory_file) {
   const Result<PortChoice> choice = ParsePortChoice(port_setting_.c_str());
   if (!choice) {
-    return Failure{"cannot use port " + Name() + ": " + choice.Error().Reason, 0};
+    return Failure{"cannot use port " + Name() + ": " + choice.Error().Reason};
   }
   // Borrowed rights (a setuid start) serve direct I/O alone: they are
   // dropped before any other device is opened, and right after ioperm.
@@ -98,12 +98,13 @@ Result<std::unique_ptr<link::Port>> DevicePorts::OpenDevice(std::unique_ptr<boar
     return adapter;
 #else
     return RealPortFailure(choice->Type,
-                           Failure{Name() + ": this emuload was built without libftdi, so without USB adapters", 0});
+                           Failure{Name() + ": this emuload was built without libftdi, so without USB adapters"});
 #endif
   }
   if (!choice->Path.empty() && NamesTheImage(choice->Path, image_file_)) {
     return Failure{"cannot open the simulated board's memory file " + choice->Path + ": it is the image file " +
-                   *image_file_ + " (the same file), which the saved memory would overwrite; choose another memory file"};
+                   *image_file_ +
+                   " (the same file), which the saved memory would overwrite; choose another memory file"};
   }
   board = std::make_unique<board::SimBoard>();
   if (!choice->Path.empty()) {
@@ -139,7 +140,7 @@ Result<link::Port*> DevicePorts::OpenPort() {
     }
     trace = std::make_unique<VcdTrace>();
     if (const Status opened = trace->Open(*trace_path_, keep); !opened) {
-      return Failure{"cannot open trace file " + *trace_path_ + ": " + opened.Error().Reason, 0};
+      return Failure{"cannot open trace file " + *trace_path_ + ": " + opened.Error().Reason};
     }
   }
 

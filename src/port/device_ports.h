@@ -4,12 +4,12 @@
 #include <optional>
 #include <string>
 
+#include "base/result.h"
 #include "board/memory_file.h"
 #include "board/sim_board.h"
 #include "link/port.h"
 #include "platform/clock.h"
 #include "platform/console.h"
-#include "base/result.h"
 #include "port/tracing_port.h"
 #include "port/vcd_trace.h"
 

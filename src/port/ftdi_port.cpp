@@ -53,11 +53,11 @@ Result<std::unique_ptr<FtdiPort>> FtdiPort::Open(const FtdiChoice& choice) {
                            (choice.Channel == 'A' ? std::string() : std::string("@") + choice.Channel);
   ftdi_context* context = ftdi_new();
   if (context == nullptr) {
-    return Failure{name + ": libftdi could not start", 0};
+    return Failure{name + ": libftdi could not start"};
   }
   const auto fail = [&](const std::string& reason) {
     ftdi_free(context);
-    return Failure{name + ": " + reason, 0};
+    return Failure{name + ": " + reason};
   };
   if (ftdi_set_interface(context, InterfaceOf(choice.Channel)) != 0) {
     return fail("no channel " + std::string(1, choice.Channel) + ": " + Reason(context));
@@ -87,18 +87,18 @@ Result<std::unique_ptr<FtdiPort>> FtdiPort::Open(const FtdiChoice& choice) {
   // An FT4232H has MPSSE too, but only the low byte of each channel: no
   // eight lines for D0-D7 beside the four control lines.
   if (context->type != TYPE_232H && context->type != TYPE_2232H) {
-    return Failure{name + ": the chip cannot drive the board's lines (an FT232H or FT2232H is needed)", 0};
+    return Failure{name + ": the chip cannot drive the board's lines (an FT232H or FT2232H is needed)"};
   }
   if (ftdi_usb_reset(context) != 0 || ftdi_set_latency_timer(context, kLatencyMs) != 0 ||
       ftdi_write_data_set_chunksize(context, kChunkBytes) != 0 || ftdi_set_bitmode(context, 0, BITMODE_RESET) != 0 ||
       ftdi_set_bitmode(context, 0, BITMODE_MPSSE) != 0 || ftdi_tcioflush(context) != 0) {
-    return Failure{name + ": cannot put the chip into MPSSE mode: " + Reason(context), 0};
+    return Failure{name + ": cannot put the chip into MPSSE mode: " + Reason(context)};
   }
   // A command that does not exist: the chip answers 0xFA and the command,
   // which proves it speaks MPSSE and that nothing old is left to read.
   const std::array<unsigned char, 1> probe = {mpsse::kBadCommand};
   if (ftdi_write_data(context, probe.data(), probe.size()) != 1) {
-    return Failure{name + ": cannot write to the chip: " + Reason(context), 0};
+    return Failure{name + ": cannot write to the chip: " + Reason(context)};
   }
   std::array<unsigned char, 2> answer{};
   int got = 0;
@@ -106,12 +106,12 @@ Result<std::unique_ptr<FtdiPort>> FtdiPort::Open(const FtdiChoice& choice) {
   while (got < 2 && platform::MonotonicNowNs() < deadline) {
     const int n = ftdi_read_data(context, answer.data() + got, static_cast<int>(answer.size()) - got);
     if (n < 0) {
-      return Failure{name + ": cannot read from the chip: " + Reason(context), 0};
+      return Failure{name + ": cannot read from the chip: " + Reason(context)};
     }
     got += n;
   }
   if (got < 2 || answer[0] != mpsse::kBadCommandReply || answer[1] != mpsse::kBadCommand) {
-    return Failure{name + ": the chip does not answer as an MPSSE chip does", 0};
+    return Failure{name + ": the chip does not answer as an MPSSE chip does"};
   }
   port->queue_.Setup();
   port->Flush();

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
 #include "link/port.h"
 #include "platform/clock.h"
-#include "base/result.h"
 #include "port/ftdi_finder.h"
 #include "port/mpsse_stream.h"
 

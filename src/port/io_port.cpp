@@ -70,7 +70,7 @@ Result<int> OpenLockFile(const std::string& path) {
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
       ::close(fd);
-      return Failure{"lock file " + path + " is not a regular file; remove it", 0};
+      return Failure{"lock file " + path + " is not a regular file; remove it"};
     }
     return fd;
   }
@@ -132,8 +132,8 @@ Result<std::unique_ptr<IoPort>> IoPort::Open(unsigned base, platform::Console& c
   // Waits while another run holds the port, as ppdev's claim does; a break
   // ends the wait with EINTR.
   if (::flock(*lock, LOCK_EX | LOCK_NB) != 0) {
-    const platform::WaitNotice notice(console, "waiting for " + DeviceName(base) +
-                                                   ", which another run holds (lock file " + lock_path + ")");
+    const platform::WaitNotice notice(
+        console, "waiting for " + DeviceName(base) + ", which another run holds (lock file " + lock_path + ")");
     if (::flock(*lock, LOCK_EX) != 0) {
       const int error = errno;
       ::close(*lock);
@@ -152,7 +152,7 @@ Result<std::unique_ptr<IoPort>> IoPort::Open(unsigned base, platform::Console& c
   return std::unique_ptr<IoPort>(new IoPort(base, *lock));
 #else
   (void)console;
-  return Failure{DeviceName(base) + ": " + kPortIoMachineFix, 0};
+  return Failure{DeviceName(base) + ": " + kPortIoMachineFix};
 #endif
 }
 

@@ -5,9 +5,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
 #include "link/port.h"
 #include "platform/console.h"
-#include "base/result.h"
 
 namespace emuload::port {
 

@@ -33,7 +33,7 @@ Result<PortChoice> ParseDirectIo(std::string_view text) {
   }
   const std::string_view given = text.substr(kIo.size() + 1);
   if (given.empty()) {
-    return Failure{"a base address must follow io:", 0};
+    return Failure{"a base address must follow io:"};
   }
   std::string_view number = given;
   if (number.starts_with("0x") || number.starts_with("0X")) {
@@ -42,7 +42,7 @@ Result<PortChoice> ParseDirectIo(std::string_view text) {
   unsigned base = 0;
   const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), base, 16);
   if (number.empty() || error != std::errc() || end != number.data() + number.size() || base > kHighestBase) {
-    return Failure{"the base address " + std::string(given) + " is not a hexadecimal I/O address", 0};
+    return Failure{"the base address " + std::string(given) + " is not a hexadecimal I/O address"};
   }
   choice.Base = base;
   return choice;
@@ -56,7 +56,7 @@ Result<PortChoice> ParseFtdi(std::string_view text) {
   if (at != std::string_view::npos) {
     const std::string_view channel = rest.substr(at + 1);
     if (channel.size() != 1 || (channel[0] != 'A' && channel[0] != 'B')) {
-      return Failure{"the channel after @ must be A or B (an FT2232H's two channels)", 0};
+      return Failure{"the channel after @ must be A or B (an FT2232H's two channels)"};
     }
     choice.Channel = channel[0];
     rest = rest.substr(0, at);
@@ -64,7 +64,7 @@ Result<PortChoice> ParseFtdi(std::string_view text) {
   if (rest.starts_with(':')) {
     rest.remove_prefix(1);
     if (rest.empty()) {
-      return Failure{"a device string must follow ftdi: (d:BUS/DEV, i:VID:PID, s:VID:PID:SERIAL)", 0};
+      return Failure{"a device string must follow ftdi: (d:BUS/DEV, i:VID:PID, s:VID:PID:SERIAL)"};
     }
   }
   choice.Path = rest;
@@ -91,7 +91,7 @@ Result<PortChoice> ParsePortChoice(const char* value) {
     if (colon) {
       choice.Path = text.substr(kSim.size() + 1);
       if (choice.Path.empty()) {
-        return Failure{"a file name must follow sim:", 0};
+        return Failure{"a file name must follow sim:"};
       }
     }
     return choice;
@@ -103,8 +103,7 @@ Result<PortChoice> ParsePortChoice(const char* value) {
     return ParseFtdi(text);
   }
   return Failure{"the port must be empty (for " + std::string(kDefaultDevice) +
-                     "), a device path, sim, sim:PATH, io, io:0xBASE, ftdi or ftdi:DEVICE",
-                 0};
+                 "), a device path, sim, sim:PATH, io, io:0xBASE, ftdi or ftdi:DEVICE"};
 }
 
 }  // namespace emuload::port

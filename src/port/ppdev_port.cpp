@@ -37,8 +37,7 @@ Result<std::unique_ptr<PpdevPort>> PpdevPort::Open(const std::string& device, pl
   int error = 0;
   {
     const platform::WaitNotice notice(
-        console,
-        "waiting for " + device + ", which another program holds (the printer driver lp, or another run)");
+        console, "waiting for " + device + ", which another program holds (the printer driver lp, or another run)");
     claimed = ::ioctl(fd, PPCLAIM);
     error = errno;
   }

@@ -3,9 +3,9 @@
 #include <memory>
 #include <string>
 
+#include "base/result.h"
 #include "link/port.h"
 #include "platform/console.h"
-#include "base/result.h"
 
 namespace emuload::port {
 

@@ -61,8 +61,8 @@ Status VcdTrace::Open(const std::string& path, std::span<const GuardedFile> keep
       if (made) {
         ::unlink(path.c_str());
       }
-      return Failure{
-          "is " + guarded.What + " (the same file), which a trace would overwrite; choose another trace file", 0};
+      return Failure{"is " + guarded.What +
+                     " (the same file), which a trace would overwrite; choose another trace file"};
     }
   }
   struct stat info {};
@@ -159,7 +159,7 @@ Status VcdTrace::Close() {
   const bool failed = std::ferror(file) != 0;
   const int close_result = std::fclose(file);
   if (failed || close_result != 0) {
-    return failed ? Failure{"write error", 0} : SystemFailure(errno);
+    return failed ? Failure{"write error"} : SystemFailure(errno);
   }
   return {};
 }

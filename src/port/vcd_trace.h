@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "link/port.h"
 #include "base/result.h"
+#include "link/port.h"
 
 namespace emuload::port {
 

@@ -29,6 +29,38 @@ report() {
   base64 < /tmp/err | sed 's/^/EMULOAD-ERR /'
   echo "EMULOAD-DONE $name"
 }
+# ftdi_gadget: a USB FT232H made in software: dummy_hcd joins a USB host
+# controller to a device controller, configfs makes a gadget with the
+# FT232H's identity, and FunctionFS hands its interface to the model of the
+# chip, which keeps its sessions in /tmp/model.
+ftdi_gadget() {
+  for module in usb-common usbcore udc-core dummy_hcd configfs libcomposite usb_f_fs; do
+    insmod /modules/$module.ko
+  done
+  mount -t configfs none /sys/kernel/config
+  g=/sys/kernel/config/usb_gadget/ft232h
+  mkdir -p $g/strings/0x409 $g/configs/c.1/strings/0x409 $g/functions/ffs.ftdi
+  echo 0x0403 > $g/idVendor
+  echo 0x6014 > $g/idProduct
+  echo 0x0900 > $g/bcdDevice
+  echo 0x0200 > $g/bcdUSB
+  echo emuload > $g/strings/0x409/manufacturer
+  echo "FT232H model" > $g/strings/0x409/product
+  echo MODEL0001 > $g/strings/0x409/serialnumber
+  echo ftdi > $g/configs/c.1/strings/0x409/configuration
+  ln -s $g/functions/ffs.ftdi $g/configs/c.1/
+  mkdir -p /dev/ffs /tmp/model
+  mount -t functionfs ftdi /dev/ffs
+  /ft232h_model /dev/ffs /tmp/model > /tmp/model.out 2>&1 &
+  for _ in $(seq 50); do grep -q ready /tmp/model.out && break; sleep 0.1; done
+  ls /sys/class/udc > $g/UDC
+  for _ in $(seq 50); do [ -e /dev/bus/usb/001/002 ] && break; sleep 0.1; done
+}
+# nobody_user: the user without rights to any port.
+nobody_user() {
+  echo 'nobody:x:65534:65534:nobody:/:/bin/sh' > /etc/passwd
+  echo 'nogroup:x:65534:' > /etc/group
+}
 with_keys() { printf '%024d' 0 | "$@"; }
 
 echo "EMULOAD-SCENARIO $scenario"
@@ -51,30 +83,7 @@ case "$scenario" in
     report linetest with_keys /emuload -test
     ;;
   ftdi)
-    # A USB FT232H made in software: dummy_hcd joins a USB host controller
-    # to a device controller, configfs makes a gadget with the FT232H's
-    # identity, and FunctionFS hands its interface to the model of the chip.
-    for module in usb-common usbcore udc-core dummy_hcd configfs libcomposite usb_f_fs; do
-      insmod /modules/$module.ko
-    done
-    mount -t configfs none /sys/kernel/config
-    g=/sys/kernel/config/usb_gadget/ft232h
-    mkdir -p $g/strings/0x409 $g/configs/c.1/strings/0x409 $g/functions/ffs.ftdi
-    echo 0x0403 > $g/idVendor
-    echo 0x6014 > $g/idProduct
-    echo 0x0900 > $g/bcdDevice
-    echo 0x0200 > $g/bcdUSB
-    echo emuload > $g/strings/0x409/manufacturer
-    echo "FT232H model" > $g/strings/0x409/product
-    echo MODEL0001 > $g/strings/0x409/serialnumber
-    echo ftdi > $g/configs/c.1/strings/0x409/configuration
-    ln -s $g/functions/ffs.ftdi $g/configs/c.1/
-    mkdir -p /dev/ffs /tmp/model
-    mount -t functionfs ftdi /dev/ffs
-    /ft232h_model /dev/ffs /tmp/model > /tmp/model.out 2>&1 &
-    for _ in $(seq 50); do grep -q ready /tmp/model.out && break; sleep 0.1; done
-    ls /sys/class/udc > $g/UDC
-    for _ in $(seq 50); do [ -e /dev/bus/usb/001/002 ] && break; sleep 0.1; done
+    ftdi_gadget
     # session NAME: the model's files of the last session with port writes;
     # the log of a pass is megabytes, so it crosses the serial console gzipped.
     session() {
@@ -101,8 +110,7 @@ case "$scenario" in
     report ftditest with_keys env EMULOAD_PORT=ftdi /emuload -test
     session ftditest
     # The adapter there, but not for this user: the device node is root's.
-    echo 'nobody:x:65534:65534:nobody:/:/bin/sh' > /etc/passwd
-    echo 'nogroup:x:65534:' > /etc/group
+    nobody_user
     report ftdinoperm su -s /bin/sh nobody -c 'EMULOAD_PORT=ftdi /emuload -reset -nosound' 
     # Unplugged mid-pass: the host's side of the bus drops the device, as
     # when the cable is pulled. (Unbinding the gadget from its controller
@@ -115,6 +123,25 @@ case "$scenario" in
     for _ in $(seq 300); do [ -s /tmp/unplug.code ] && break; sleep 0.1; done
     report ftdiunplug sh -c 'cat /tmp/unplug.out; cat /tmp/unplug.err >&2; exit $(cat /tmp/unplug.code)'
     report model-output cat /tmp/model.out
+    ;;
+  ports)
+    # The port list: first with the parallel port but no ppdev node, then
+    # with all three kinds of port, as root and as a user with no rights to
+    # any; then a reset run on every port that the list offers, selected by
+    # its own value.
+    insmod /modules/parport.ko
+    insmod /modules/parport_pc.ko io=0x378 irq=none
+    report portsnoppdev /emuload -ports
+    insmod /modules/ppdev.ko
+    ftdi_gadget
+    report ports /emuload -ports
+    nobody_user
+    report portsnobody su -s /bin/sh nobody -c '/emuload -ports'
+    n=0
+    for value in $(/emuload -ports | tr -d '\r' | awk '{print $1}' | grep -v '^sim:FILE$'); do
+      n=$((n + 1))
+      report "use$n" /emuload -reset -nosound -port="$value"
+    done
     ;;
   bench)
     # Each is timed as a whole process, start-up included, so the bare loop

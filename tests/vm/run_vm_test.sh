@@ -10,6 +10,9 @@
 #   ftdi      the USB adapter: a model of the FT232H behind FunctionFS on
 #             dummy_hcd, reached through libusb and libftdi: a fast and a slow
 #             pass, a reset, the line test, and the adapter unplugged mid-pass
+#   ports     the port list with the parallel port, its direct I/O and the
+#             adapter, as root and as a user with no rights to any, and a
+#             reset run on each port through the -port= value that it lists
 # Each boot's log of port writes (QEMU's parallel_ioport_write trace) is
 # checked against the same run on the simulated board, write for write, and
 # fed into the board model. The boots are independent of each other and run
@@ -126,7 +129,7 @@ qemu_arguments() {
 # TCG guest keeps one busy), one at least.
 boots=${EMULOAD_VM_BOOTS:-$(nproc)}
 ((boots >= 1)) || boots=1
-scenarios=(ftdi bench ppdev io sound linetest)
+scenarios=(ftdi bench ports ppdev io sound linetest)
 echo "booting ${#scenarios[@]} emulated PCs, $boots at a time"
 all_start=$SECONDS
 declare -A running=() # process id -> scenario
@@ -219,6 +222,51 @@ code=$("$here/serial_result.py" "$work/ftdi.serial" ftdinoperm "$work/noperm.out
 [ "$code" = 1 ] || fail "ftdinoperm: exit code $code, not 1"
 grep -q "udev rule 60-emuload-ftdi.rules" "$work/noperm.err" || fail "ftdinoperm: no word of the udev rule: $(cat "$work/noperm.err")"
 echo "ftdinoperm: exit code $code; $(head -n 1 "$work/noperm.err")"
+
+# The port list, as the console shows it (its lines end in CR LF).
+ports_result() {
+  local code
+  code=$("$here/serial_result.py" "$work/ports.serial" "$1" "$work/$1.out" "$work/$1.err") || code=missing
+  [ "$code" = 0 ] || fail "$1: exit code $code"
+  tr -d '\r' < "$work/$1.out" > "$work/$1.lines"
+}
+# line_with FILE START TEXT: FILE has a line that begins with START and
+# holds TEXT; with --end, one that ends with it.
+line_with() {
+  local at=contains
+  if [ "$1" = --end ]; then at=ends; shift; fi
+  awk -v start="$2" -v text="$3" -v at="$at" 'index($0, start) == 1 &&
+      (at == "contains" ? index($0, text) > 0 : substr($0, length($0) - length(text) + 1) == text) { found = 1 }
+      END { exit !found }' "$1"
+}
+ports_result portsnoppdev
+line_with --end "$work/portsnoppdev.lines" "/dev/parport0 " "load the ppdev driver: sudo modprobe ppdev" ||
+  fail "portsnoppdev: no /dev/parport0 line that tells to load ppdev: $(cat "$work/portsnoppdev.lines")"
+echo "ports: before ppdev is loaded:"
+sed 's/^/  /' "$work/portsnoppdev.lines"
+ports_result ports
+for value in /dev/parport0 io:0x378 ftdi:s:0x0403:0x6014:MODEL0001; do
+  line_with --end "$work/ports.lines" "$value " " - may be opened now" || fail "ports: no line '$value ... may be opened now'"
+done
+echo "ports: as root:"
+sed 's/^/  /' "$work/ports.lines"
+ports_result portsnobody
+line_with "$work/portsnobody.lines" "/dev/parport0 " "lp group" || fail "portsnobody: /dev/parport0 without the lp group"
+line_with "$work/portsnobody.lines" "io:0x378 " "CAP_SYS_RAWIO" || fail "portsnobody: io:0x378 without CAP_SYS_RAWIO"
+line_with "$work/portsnobody.lines" "ftdi:" "udev rule 60-emuload-ftdi.rules" || fail "portsnobody: the adapter without the udev rule"
+echo "ports: as nobody:"
+sed 's/^/  /' "$work/portsnobody.lines"
+# A reset run on every port of the list, by its value: as on the simulated board.
+uses=0
+while read -r value; do
+  uses=$((uses + 1))
+  for ext in out code; do cp "$work/ftdireset.expected.$ext" "$work/use$uses.expected.$ext"; done
+  echo "use$uses: -port=$value"
+  check_output ports "use$uses"
+  grep -q "^All done" "$work/use$uses.out" 2> /dev/null || fail "use$uses: -port=$value is not all done"
+done < <(awk '{ print $1 }' "$work/ports.lines" | grep -v '^sim:FILE$')
+"$here/serial_result.py" "$work/ports.serial" "use$((uses + 1))" /dev/null /dev/null > /dev/null &&
+  fail "ports: the VM ran more ports than its list had"
 
 # Speed, as figures: no trace in this boot, so QEMU logs nothing per write.
 python3 - "$here" "$work/bench.serial" "$boots at a time; emuload as built here: ${EMULOAD_BUILD_KIND:-unknown}" <<'PY'
