@@ -264,7 +264,7 @@ TEST_F(CliSystem, DirectPortIoWithoutTheRightIsReportedWithItsReason) {
   EXPECT_EQ(r.Code, 1);
   EXPECT_EQ(r.Out, kBannerLine);
   // Refused for want of the right, or (in a container) by the system itself.
-  const std::string advice = "\nemuload: EMULOAD_PORT=sim selects the simulated board instead of a real port\n";
+  const std::string advice = "\nemuload: -port=sim (or EMULOAD_PORT=sim) selects the simulated board instead of a real port\n";
   const std::string for_want_of_right =
       "emuload: cannot open parallel port io:0x3BC: Operation not permitted (direct I/O needs root or the "
       "CAP_SYS_RAWIO capability (sudo); the port's /dev/parportN through ppdev needs neither)" +
@@ -296,7 +296,7 @@ TEST_F(Cli, AUsbAdapterThatIsNotThereIsReportedWithWhatWasLookedFor) {
     EXPECT_EQ(r.Code, 1) << c.Setting;
     EXPECT_EQ(r.Out, kBannerLine);
     EXPECT_EQ(r.Err, "emuload: " + c.FirstLine +
-                         "\nemuload: EMULOAD_PORT=sim selects the simulated board instead of a real port\n");
+                         "\nemuload: -port=sim (or EMULOAD_PORT=sim) selects the simulated board instead of a real port\n");
   }
 }
 
@@ -310,7 +310,7 @@ TEST_F(Cli, APortThatCannotBeOpenedIsReportedAndNothingElseIsWritten) {
            Case{"/nonexistent/parport0",
                 "emuload: cannot open parallel port /nonexistent/parport0: No such file or directory (load the "
                 "parallel port drivers: sudo modprobe parport_pc ppdev)\n"
-                "emuload: EMULOAD_PORT=sim selects the simulated board instead of a real port\n"},
+                "emuload: -port=sim (or EMULOAD_PORT=sim) selects the simulated board instead of a real port\n"},
            Case{"bogus",
                 "emuload: cannot use port bogus: the port must be empty (for /dev/parport0), a device path, sim, "
                 "sim:PATH, io, io:0xBASE, ftdi or ftdi:DEVICE\n"},
@@ -339,7 +339,7 @@ TEST_F(Cli, APpdevNodeThatTheUserMayNotOpenNamesTheLpGroup) {
   EXPECT_EQ(r.Out, kBannerLine);
   EXPECT_EQ(r.Err, "emuload: cannot open parallel port " + dir.Path("parport7") +
                        ": Permission denied (add yourself to the lp group: sudo adduser $USER lp, then log in again)\n"
-                       "emuload: EMULOAD_PORT=sim selects the simulated board instead of a real port\n");
+                       "emuload: -port=sim (or EMULOAD_PORT=sim) selects the simulated board instead of a real port\n");
 }
 
 TEST_F(Cli, TheLineTestTakesOneKeyPerStepFromAPipe) {

@@ -89,7 +89,7 @@ TEST(DevicePorts, AnOpenFailureNamesTheDeviceAndOnlyARealPortsFailureOffersTheSi
   FakeClock clock;
   FakeConsole console;
   { std::ofstream(dir.Path("small.bin")) << "abc"; }
-  const std::string sim_advice = "EMULOAD_PORT=sim selects the simulated board instead of a real port";
+  const std::string sim_advice = "-port=sim (or EMULOAD_PORT=sim) selects the simulated board instead of a real port";
   struct Case {
     std::string Setting;
     std::string Reason;

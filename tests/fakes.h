@@ -172,7 +172,7 @@ class RecordingPort final : public link::Port, public link::PortSource {
   std::function<void()> OnOpen;
   std::string OpenError;
   int OpenErrorNumber = 0;
-  std::string OpenAdvice = "EMULOAD_PORT=sim selects the simulated board instead of a real port";
+  std::string OpenAdvice = "-port=sim (or EMULOAD_PORT=sim) selects the simulated board instead of a real port";
   long FailAfter = -1;
   int Opens = 0;
 

@@ -19,24 +19,28 @@ the board, or walks a test bit across its lines.
                  these words is reached as ./NAME)
   -reset         programming mode and back: resets the target
   -test          line test: one key for each of the 24 steps
-  -info IMAGE    the image's format, ranges, byte count and checksums;
-                 no port is touched
+  -info IMAGE    the image's format, base, ranges, byte count and
+                 checksums (CRC-32, 16-bit sum); no port is touched
   -ports         the ports of this machine, each with its -port= value
-  -h, --help     this text
-  --version      the version and the license
+  --help, -h, -help, -?
+                 this text
+  --version, -version
+                 the version and the license
 
   -slow          1 ms on every strobe: about 57 s for a pass
   -nosound       no beep at the end
   -watch         program again whenever IMAGE changes, until Ctrl-C
   -base=ADDR     the image address at board address 0 (0xHEX or decimal):
                  -base=0xE000 for a ROM at 0xE000-0xFFFF
-  -port=PORT     the port, winning over EMULOAD_PORT
+  -port=PORT     the port, winning over EMULOAD_PORT (-port= alone:
+                 /dev/parport0)
 
 Words are matched in any letter case. PORT, as -port= or EMULOAD_PORT:
   /dev/parportN  a parallel port through ppdev (the default: /dev/parport0)
   io, io:0xBASE  direct port I/O (root or CAP_SYS_RAWIO; default 0x378)
-  ftdi, ftdi:DEVICE[@B]
-                 a USB adapter (FT232H, FT2232H) through libftdi
+  ftdi[@B], ftdi:DEVICE[@B]
+                 a USB adapter (FT232H, FT2232H; @B its channel B) through
+                 libftdi; DEVICE as -ports shows it (s:VID:PID:SERIAL)
   sim, sim:FILE  the simulated board, its memory kept in FILE
 EMULOAD_TRACE=FILE writes every port write to FILE as a VCD waveform.
 

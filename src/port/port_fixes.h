@@ -29,7 +29,7 @@ inline constexpr const char* kUdevFix =
     "plug the adapter in again";
 /// The line after a real port's open failure.
 inline constexpr const char* kSimulatedBoardAdvice =
-    "EMULOAD_PORT=sim selects the simulated board instead of a real port";
+    "-port=sim (or EMULOAD_PORT=sim) selects the simulated board instead of a real port";
 
 /// The fix for a ppdev node that open(2) or access(2) refused with
 /// `error_number`, or empty when there is none to give.
