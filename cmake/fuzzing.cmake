@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t*, std::size_t) { return
 ]] EMULOAD_HAS_LIBFUZZER)
 unset(CMAKE_REQUIRED_LINK_OPTIONS)
 if(NOT EMULOAD_HAS_LIBFUZZER)
-  message(FATAL_ERROR "Clang cannot link libFuzzer (-fsanitize=fuzzer): apt-get install libclang-rt-14-dev")
+  message(FATAL_ERROR "Clang cannot link libFuzzer (-fsanitize=fuzzer): apt-get install libclang-rt-dev")
 endif()
 add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
 add_link_options(-fsanitize=address,undefined)

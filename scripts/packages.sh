@@ -4,8 +4,9 @@
 # What a build of the program and its unit tests needs.
 build_packages=(cmake g++ ninja-build pkgconf libgtest-dev libftdi1-dev)
 # What every test needs as well: the terminal, trace, toolchain, package and
-# emulated-PC tests, the setuid and system-call checks, and the lint.
-test_packages=("${build_packages[@]}" clang clang-format clang-tidy libbenchmark-dev tmux python3 strace
+# emulated-PC tests, the setuid and system-call checks, the lint, and the
+# fuzz targets (libFuzzer comes with Clang's runtime libraries).
+test_packages=("${build_packages[@]}" clang libclang-rt-dev clang-format clang-tidy libbenchmark-dev tmux python3 strace
   sigrok-cli sdcc srecord man-db build-essential dpkg-dev debhelper lintian git
   qt6-base-dev qemu-system-x86 linux-image-amd64 busybox-static cpio)
 
