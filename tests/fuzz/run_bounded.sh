@@ -20,7 +20,8 @@ stat() { sed -n "s/^stat::$1: *//p" "$work/log"; }
 if [ "$status" -ne 0 ]; then
   tail -n 60 "$work/log"
   echo "$name: broke after $(stat number_of_executed_units) inputs (exit $status); the input is:"
-  ls "$work"/crash-* "$work"/leak-* "$work"/timeout-* "$work"/oom-* 2> /dev/null || echo "  (none kept; see $work/log)"
+  kept=$(find "$work" -maxdepth 1 \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' -o -name 'oom-*' \))
+  echo "${kept:-  (none kept; see $work/log)}"
   echo "Keep it: copy it into tests/fuzz/regressions/${name#fuzz_}/ and fix the code; the replay test runs it from then on."
   exit 1
 fi
