@@ -1,7 +1,9 @@
 // How long a 1 ms wait really lasts: a plain relative sleep with the
 // kernel's default timer slack, an absolute deadline with the slack set to
-// 1 ns, and the program's own wait (absolute deadline, least slack and a
-// short spin at the end). Prints the mean and the worst overshoot of each.
+// 1 ns, and the program's own wait (absolute deadline, least slack, a short
+// spin at the end, real-time scheduling where it is granted): alone, as a
+// mandated wait is, and inside a timed pass, as the holds of a slow pass are.
+// Prints the mean, the shortest and the longest of each.
 #include <sys/prctl.h>
 
 #include <algorithm>
@@ -9,7 +11,8 @@
 #include <ctime>
 #include <functional>
 
-#include "platform/clock.h"
+#include "platform/monotonic_clock.h"
+#include "platform/timed_pass.h"
 
 namespace {
 
@@ -53,7 +56,11 @@ int main() {
   });
   prctl(PR_SET_TIMERSLACK, default_slack, 0, 0, 0);
   emuload::platform::MonotonicClock clock;  // sets its own slack
-  Measure("emuload's WaitMs (deadline, slack, spin)", [&] { clock.WaitMs(1); });
+  Measure("emuload's WaitMs alone", [&] { clock.WaitMs(1); });
+  {
+    const emuload::platform::TimedPass pass(&clock);
+    Measure("emuload's WaitMs in a timed pass", [&] { clock.WaitMs(1); });
+  }
   std::printf("default timer slack: %lu ns\n", default_slack);
   return 0;
 }

@@ -1,40 +1,50 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <type_traits>
 
 #include "app/banner_table.h"
 #include "app/main_flow.h"
 #include "app/run_state.h"
+#include "app/unfinished_image.h"
 #include "app/watch.h"
 #include "expected_output.h"
 #include "fakes.h"
+#include "reference_crc32.h"
 
 namespace emuload::testing {
 namespace {
 
 using platform::KeyResult;
 
-/// One whole run in-process, over fake devices and a recording port.
-struct PortRun {
-  explicit PortRun(std::vector<std::string> args) : Platform(std::move(args)), Port(&Platform.Clock) {}
+/// One whole run in-process over fake devices, with `Source` giving the
+/// port: a `RecordingPort` on the fake clock, or a `BoardSource` whose
+/// simulated board holds what the run stored.
+template <typename Source>
+struct InProcessRun {
+  explicit InProcessRun(std::vector<std::string> args) : Platform(std::move(args)), Port(MakeSource(Platform.Clock)) {}
   int Go() {
     app::RunState state(Platform.Services, Port);
     return app::RunProgram(Platform.Services, app::ReadCommandLine(Platform.Args), state);
   }
   FakePlatform Platform;
-  RecordingPort Port;
+  Source Port;
+
+ private:
+  /// Made in place: a board source holds a port that refers to its board.
+  static Source MakeSource(FakeClock& clock) {
+    if constexpr (std::is_constructible_v<Source, FakeClock*>) {
+      return Source(&clock);
+    } else {
+      return Source();
+    }
+  }
 };
 
-/// One whole run in-process on the simulated board.
-struct BoardRun {
-  explicit BoardRun(std::vector<std::string> args) : Platform(std::move(args)) {}
-  int Go() {
-    app::RunState state(Platform.Services, Source);
-    return app::RunProgram(Platform.Services, app::ReadCommandLine(Platform.Args), state);
-  }
-  FakePlatform Platform;
-  BoardSource Source;
-};
+/// A run whose port writes are recorded.
+using PortRun = InProcessRun<RecordingPort>;
+/// A run on the simulated board.
+using BoardRun = InProcessRun<BoardSource>;
 
 const std::vector<PortWrite> kOpening = {Control(0x05), Data(0x60), Control(0x0D), Control(0x05), Control(0x04)};
 const std::vector<PortWrite> kClosing = {Control(0x05), Data(0x00),    Control(0x07), Control(0x05), Data(0x00),
@@ -122,15 +132,15 @@ TEST_P(ProgrammingRun, StoresTheFileAtItsAddressesAndZerosPastItsEnd) {
   const unsigned count = static_cast<unsigned>(std::min<std::size_t>(size, 8192));
   EXPECT_EQ(run.Platform.Console.Out, ProgrammingRunOutput("Image.BIN", count));
   EXPECT_EQ(run.Platform.Files.Opened, std::vector<std::string>{"Image.BIN"}) << "opened as typed";
-  const auto& memory = run.Source.Board.memory();
+  const auto& memory = run.Port.Board.memory();
   for (std::size_t a = 0; a < memory.size(); ++a) {
     ASSERT_EQ(memory[a], a < size ? static_cast<std::uint8_t>(a * 13 + 7) : 0) << "address " << a;
   }
-  EXPECT_EQ(run.Source.Board.violations().Total(), 0U);
-  EXPECT_FALSE(run.Source.Board.programming_mode());
-  EXPECT_EQ(run.Source.Board.data_latch(), 0);
-  EXPECT_EQ(run.Source.Board.address_latch(), 0);
-  EXPECT_EQ(run.Source.Board.state_latch(), 0x60);
+  EXPECT_EQ(run.Port.Board.violations().Total(), 0U);
+  EXPECT_FALSE(run.Port.Board.programming_mode());
+  EXPECT_EQ(run.Port.Board.data_latch(), 0);
+  EXPECT_EQ(run.Port.Board.address_latch(), 0);
+  EXPECT_EQ(run.Port.Board.state_latch(), 0x60);
 }
 
 INSTANTIATE_TEST_SUITE_P(FileSizes, ProgrammingRun, ::testing::Values(0U, 1U, 3000U, 8192U, 9000U));
@@ -182,27 +192,43 @@ TEST(ProgrammingPass, SlowModeWaitsSevenMillisecondsPerByte) {
   EXPECT_EQ(run.Platform.Clock.Now, (8192ULL * 7 + 4 + 10 + 10) * 1'000'000ULL);
 }
 
+TEST(ProgrammingPass, TheSettlingWaitAndEveryHoldOfASlowPassAreOneTimedPass) {
+  PortRun run({"x.bin", "-slow", "-nosound"});
+  EXPECT_EQ(run.Go(), 0);
+  // The settling wait and 7 holds per byte; after them the closing's wait,
+  // mode switch and three pulses, each outside the pass.
+  const std::vector<bool>& in_pass = run.Platform.Clock.WaitsInTimedPass;
+  const std::size_t pass = 1 + std::size_t{8192} * 7;
+  ASSERT_EQ(in_pass.size(), pass + 5);
+  EXPECT_EQ(std::count(in_pass.begin(), in_pass.end(), true), pass);
+  EXPECT_TRUE(std::all_of(in_pass.begin(), in_pass.begin() + pass, [](bool in) { return in; }));
+  EXPECT_EQ(run.Platform.Clock.TimedPassDepth, 0) << "the pass has ended";
+}
+
 TEST(ProgrammingPass, AFileThatCannotBeOpenedHaltsInReadModeWithCodeTwo) {
   BoardRun run({"missing.bin"});
   run.Platform.Files.OpenError = ENOENT;
   EXPECT_EQ(run.Go(), 2);
-  EXPECT_EQ(run.Platform.Console.Out, kBannerLine +
-                                          "set prg. mode\r\nopen binary file 'missing.bin'\r\ncan't open file\r\n"
-                                          "set read mode\r\nprogram halted\a\r\n");
-  EXPECT_FALSE(run.Source.Board.programming_mode());
+  EXPECT_EQ(run.Platform.Console.Out, HaltedRunOutput("missing.bin", "can't open file"));
+  EXPECT_FALSE(run.Port.Board.programming_mode());
   EXPECT_TRUE(run.Platform.Speaker.Events.empty());
-  for (const std::uint8_t byte : run.Source.Board.memory()) {
+  for (const std::uint8_t byte : run.Port.Board.memory()) {
     ASSERT_EQ(byte, 0xFF);
   }
 }
 
-TEST(ProgrammingPass, AFailedReadEndsThroughTheFatalReportWithTheErrorNumber) {
+TEST(ProgrammingPass, AFailedReadReturnsToReadModeAndEndsThroughTheFatalReport) {
   BoardRun run({"bad.bin"});
   run.Platform.Files.ReadError = EIO;
   EXPECT_EQ(run.Go(), 5);
-  EXPECT_EQ(run.Platform.Console.Out,
-            kBannerLine + "set prg. mode\r\nopen binary file 'bad.bin'\r\nRuntime error 005 at 0001:0120.\r\n");
-  EXPECT_TRUE(run.Source.Board.programming_mode()) << "no link operation after the failed read";
+  EXPECT_EQ(run.Platform.Console.Out, kBannerLine +
+                                          "set prg. mode\r\nopen binary file 'bad.bin'\r\nset read mode\r\n"
+                                          "Runtime error 005 at 0001:0120.\r\n");
+  EXPECT_FALSE(run.Port.Board.programming_mode()) << "the target is let go, as on every other end before a pass";
+  EXPECT_TRUE(run.Platform.Speaker.Events.empty());
+  for (const std::uint8_t byte : run.Port.Board.memory()) {
+    ASSERT_EQ(byte, 0xFF);
+  }
 }
 
 TEST(ProgrammingPass, ABreakEndsAtTheNextDotWithTheImageStoredDownToThatDot) {
@@ -217,13 +243,13 @@ TEST(ProgrammingPass, ABreakEndsAtTheNextDotWithTheImageStoredDownToThatDot) {
   EXPECT_EQ(run.Go(), 255);
   const std::string& out = run.Platform.Console.Out;
   EXPECT_TRUE(out.ends_with("8K programming..^C\r\n")) << out;
-  const auto& memory = run.Source.Board.memory();
+  const auto& memory = run.Port.Board.memory();
   const unsigned last_dot = 8160 - 255;  // the second dot
   for (unsigned a = 0; a < 8192; ++a) {
     ASSERT_EQ(memory[a], a >= last_dot ? 0x5A : 0xFF) << "address " << a;
   }
   EXPECT_TRUE(run.Platform.Speaker.Events.empty());
-  EXPECT_TRUE(run.Source.Board.programming_mode());
+  EXPECT_TRUE(run.Port.Board.programming_mode());
 }
 
 TEST(ProgrammingPass, ALongFileNameIsPrintedAndOpenedWhole) {
@@ -242,6 +268,15 @@ TEST(Port, ThatCannotBeOpenedIsReportedOnStandardErrorWithCodeOne) {
   ASSERT_EQ(run.Platform.Console.Err.size(), 2U);
   EXPECT_EQ(run.Platform.Console.Err[0], "cannot open parallel port /dev/parport9: No such file or directory");
   EXPECT_NE(run.Platform.Console.Err[1].find("EMULOAD_PORT=sim"), std::string::npos);
+}
+
+TEST(Port, AFailureWithoutAdviceIsReportedInOneLine) {
+  PortRun run({"-reset"});
+  run.Port.OpenError = "No such file or directory";
+  run.Port.OpenAdvice.clear();
+  EXPECT_EQ(run.Go(), 1);
+  EXPECT_EQ(run.Platform.Console.Err,
+            std::vector<std::string>{"cannot open parallel port /dev/parport9: No such file or directory"});
 }
 
 TEST(Port, ABreakWhileWaitingForThePortEndsAsABreak) {
@@ -293,19 +328,19 @@ TEST(LineTest, WorkedExampleStepsLatchWhatTheyShow) {
   run.Platform.Keyboard.OnKey = [&](KeyResult) {
     ++key;
     if (key == 10) {  // after address step 9
-      EXPECT_EQ(run.Source.Board.address_latch(), 0x00);
-      EXPECT_EQ(run.Source.Board.state_latch(), 0x62);
+      EXPECT_EQ(run.Port.Board.address_latch(), 0x00);
+      EXPECT_EQ(run.Port.Board.state_latch(), 0x62);
     }
     if (key == 14) {  // after address step 13: the board gets address 0
-      EXPECT_EQ(run.Source.Board.state_latch(), 0x60);
+      EXPECT_EQ(run.Port.Board.state_latch(), 0x60);
     }
     if (key == 20) {  // after data step 3
-      EXPECT_EQ(run.Source.Board.data_latch(), 0x08);
+      EXPECT_EQ(run.Port.Board.data_latch(), 0x08);
     }
   };
   EXPECT_EQ(run.Go(), 0);
   EXPECT_EQ(key, 24);
-  EXPECT_EQ(run.Source.Board.violations().Total(), 0U);
+  EXPECT_EQ(run.Port.Board.violations().Total(), 0U);
 }
 
 TEST(LineTest, EndOfInputBeforeTheLastKeyEndsAsABreak) {
@@ -368,15 +403,20 @@ TEST(Banner, AnyAlteredByteOrSwappedPairEndsTheRunBeforeTheBanner) {
   }
 }
 
-/// Waits that give the queued results, then a break.
+/// Waits that give the queued results, then a break; a break already
+/// requested ends a wait at once. The file's contents are those that the
+/// run reads.
 class FakeWatch final : public platform::FileWatch {
  public:
-  explicit FakeWatch(FakeBreak& brk) : brk_(brk) {}
+  FakeWatch(FakeBreak& brk, FakeFiles& files) : brk_(brk), files_(files) {}
   Status Start(const std::string& path) override {
     Started.push_back(path);
     return {};
   }
   platform::WatchResult WaitForChange() override {
+    if (brk_.Raised) {
+      return platform::WatchResult::Interrupted;
+    }
     if (Results.empty()) {
       brk_.Raised = true;  // Ctrl-C while waiting
       return platform::WatchResult::Interrupted;
@@ -388,26 +428,33 @@ class FakeWatch final : public platform::FileWatch {
     }
     return result;
   }
+  Result<std::vector<std::uint8_t>> Contents(std::size_t limit) override {
+    if (files_.OpenError != 0) {
+      return SystemFailure(files_.OpenError);
+    }
+    return std::vector<std::uint8_t>(
+        files_.Contents.begin(),
+        files_.Contents.begin() + static_cast<std::ptrdiff_t>(std::min(limit, files_.Contents.size())));
+  }
   std::deque<platform::WatchResult> Results;
   std::function<void()> OnWait;
   std::vector<std::string> Started;
 
  private:
   FakeBreak& brk_;
+  FakeFiles& files_;
 };
 
-/// A whole program with "-watch" in-process, over a recording port.
-struct WatchRun {
-  explicit WatchRun(std::vector<std::string> args)
-      : Platform(std::move(args)), Port(&Platform.Clock), Watch(Platform.Break) {}
+/// A whole program with "-watch" in-process, over a recording port: `Go`
+/// runs it through the watch, which records each run's exit code.
+struct WatchRun : PortRun {
+  explicit WatchRun(std::vector<std::string> args) : PortRun(std::move(args)), Watch(Platform.Break, Platform.Files) {}
   int Go() {
     return app::RunAndWatch(Platform.Services, app::ReadCommandLine(Platform.Args), Port, Watch, [this](int code) {
       Finished.push_back(code);
       return code;
     });
   }
-  FakePlatform Platform;
-  RecordingPort Port;
   FakeWatch Watch;
   std::vector<int> Finished;
 };
@@ -445,6 +492,21 @@ TEST(Watch, ProgramsAgainOnEachChangeWithoutTheBannerUntilCtrlC) {
   EXPECT_EQ(out.find(kBannerLine, 1), std::string::npos) << "the banner is shown once";
 }
 
+TEST(Watch, GoesOnAfterAReadThatFails) {
+  WatchRun run({"fw.bin", "-watch", "-nosound"});
+  run.Platform.Files.Contents = {1, 2, 3};
+  run.Platform.Files.ReadError = EIO;
+  run.Watch.Results = {platform::WatchResult::Changed};
+  run.Watch.OnWait = [&] { run.Platform.Files.ReadError = 0; };
+  EXPECT_EQ(run.Go(), 0) << "Ctrl-C while waiting ends the watch normally";
+  EXPECT_EQ(run.Finished, (std::vector<int>{5, 0})) << "the failed read is reported, the next change programmed";
+  const std::string& out = run.Platform.Console.Out;
+  EXPECT_NE(out.find("set read mode\r\nRuntime error 005 at 0001:0120.\r\nfile 'fw.bin' changed at "),
+            std::string::npos)
+      << out;
+  EXPECT_TRUE(out.ends_with("All done\r\nend of watch\r\n")) << out;
+}
+
 TEST(Watch, IsPassedOverByTheLineTestAndTheResetRunAndEndsOnABreakInAPass) {
   for (const auto& args :
        {std::vector<std::string>{"-reset", "-watch", "-nosound"}, std::vector<std::string>{"fw.bin", "-nosound"}}) {
@@ -461,6 +523,7 @@ TEST(Watch, IsPassedOverByTheLineTestAndTheResetRunAndEndsOnABreakInAPass) {
   EXPECT_EQ(test.Watch.Results.size(), 1U) << "no wait for a change";
 
   WatchRun broken({"fw.bin", "-watch", "-nosound"});
+  broken.Platform.Files.Contents = {1, 2, 3};
   broken.Watch.Results = {platform::WatchResult::Changed};
   broken.Port.OnWrite = [&](const PortWrite&) {
     if (broken.Finished.size() == 1 && broken.Port.Writes.size() > 2000) {
@@ -469,6 +532,99 @@ TEST(Watch, IsPassedOverByTheLineTestAndTheResetRunAndEndsOnABreakInAPass) {
   };
   EXPECT_EQ(broken.Go(), 255) << "Ctrl-C during a pass is a break";
   EXPECT_EQ(broken.Finished, (std::vector<int>{0, 255}));
+}
+
+std::vector<std::uint8_t> Bytes(std::string_view text) { return {text.begin(), text.end()}; }
+
+TEST(Watch, AFileStillBeingWrittenStartsNoRun) {
+  const std::string finished_hex = ":0300300002337A1E\n:00000001FF\n";
+  for (const std::string& unfinished :
+       {std::string(), std::string(":0300300002337A1E\n"), std::string("S1060000010203F3\n")}) {
+    SCOPED_TRACE(unfinished);
+    WatchRun run({"fw.hex", "-watch", "-nosound"});
+    run.Platform.Files.Contents = Bytes(finished_hex);
+    run.Watch.Results = {platform::WatchResult::Changed, platform::WatchResult::Changed};
+    int wait = 0;
+    run.Watch.OnWait = [&] {
+      ++wait;
+      run.Platform.Files.Contents = Bytes(wait == 1 ? unfinished : finished_hex);
+    };
+    EXPECT_EQ(run.Go(), 0);
+    EXPECT_EQ(run.Finished, (std::vector<int>{0, 0})) << "one run for the finished file, none for the unfinished";
+    const std::string& out = run.Platform.Console.Out;
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\a'), 0) << "nothing refused: " << out;
+    const std::string changed_line = "file 'fw.hex' changed at ";
+    const std::size_t changed = out.find(changed_line);
+    ASSERT_NE(changed, std::string::npos) << out;
+    EXPECT_EQ(out.find(changed_line, changed + 1), std::string::npos) << "one changed line: " << out;
+  }
+}
+
+TEST(Watch, EachChangedLineCarriesTheCrcOfTheImageItProgramsSoBuildsCanBeToldApart) {
+  WatchRun run({"fw.bin", "-watch", "-nosound"});
+  const std::vector<std::vector<std::uint8_t>> builds = {{1, 2, 3}, {1, 2, 4}, {1, 2, 4}};
+  run.Platform.Files.Contents = builds[0];
+  run.Watch.Results = {platform::WatchResult::Changed, platform::WatchResult::Changed};
+  std::size_t wait = 0;
+  run.Watch.OnWait = [&] { run.Platform.Files.Contents = builds[++wait]; };
+  ASSERT_EQ(run.Go(), 0);
+  const std::string& out = run.Platform.Console.Out;
+  std::size_t at = 0;
+  for (std::size_t build = 1; build < builds.size(); ++build) {
+    std::vector<std::uint8_t> memory(8192, 0);
+    std::copy(builds[build].begin(), builds[build].end(), memory.begin());
+    char crc[16];
+    std::snprintf(crc, sizeof crc, "%08X", ReferenceCrc32(memory));
+    const std::string line_end = std::string(", crc32 ") + crc + "\r\n";
+    at = out.find(line_end, at);
+    ASSERT_NE(at, std::string::npos) << "build " << build << " (" << crc << ") in: " << out;
+    ++at;
+  }
+}
+
+TEST(Watch, ABreakWhileARunReleasesItsDevicesEndsTheWatch) {
+  WatchRun run({"fw.bin", "-watch", "-nosound"});
+  run.Platform.Files.Contents = {1, 2, 3};
+  run.Watch.Results = {platform::WatchResult::Changed};
+  const int code = app::RunAndWatch(run.Platform.Services, app::ReadCommandLine(run.Platform.Args), run.Port, run.Watch,
+                                    [&](int code) {
+                                      run.Platform.Break.Raised = true;  // Ctrl-C while the board is saved
+                                      run.Finished.push_back(code);
+                                      return code;
+                                    });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(run.Finished, std::vector<int>{0}) << "no run after the break";
+  EXPECT_TRUE(run.Platform.Console.Out.ends_with("All done\r\nend of watch\r\n")) << run.Platform.Console.Out;
+}
+
+TEST(UnfinishedImage, IsAnEmptyFileOrRecordsWithoutTheirEnd) {
+  struct Case {
+    std::string Text;
+    bool Unfinished;
+  };
+  const std::vector<Case> cases = {
+      {"", true},
+      {std::string(1, '\0'), false},
+      {"plain text that is no record\n", false},
+      {":0300300002337A1F\n", true},
+      {":0300300002337A1F\n:000000", true},
+      {":0300300002337A1F\r\n:00000001FF\r\n", false},
+      {":0300300002337a1f\n  :00000001ff  \n\n", false},
+      {"S00600004844521B\nS1060000010203F3\n", true},
+      {"S1060000010203F3\nS9030000FC\n", false},
+      {"S1060000010203F3\nS5030001FB\n", false},
+      {"S5030001FB\nS1060000010203F3\n", true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(app::LooksUnfinished(Bytes(c.Text)), c.Unfinished) << c.Text;
+  }
+  // A file that begins as records do is records, whatever follows: until its end record comes, it is being written.
+  std::vector<std::uint8_t> begun = Bytes(":0300300002337A1F\n");
+  begun.push_back(0xFF);
+  EXPECT_TRUE(app::LooksUnfinished(begun));
+  // A binary image, and an ELF file, are finished whatever they hold.
+  EXPECT_FALSE(app::LooksUnfinished(std::vector<std::uint8_t>{0x3A, 0x00, 0xFF, 0x12}));
+  EXPECT_FALSE(app::LooksUnfinished(std::vector<std::uint8_t>{0x7F, 'E', 'L', 'F', 1, 1, 1, 0}));
 }
 
 }  // namespace

@@ -1,18 +1,64 @@
 #pragma once
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "temp_dir.h"
+
 namespace emuload::testing {
+
+/// The user and group id of nobody, whom the permission tests run as.
+inline constexpr uid_t kNobody = 65534;
+
+/// Takes nobody's ids, without root's other groups; for a child after fork.
+inline bool BecomeNobody() { return ::setgroups(0, nullptr) == 0 && ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0; }
+
+/// Whether nobody may run `path`: asked as nobody, in a child, so every
+/// folder on the way and the file's own mode count.
+inline bool NobodyCanRun(const std::string& path) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::_exit(BecomeNobody() && ::access(path.c_str(), X_OK) == 0 ? 0 : 1);
+  }
+  int status = 0;
+  return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+/// `binary` where nobody can run it: itself when nobody can reach it, else
+/// a copy in a folder of this process's that every user may enter. The
+/// build may lie where only its owner can go (a clone in root's home, a
+/// private temporary folder). One copy a binary, removed with the process.
+inline std::string RunnableByNobody(const std::string& binary) {
+  static std::map<std::string, std::string> copies;
+  static const TempDir shared;
+  if (NobodyCanRun(binary)) {
+    return binary;
+  }
+  const auto known = copies.find(binary);
+  if (known != copies.end()) {
+    return known->second;
+  }
+  // Numbered, as two binaries may share a name.
+  std::string copy =
+      shared.Path(std::to_string(copies.size()) + "-" + std::filesystem::path(binary).filename().string());
+  std::error_code ignored;
+  std::filesystem::permissions(shared.Path(""), std::filesystem::perms(0755), ignored);
+  std::filesystem::copy_file(binary, copy, ignored);
+  std::filesystem::permissions(copy, std::filesystem::perms(0755), ignored);
+  copies.emplace(binary, copy);
+  return copy;
+}
 
 /// How a child process ended and what it printed.
 struct ChildResult {
@@ -30,7 +76,7 @@ class Child {
     std::map<std::string, std::string> Env;  ///< EMULOAD_* settings; others are cleared
     std::optional<std::string> StdinPath;    ///< default /dev/null
     std::optional<std::string> StdinData;    ///< fed through a pipe, then closed
-    bool AsNobody = false;                   ///< drop root before exec (for permission tests)
+    bool AsNobody = false;                   ///< as root: run as nobody, from a copy where needed (permission tests)
     std::optional<std::string> StdoutPath;   ///< standard output to this file instead of a pipe
     bool StdinPipe = false;                  ///< standard input from a pipe fed by `WriteInput`
     std::vector<int> Closed;                 ///< standard streams (0, 1, 2) closed before exec
@@ -38,6 +84,10 @@ class Child {
 
   /// Runs `binary` (the emuload under test unless given) with `args`.
   Child(const std::vector<std::string>& args, const Options& options, std::string binary = EMULOAD_BINARY) {
+    const bool as_nobody = options.AsNobody && ::geteuid() == 0;
+    if (as_nobody) {
+      binary = RunnableByNobody(binary);
+    }
     int out[2];
     int err[2];
     int in[2] = {-1, -1};
@@ -70,11 +120,8 @@ class Child {
       for (const auto& [name, value] : options.Env) {
         ::setenv(name.c_str(), value.c_str(), 1);
       }
-      if (options.AsNobody && ::geteuid() == 0) {
-        constexpr int kNobody = 65534;
-        if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
-          ::_exit(126);
-        }
+      if (as_nobody && !BecomeNobody()) {
+        ::_exit(126);
       }
       std::vector<char*> argv;
       argv.push_back(binary.data());

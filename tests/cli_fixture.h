@@ -7,21 +7,17 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "child_process.h"
 #include "temp_dir.h"
+#include "whole_file.h"
 
 namespace emuload::testing {
-
-inline std::vector<std::uint8_t> ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 inline void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary);
@@ -63,16 +59,18 @@ class Cli : public ::testing::Test {
     }
     ::chmod(dir.Path("").c_str(), 0755);
     const std::string copy = dir.Path("emuload-setuid");
-    {
-      std::ifstream in(EMULOAD_BINARY, std::ios::binary);
-      std::ofstream out(copy, std::ios::binary);
-      out << in.rdbuf();
-    }
-    return ::chmod(copy.c_str(), 04755) == 0 ? copy : "";
+    std::error_code failed;
+    std::filesystem::copy_file(EMULOAD_BINARY, copy, failed);
+    return !failed && ::chmod(copy.c_str(), 04755) == 0 ? copy : "";
   }
   TempDir dir;
   std::string board = dir.Path("board.bin");
   std::string trace = dir.Path("trace.vcd");
 };
+
+/// Whole-program runs that need more than the build: runs as nobody and
+/// setuid copies when started as root, strace, the machine's /run/lock.
+/// CTest labels them `system`; the `Cli` runs take seconds and are `unit`.
+class CliSystem : public Cli {};
 
 }  // namespace emuload::testing

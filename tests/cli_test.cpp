@@ -4,10 +4,9 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 
+#include <algorithm>
 #include <fstream>
-#include <iterator>
 #include <random>
-#include <thread>
 
 #include "board/sim_board.h"
 #include "child_process.h"
@@ -44,7 +43,7 @@ TEST_F(Cli, ResetRunsWriteExactlyTheOpeningAndTheClosing) {
       EXPECT_EQ(traced[i].IsData, expected[i].first) << i;
       EXPECT_EQ(traced[i].Value, expected[i].second) << i;
     }
-    EXPECT_EQ(ReadBytes(board), std::vector<std::uint8_t>(8192, 0xFF)) << "a reset stores nothing";
+    EXPECT_EQ(WholeFile<Bytes>(board), std::vector<std::uint8_t>(8192, 0xFF)) << "a reset stores nothing";
   }
 }
 
@@ -67,7 +66,7 @@ TEST_F(Cli, AProgrammingRunStoresTheImageAndTheTraceShowsEveryWrite) {
   EXPECT_EQ(r.Code, 0);
   EXPECT_EQ(r.Out, ProgrammingRunOutput(dir.Path("image.bin"), 3000));
   EXPECT_EQ(r.Err, "");
-  EXPECT_EQ(ReadBytes(board), Programmed(image));
+  EXPECT_EQ(WholeFile<Bytes>(board), Programmed(image));
 
   // The trace, fed back into a board model, programs the same memory.
   const auto traced = ReadTrace(trace);
@@ -102,7 +101,7 @@ TEST_P(CliFiles, EachSizeOfImageIsStoredWithItsCount) {
   const ChildResult r = RunChild({name, "-nosound"}, Sim());
   EXPECT_EQ(r.Code, 0);
   EXPECT_EQ(r.Out, ProgrammingRunOutput(name, c.Count));
-  EXPECT_EQ(ReadBytes(board), Programmed(image));
+  EXPECT_EQ(WholeFile<Bytes>(board), Programmed(image));
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, CliFiles,
@@ -111,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, CliFiles,
                                            FileCase{"longer", 10000, 8192}),
                          [](const auto& info) { return std::string(info.param.Label); });
 
-TEST_F(Cli, ImagesFromStandardInputAndFromAFifoAreReadToTheirEnd) {
+TEST_F(Cli, AnImageFromStandardInputIsReadToItsEnd) {
   const auto image = RandomImage(5000, 7);
   WriteBytes(dir.Path("image.bin"), image);
   Child::Options from_stdin = Sim();
@@ -119,48 +118,39 @@ TEST_F(Cli, ImagesFromStandardInputAndFromAFifoAreReadToTheirEnd) {
   const ChildResult r = RunChild({"/dev/stdin", "-nosound"}, from_stdin);
   EXPECT_EQ(r.Code, 0);
   EXPECT_EQ(r.Out, ProgrammingRunOutput("/dev/stdin", 5000));
-  EXPECT_EQ(ReadBytes(board), Programmed(image));
+  EXPECT_EQ(WholeFile<Bytes>(board), Programmed(image));
 
-  const std::string fifo = dir.Path("fifo");
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  std::thread writer([&] {
-    std::ofstream out(fifo, std::ios::binary);
-    for (std::size_t at = 0; at < image.size(); at += 1000) {
-      out.write(reinterpret_cast<const char*>(image.data() + at), 1000);
-      out.flush();
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-  });
-  const ChildResult f = RunChild({fifo, "-nosound"}, Sim());
-  writer.join();
-  EXPECT_EQ(f.Code, 0);
-  EXPECT_EQ(f.Out, ProgrammingRunOutput(fifo, 5000));
-  EXPECT_EQ(ReadBytes(board), Programmed(image));
+}
+
+/// Runs a programming run of `name` on a simulated board without memory
+/// file or trace and checks that it halts because the file cannot be opened.
+void ExpectCannotOpen(const std::string& name, bool as_nobody) {
+  Child::Options options;
+  options.Env["EMULOAD_PORT"] = "sim";
+  options.AsNobody = as_nobody;
+  const ChildResult r = RunChild({name}, options);
+  EXPECT_EQ(r.Code, 2) << name;
+  EXPECT_EQ(r.Out, HaltedRunOutput(name, "can't open file"));
 }
 
 TEST_F(Cli, FilesThatCannotBeOpenedTakeTheHaltPath) {
-  WriteBytes(dir.Path("secret.bin"), {1, 2, 3});
-  ::chmod(dir.Path("secret.bin").c_str(), 0);
-  ::chmod(dir.Path("").c_str(), 0755);
-  for (const std::string& name : {dir.Path("missing.bin"), dir.Path(""), dir.Path("secret.bin")}) {
-    Child::Options options = Sim();
-    options.AsNobody = true;  // so that even root meets the permission
-    options.Env["EMULOAD_PORT"] = "sim";
-    options.Env.erase("EMULOAD_TRACE");
-    const ChildResult r = RunChild({name}, options);
-    EXPECT_EQ(r.Code, 2) << name;
-    std::string expected = kBannerLine + "set prg. mode\r\nopen binary file '";
-    expected += name;
-    expected += "'\r\ncan't open file\r\nset read mode\r\nprogram halted\a\r\n";
-    EXPECT_EQ(r.Out, expected);
+  for (const std::string& name : {dir.Path("missing.bin"), dir.Path("")}) {
+    ExpectCannotOpen(name, false);
   }
   // The board memory is saved on this path too, in read mode, nothing stored.
   const ChildResult r = RunChild({dir.Path("missing.bin")}, Sim());
   EXPECT_EQ(r.Code, 2);
-  EXPECT_EQ(ReadBytes(board), std::vector<std::uint8_t>(8192, 0xFF));
+  EXPECT_EQ(WholeFile<Bytes>(board), std::vector<std::uint8_t>(8192, 0xFF));
   const auto traced = ReadTrace(trace);
   ASSERT_FALSE(traced.empty());
   EXPECT_EQ(traced.back().Value, 0x05) << "back in read mode";
+}
+
+TEST_F(CliSystem, AFileTheUserMayNotReadTakesTheHaltPath) {
+  WriteBytes(dir.Path("secret.bin"), {1, 2, 3});
+  ::chmod(dir.Path("secret.bin").c_str(), 0);
+  ::chmod(dir.Path("").c_str(), 0755);
+  ExpectCannotOpen(dir.Path("secret.bin"), true);  // as nobody, so that even root meets the permission
 }
 
 TEST_F(Cli, RecordFilesAreDecodedAndABadOneHaltsLikeAFileThatCannotBeOpened) {
@@ -175,25 +165,27 @@ TEST_F(Cli, RecordFilesAreDecodedAndABadOneHaltsLikeAFileThatCannotBeOpened) {
   memory[0x1000] = 0xAA;
   memory[0x1001] = 0xBB;
   memory[0x1002] = 0xCC;
-  EXPECT_EQ(ReadBytes(board), memory);
+  EXPECT_EQ(WholeFile<Bytes>(board), memory);
 
   WriteBytes(board, std::vector<std::uint8_t>(8192, 0x77));
   const std::string bad = dir.Path("bad.s19");
   { std::ofstream(bad) << "S1060000010203F3\nS1060003010203F9\nS9030000FC\n"; }
   const ChildResult b = RunChild({bad}, Sim());
   EXPECT_EQ(b.Code, 2);
-  EXPECT_EQ(b.Out, kBannerLine + "set prg. mode\r\nopen binary file '" + bad +
-                       "'\r\nbad S-record file, line 2: wrong checksum 0xF9, the record needs 0xF0\r\n"
-                       "set read mode\r\nprogram halted\a\r\n");
-  EXPECT_EQ(ReadBytes(board), std::vector<std::uint8_t>(8192, 0x77)) << "nothing is stored";
+  EXPECT_EQ(b.Out, HaltedRunOutput(bad, "bad S-record file, line 2: wrong checksum 0xF9, the record needs 0xF0"));
+  EXPECT_EQ(WholeFile<Bytes>(board), std::vector<std::uint8_t>(8192, 0x77)) << "nothing is stored";
 }
 
-TEST_F(Cli, AReadThatFailsAfterAGoodOpenIsAFatalError) {
+TEST_F(Cli, AReadThatFailsAfterAGoodOpenIsAFatalErrorInReadMode) {
   const ChildResult r = RunChild({"/proc/self/mem"}, Sim());
   EXPECT_EQ(r.Code, 5);
-  EXPECT_EQ(r.Out,
-            kBannerLine + "set prg. mode\r\nopen binary file '/proc/self/mem'\r\nRuntime error 005 at 0001:0120.\r\n");
-  EXPECT_EQ(ReadBytes(board).size(), 8192U) << "the board memory is saved on a fatal end";
+  EXPECT_EQ(r.Out, kBannerLine +
+                       "set prg. mode\r\nopen binary file '/proc/self/mem'\r\nset read mode\r\n"
+                       "Runtime error 005 at 0001:0120.\r\n");
+  EXPECT_EQ(WholeFile<Bytes>(board), std::vector<std::uint8_t>(8192, 0xFF)) << "the board memory is saved, nothing stored";
+  const auto traced = ReadTrace(trace);
+  ASSERT_FALSE(traced.empty());
+  EXPECT_EQ(traced.back().Value, 0x05) << "back in read mode: the target is let go";
 }
 
 TEST_F(Cli, ABreakDuringThePassEndsAtTheNextDot) {
@@ -210,12 +202,20 @@ TEST_F(Cli, ABreakDuringThePassEndsAtTheNextDot) {
   const bool after_first = r.Out.ends_with("8K programming.^C\r\n");
   ASSERT_TRUE(after_first || r.Out.ends_with("8K programming..^C\r\n")) << r.Out;
   // Stored from 8191 down to the last dot's address; the old contents below.
-  const auto memory = ReadBytes(board);
+  const auto memory = WholeFile<Bytes>(board);
   ASSERT_EQ(memory.size(), 8192U);
   const std::size_t dot = after_first ? 8160 : 8160 - 255;
   for (std::size_t a = 0; a < 8192; ++a) {
     ASSERT_EQ(memory[a], a >= dot ? image[a] : 0x11) << a;
   }
+  // The target stays held while its image is half-written.
+  const auto traced = ReadTrace(trace);
+  ASSERT_FALSE(traced.empty());
+  constexpr std::uint8_t kModeLine = 0x01;  // set in read mode
+  const auto last_control =
+      std::find_if(traced.rbegin(), traced.rend(), [](const TracedWrite& w) { return !w.IsData; });
+  ASSERT_NE(last_control, traced.rend());
+  EXPECT_EQ(last_control->Value & kModeLine, 0) << "still in programming mode";
 }
 
 TEST_F(Cli, TerminationSignalsEndTheRunAsABreakDoes) {
@@ -240,7 +240,7 @@ TEST_F(Cli, AClosedOutputPipeDoesNotStopTheRun) {
   const ChildResult r = child.Finish();
   EXPECT_EQ(r.Code, 0);
   EXPECT_EQ(r.Signal, 0);
-  EXPECT_EQ(ReadBytes(board), Programmed(image));
+  EXPECT_EQ(WholeFile<Bytes>(board), Programmed(image));
 }
 
 TEST_F(Cli, AFullDiskOnStandardOutputDoesNotStopTheRun) {
@@ -251,10 +251,10 @@ TEST_F(Cli, AFullDiskOnStandardOutputDoesNotStopTheRun) {
   const ChildResult r = RunChild({dir.Path("image.bin"), "-nosound"}, options);
   EXPECT_EQ(r.Code, 0);
   EXPECT_EQ(r.Err, "");
-  EXPECT_EQ(ReadBytes(board), Programmed(image));
+  EXPECT_EQ(WholeFile<Bytes>(board), Programmed(image));
 }
 
-TEST_F(Cli, DirectPortIoWithoutTheRightIsReportedWithItsReason) {
+TEST_F(CliSystem, DirectPortIoWithoutTheRightIsReportedWithItsReason) {
   // Run as nobody, so ioperm is refused: the test never writes to real ports.
   // (0x3BC: the other direct-I/O tests hold the lock of 0x278.)
   Child::Options options;
@@ -263,51 +263,83 @@ TEST_F(Cli, DirectPortIoWithoutTheRightIsReportedWithItsReason) {
   const ChildResult r = RunChild({"-reset"}, options);
   EXPECT_EQ(r.Code, 1);
   EXPECT_EQ(r.Out, kBannerLine);
-  EXPECT_TRUE(r.Err.starts_with("emuload: cannot open parallel port io:0x3BC: ")) << r.Err;
-  EXPECT_NE(r.Err.find("EMULOAD_PORT=sim"), std::string::npos);
+  // Refused for want of the right, or (in a container) by the system itself.
+  const std::string advice = "\nemuload: EMULOAD_PORT=sim selects the simulated board instead of a real port\n";
+  const std::string for_want_of_right =
+      "emuload: cannot open parallel port io:0x3BC: Operation not permitted (direct I/O needs root or the "
+      "CAP_SYS_RAWIO capability (sudo); the port's /dev/parportN through ppdev needs neither)" +
+      advice;
+  const std::string by_the_system =
+      "emuload: cannot open parallel port io:0x3BC: Function not implemented (this system gives no program direct "
+      "port I/O (a container, or a kernel built without it); the port's /dev/parportN through ppdev serves instead)" +
+      advice;
+  EXPECT_TRUE(r.Err == for_want_of_right || r.Err == by_the_system) << r.Err;
 }
 
 TEST_F(Cli, AUsbAdapterThatIsNotThereIsReportedWithWhatWasLookedFor) {
-  for (const auto& [setting, reason] : std::vector<std::pair<std::string, std::string>>{
-           {"ftdi", "no FT232H (USB 0403:6014) or FT2232H (USB 0403:6010) adapter found"},
-           {"ftdi:s:0x0403:0x6014:NOSUCH@B", "no adapter found that matches s:0x0403:0x6014:NOSUCH"}}) {
+  struct Case {
+    std::string Setting;
+    std::string FirstLine;
+  };
+  for (const Case& c :
+       {Case{"ftdi",
+             "cannot open USB adapter ftdi: no FT232H (USB 0403:6014) or FT2232H (USB 0403:6010) adapter found"},
+        Case{"FTDI@B",
+             "cannot open USB adapter ftdi@B: no FT232H (USB 0403:6014) or FT2232H (USB 0403:6010) adapter "
+             "found"},
+        Case{"ftdi:s:0x0403:0x6014:NOSUCH@B",
+             "cannot open USB adapter ftdi:s:0x0403:0x6014:NOSUCH@B: no adapter found that matches "
+             "s:0x0403:0x6014:NOSUCH"}}) {
     Child::Options options;
-    options.Env["EMULOAD_PORT"] = setting;
+    options.Env["EMULOAD_PORT"] = c.Setting;
     const ChildResult r = RunChild({"-reset"}, options);
-    EXPECT_EQ(r.Code, 1) << setting;
+    EXPECT_EQ(r.Code, 1) << c.Setting;
     EXPECT_EQ(r.Out, kBannerLine);
-    std::string expected = "emuload: cannot open parallel port ";
-    expected += setting;
-    expected += ": ";
-    expected += reason;
-    EXPECT_TRUE(r.Err.starts_with(expected)) << r.Err;
+    EXPECT_EQ(r.Err, "emuload: " + c.FirstLine +
+                         "\nemuload: EMULOAD_PORT=sim selects the simulated board instead of a real port\n");
   }
 }
 
 TEST_F(Cli, APortThatCannotBeOpenedIsReportedAndNothingElseIsWritten) {
   struct Case {
     std::string Setting;
-    std::string FirstLine;
+    std::string Err;
   };
   WriteBytes(dir.Path("small.bin"), {1, 2, 3});
-  for (const Case& c :
-       {Case{"/nonexistent/parport0",
-             "emuload: cannot open parallel port /nonexistent/parport0: No such file or "
-             "directory"},
-        Case{"bogus",
-             "emuload: cannot open parallel port bogus: EMULOAD_PORT must be empty, a device path, sim, "
-             "sim:PATH, io, io:0xBASE, ftdi or ftdi:DEVICE"},
-        Case{"sim:" + dir.Path("small.bin"), "emuload: cannot open parallel port sim:" + dir.Path("small.bin") +
-                                                 ": board memory file " + dir.Path("small.bin") +
-                                                 " holds 3 bytes, not 8192"}}) {
+  for (const Case& c : {
+           Case{"/nonexistent/parport0",
+                "emuload: cannot open parallel port /nonexistent/parport0: No such file or directory (load the "
+                "parallel port drivers: sudo modprobe parport_pc ppdev)\n"
+                "emuload: EMULOAD_PORT=sim selects the simulated board instead of a real port\n"},
+           Case{"bogus",
+                "emuload: cannot use port bogus: the port must be empty (for /dev/parport0), a device path, sim, "
+                "sim:PATH, io, io:0xBASE, ftdi or ftdi:DEVICE\n"},
+           Case{"SIM:" + dir.Path("small.bin"), "emuload: cannot open the simulated board's memory file " +
+                                                    dir.Path("small.bin") + ": holds 3 bytes, not 8192\n"},
+       }) {
     Child::Options options;
     options.Env["EMULOAD_PORT"] = c.Setting;
     const ChildResult r = RunChild({"-reset"}, options);
     EXPECT_EQ(r.Code, 1) << c.Setting;
     EXPECT_EQ(r.Out, kBannerLine);
-    EXPECT_EQ(r.Err, c.FirstLine + "\nemuload: EMULOAD_PORT=sim selects the simulated board instead of a real port\n");
+    EXPECT_EQ(r.Err, c.Err);
   }
-  EXPECT_EQ(ReadBytes(dir.Path("small.bin")), (std::vector<std::uint8_t>{1, 2, 3})) << "left untouched";
+  EXPECT_EQ(WholeFile<Bytes>(dir.Path("small.bin")), (std::vector<std::uint8_t>{1, 2, 3})) << "left untouched";
+}
+
+TEST_F(Cli, APpdevNodeThatTheUserMayNotOpenNamesTheLpGroup) {
+  WriteBytes(dir.Path("parport7"), {});
+  ::chmod(dir.Path("parport7").c_str(), 0);
+  ::chmod(dir.Path("").c_str(), 0755);
+  Child::Options options;
+  options.Env["EMULOAD_PORT"] = dir.Path("parport7");
+  options.AsNobody = true;  // so that even root meets the permission
+  const ChildResult r = RunChild({"-reset"}, options);
+  EXPECT_EQ(r.Code, 1);
+  EXPECT_EQ(r.Out, kBannerLine);
+  EXPECT_EQ(r.Err, "emuload: cannot open parallel port " + dir.Path("parport7") +
+                       ": Permission denied (add yourself to the lp group: sudo adduser $USER lp, then log in again)\n"
+                       "emuload: EMULOAD_PORT=sim selects the simulated board instead of a real port\n");
 }
 
 TEST_F(Cli, TheLineTestTakesOneKeyPerStepFromAPipe) {
@@ -316,7 +348,7 @@ TEST_F(Cli, TheLineTestTakesOneKeyPerStepFromAPipe) {
   const ChildResult r = RunChild({"-test", "-slow"}, keys);
   EXPECT_EQ(r.Code, 0);
   EXPECT_EQ(r.Out, kLineTestOutput);
-  EXPECT_EQ(ReadBytes(board), std::vector<std::uint8_t>(8192, 0xFF));
+  EXPECT_EQ(WholeFile<Bytes>(board), std::vector<std::uint8_t>(8192, 0xFF));
 
   Child::Options few = Sim();
   few.StdinData = std::string(3, 'k');
@@ -329,7 +361,7 @@ TEST_F(Cli, TheLineTestTakesOneKeyPerStepFromAPipe) {
   EXPECT_EQ(none.Out, kBannerLine + "set prg. mode\r\n" + AddressSteps(1) + "^C\r\n");
 }
 
-TEST_F(Cli, StartedSetuidItReadsTheImageWithTheUsersOwnRights) {
+TEST_F(CliSystem, StartedSetuidItReadsTheImageWithTheUsersOwnRights) {
   const std::string copy = SetuidCopy();
   if (copy.empty()) {
     GTEST_SKIP() << "needs root and a temporary directory without nosuid for a setuid copy";

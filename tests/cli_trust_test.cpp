@@ -10,7 +10,6 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 
 #include "child_process.h"
@@ -21,17 +20,11 @@
 namespace emuload::testing {
 namespace {
 
-constexpr int kNobody = 65534;
 /// Long enough for a run that is not meant to wait to have ended, or for
 /// the one-second waiting notice to have appeared.
 constexpr int kPatienceMs = 10'000;
 
 bool Mentions(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-std::string Text(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 /// Holds an advisory lock on `path` as another run would.
 class HeldLock {
@@ -78,8 +71,8 @@ TEST_F(Cli, ATraceThatNamesTheImageOrTheMemoryIsRefusedAndNothingIsTouched) {
     EXPECT_EQ(r.Code, 1) << c.Trace;
     EXPECT_EQ(r.Out, kBannerLine) << "no port write, no message on the console";
     EXPECT_TRUE(Mentions(r.Err, "is " + c.Named)) << r.Err;
-    EXPECT_EQ(ReadBytes(dir.Path("mine.bin")), image);
-    EXPECT_EQ(ReadBytes(board), std::vector<std::uint8_t>(8192, 0x44));
+    EXPECT_EQ(WholeFile<Bytes>(dir.Path("mine.bin")), image);
+    EXPECT_EQ(WholeFile<Bytes>(board), std::vector<std::uint8_t>(8192, 0x44));
   }
 }
 
@@ -111,7 +104,7 @@ TEST_F(Cli, TwoRunsOnOneBoardMemoryFileTakeTurns) {
   const ChildResult program = second.Finish();
   EXPECT_EQ(program.Code, 0) << program.Err;
   EXPECT_EQ(program.Out, ProgrammingRunOutput(dir.Path("image.bin"), 8192));
-  EXPECT_EQ(ReadBytes(board), image) << "the programmed image is what stays";
+  EXPECT_EQ(WholeFile<Bytes>(board), image) << "the programmed image is what stays";
 }
 
 /// A closed standard stream is never handed to a file that emuload opens.
@@ -122,9 +115,9 @@ TEST_F(Cli, AClosedStandardStreamIsNeverHandedToAFile) {
   no_output.Closed = {1};
   const ChildResult r = RunChild({dir.Path("image.bin"), "-nosound"}, no_output);
   EXPECT_EQ(r.Code, 0);
-  EXPECT_TRUE(Text(trace).starts_with("$comment")) << "the console text went into the trace";
+  EXPECT_TRUE(WholeFile(trace).starts_with("$comment")) << "the console text went into the trace";
   EXPECT_EQ(ReadTrace(trace).size(), 5U + 8192 * 21 + 10);
-  EXPECT_EQ(ReadBytes(board), Programmed(image));
+  EXPECT_EQ(WholeFile<Bytes>(board), Programmed(image));
 
   // Standard input closed: the line test reads its keys from /dev/null, not
   // from a file opened in its place. Held at the board memory's lock, the
@@ -160,7 +153,7 @@ TEST_F(Cli, TheMemoryFileKeepsItsModeOwnerAndLink) {
   struct stat link_info {};
   ASSERT_EQ(::lstat(board.c_str(), &link_info), 0);
   EXPECT_TRUE(S_ISLNK(link_info.st_mode)) << "the link was replaced by a plain file";
-  EXPECT_EQ(ReadBytes(real), image);
+  EXPECT_EQ(WholeFile<Bytes>(real), image);
   struct stat info {};
   ASSERT_EQ(::stat(real.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0600U);
@@ -172,7 +165,7 @@ TEST_F(Cli, TheMemoryFileKeepsItsModeOwnerAndLink) {
 
 /// The new memory is written into a file without a name and linked into
 /// place only when complete, so a kill during the save leaves nothing.
-TEST_F(Cli, TheNewMemoryHasNoNameUntilItIsComplete) {
+TEST_F(CliSystem, TheNewMemoryHasNoNameUntilItIsComplete) {
   if (::access("/usr/bin/strace", X_OK) != 0) {
     GTEST_SKIP() << "strace is not installed";
   }
@@ -185,7 +178,7 @@ TEST_F(Cli, TheNewMemoryHasNoNameUntilItIsComplete) {
     return child.Finish();
   }();
   ASSERT_EQ(r.Code, 0) << r.Err;
-  const std::string calls = Text(dir.Path("calls.log"));
+  const std::string calls = WholeFile(dir.Path("calls.log"));
   EXPECT_TRUE(Mentions(calls, "O_TMPFILE")) << calls;
   EXPECT_TRUE(Mentions(calls, "linkat(")) << calls;
   std::istringstream lines(calls);
@@ -195,32 +188,37 @@ TEST_F(Cli, TheNewMemoryHasNoNameUntilItIsComplete) {
   EXPECT_EQ(dir.Entries(), std::vector<std::string>({"board.bin", "calls.log"}));
 }
 
-/// A memory file that could not be saved at the end stops the run at the
-/// start, before any port write: a slow pass is never thrown away.
-TEST_F(Cli, AMemoryThatCouldNotBeSavedEndsTheRunAtOnce) {
+/// Runs a slow pass on the board memory `memory`, which could not be saved
+/// at the end, and checks that the run stops at the start, before any port
+/// write, giving `reason`: a slow pass is never thrown away.
+void ExpectUnsavableMemoryEndsTheRunAtOnce(const TempDir& dir, const std::string& memory, bool as_nobody,
+                                           const std::string& reason) {
   WriteBytes(dir.Path("image.bin"), RandomImage(8192, 15));
-  ASSERT_EQ(::mkdir(dir.Path("locked").c_str(), 0755), 0);
+  Child::Options options;
+  options.Env["EMULOAD_PORT"] = "sim:" + memory;
+  options.Env["EMULOAD_TRACE"] = dir.Path("t.vcd");
+  options.AsNobody = as_nobody;
+  const auto start = std::chrono::steady_clock::now();
+  const ChildResult r = RunChild({dir.Path("image.bin"), "-slow", "-nosound"}, options);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << "no slow pass first";
+  EXPECT_EQ(r.Code, 1) << memory;
+  EXPECT_EQ(r.Out, kBannerLine) << "no port write";
+  EXPECT_TRUE(Mentions(r.Err, reason)) << r.Err;
+  EXPECT_FALSE(std::filesystem::exists(dir.Path("t.vcd")));
+}
+
+TEST_F(Cli, AMemoryThatCouldNotBeSavedEndsTheRunAtOnce) {
+  ExpectUnsavableMemoryEndsTheRunAtOnce(dir, dir.Path("nodir/board.bin"), false, "No such file or directory");
+  ExpectUnsavableMemoryEndsTheRunAtOnce(dir, dir.Path(std::string(250, 'm')), false, "no room for the temporary file");
+  ExpectUnsavableMemoryEndsTheRunAtOnce(dir, LongPathIn(dir, 4092), false,
+                                        "the path leaves no room for the temporary file");
+}
+
+TEST_F(CliSystem, AMemoryInAFolderTheUserMayNotWriteEndsTheRunAtOnce) {
+  ASSERT_EQ(::mkdir(dir.Path("locked").c_str(), 0555), 0);
   ASSERT_EQ(::chmod(dir.Path("").c_str(), 0755), 0);
-  struct Case {
-    std::string Memory;
-    bool AsNobody;
-    std::string Reason;
-  };
-  for (const Case& c : {Case{dir.Path("nodir/board.bin"), false, "No such file or directory"},
-                        Case{dir.Path("locked/board.bin"), true, "Permission denied"},
-                        Case{dir.Path(std::string(250, 'm')), false, "no room for the temporary file"}}) {
-    Child::Options options;
-    options.Env["EMULOAD_PORT"] = "sim:" + c.Memory;
-    options.Env["EMULOAD_TRACE"] = dir.Path("t.vcd");
-    options.AsNobody = c.AsNobody;
-    const auto start = std::chrono::steady_clock::now();
-    const ChildResult r = RunChild({dir.Path("image.bin"), "-slow", "-nosound"}, options);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << "no slow pass first";
-    EXPECT_EQ(r.Code, 1) << c.Memory;
-    EXPECT_EQ(r.Out, kBannerLine) << "no port write";
-    EXPECT_TRUE(Mentions(r.Err, c.Reason)) << r.Err;
-    EXPECT_FALSE(std::filesystem::exists(dir.Path("t.vcd")));
-  }
+  // As nobody, so that even root meets the permission.
+  ExpectUnsavableMemoryEndsTheRunAtOnce(dir, dir.Path("locked/board.bin"), true, "Permission denied");
 }
 
 /// Ctrl-\ ends a run as a break does: the memory saved, the trace whole.
@@ -236,13 +234,13 @@ TEST_F(Cli, QuitEndsTheLineTestAsABreak) {
   EXPECT_EQ(r.Code, 255);
   EXPECT_EQ(r.Signal, 0);
   EXPECT_TRUE(r.Out.ends_with("^C\r\n")) << r.Out;
-  EXPECT_EQ(ReadBytes(board), std::vector<std::uint8_t>(8192, 0xFF)) << "the memory is saved";
-  EXPECT_TRUE(Text(trace).ends_with("\n"));
+  EXPECT_EQ(WholeFile<Bytes>(board), std::vector<std::uint8_t>(8192, 0xFF)) << "the memory is saved";
+  EXPECT_TRUE(WholeFile(trace).ends_with("\n"));
   EXPECT_FALSE(ReadTrace(trace).empty());
 }
 
 /// Direct I/O writes only to parallel ports, whoever starts it.
-TEST_F(Cli, DirectIoRefusesABaseThatIsNotAParallelPort) {
+TEST_F(CliSystem, DirectIoRefusesABaseThatIsNotAParallelPort) {
   const std::string setuid = SetuidCopy();
   for (const std::string& binary : {std::string(EMULOAD_BINARY), setuid}) {
     if (binary.empty()) {
@@ -266,7 +264,7 @@ TEST_F(Cli, DirectIoRefusesABaseThatIsNotAParallelPort) {
 
 /// Started setuid, a device path is opened with the user's own rights: a
 /// file the user may not see gives the same answer whether it exists or not.
-TEST_F(Cli, StartedSetuidADevicePathIsOpenedWithTheUsersRights) {
+TEST_F(CliSystem, StartedSetuidADevicePathIsOpenedWithTheUsersRights) {
   const std::string setuid = SetuidCopy();
   if (setuid.empty()) {
     GTEST_SKIP() << "needs root and a temporary directory without nosuid for a setuid copy";
@@ -282,15 +280,15 @@ TEST_F(Cli, StartedSetuidADevicePathIsOpenedWithTheUsersRights) {
     const ChildResult r = child.Finish();
     EXPECT_EQ(r.Code, 1);
     const std::string first_line = r.Err.substr(0, r.Err.find('\n'));
-    reasons.push_back(first_line.substr(first_line.rfind(": ") + 2));
+    reasons.push_back(first_line.substr(first_line.find(path + ": ") + path.size() + 2));
   }
-  EXPECT_EQ(reasons[0], "Permission denied");
+  EXPECT_EQ(reasons[0], "Permission denied (add yourself to the lp group: sudo adduser $USER lp, then log in again)");
   EXPECT_EQ(reasons[0], reasons[1]);
 }
 
 /// Every run on one port takes the one lock in /run/lock, whatever its
 /// environment, says that it waits, and refuses a lock that is not a file.
-TEST_F(Cli, DirectIoTakesOneLockWhateverTheEnvironment) {
+TEST_F(CliSystem, DirectIoTakesOneLockWhateverTheEnvironment) {
   const std::string lock = "/run/lock/emuload-port-0x278.lock";
   if (::access("/run/lock", W_OK) != 0) {
     GTEST_SKIP() << "/run/lock is not writable here";

@@ -1,8 +1,9 @@
 #!/bin/bash
-# Builds the Debian package the Debian way (dpkg-buildpackage with debhelper)
-# from a copy of the source, checks it with lintian (no error, no warning),
-# installs it with apt-get, uses it, and removes it again, checking that
-# nothing is left.
+# Builds the Debian package the Debian way (dpkg-buildpackage with debhelper,
+# the build's own tests included) from a copy of the source in a folder that
+# only its owner may enter, as a clone in root's home is; checks it with
+# lintian (no error, no warning), installs it with apt-get, uses it, and
+# removes it again, checking that nothing is left.
 set -euo pipefail
 source_dir=$1
 skip() {
@@ -19,17 +20,22 @@ if dpkg -s emuload > /dev/null 2>&1; then
   exit 77
 fi
 work=$(mktemp -d)
+chmod 700 "$work"
 trap 'rm -rf "$work"; dpkg -s emuload > /dev/null 2>&1 && apt-get remove -y --purge emuload emuload-gui > /dev/null 2>&1 || true' EXIT
 mkdir "$work/emuload"
 # The source without build trees or version control, as a source package holds it.
 tar -C "$source_dir" --exclude='./build*' --exclude=./.git --exclude=./obj-* -cf - . | tar -xf - -C "$work/emuload"
-(cd "$work/emuload" && DEB_BUILD_OPTIONS=nocheck dpkg-buildpackage -us -uc > "$work/build.log" 2>&1) ||
+(cd "$work/emuload" && DEB_BUILD_OPTIONS="parallel=$(nproc)" dpkg-buildpackage -us -uc > "$work/build.log" 2>&1) ||
   { tail -n 40 "$work/build.log"; exit 1; }
+grep -q "tests passed" "$work/build.log" || { echo "the package build ran no tests"; exit 1; }
 deb=$(ls "$work"/emuload_*_*.deb)
 gui_deb=$(ls "$work"/emuload-gui_*_*.deb)
 echo "built $(basename "$deb") and $(basename "$gui_deb")"
 [ "$(dpkg-deb -f "$deb" Package)" = emuload ] || { echo "the package is not named emuload"; exit 1; }
 dpkg-deb -c "$deb" | grep -q 'usr/share/man/man1/emuload.1.gz' || { echo "the manual page is not compressed"; exit 1; }
+# (grep reads the whole listing: one that stops at the first match ends dpkg-deb with SIGPIPE.)
+grep -c 'usr/share/bash-completion/completions/emuload$' <<< "$(dpkg-deb -c "$deb")" > /dev/null ||
+  { echo "no bash completion in the package"; exit 1; }
 
 # lintian on the source and the binary package: no error and no warning.
 findings=$(lintian --fail-on none "$work"/emuload_*.changes 2>&1 | grep -E '^(E|W):' || true)

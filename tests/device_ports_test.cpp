@@ -5,19 +5,14 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 #include "fakes.h"
 #include "port/io_port.h"
 #include "temp_dir.h"
+#include "whole_file.h"
 
 namespace emuload::testing {
 namespace {
-
-std::string Contents(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 TEST(DevicePorts, TheSimulatedBoardReportsProtocolViolationsAtTheEnd) {
   FakeClock clock;
@@ -80,13 +75,54 @@ TEST(DevicePorts, ATraceThatNamesTheImageOrTheMemoryIsRefusedBeforeAnythingIsWri
     EXPECT_NE(opened.Error().Reason.find("is " + c.Named), std::string::npos) << opened.Error().Reason;
     EXPECT_EQ(ports.Finish(1), 1);
   }
-  EXPECT_EQ(Contents(dir.Path("image.bin")), "image bytes");
-  EXPECT_EQ(Contents(dir.Path("board.bin")), std::string(8192, '\x33'));
+  EXPECT_EQ(WholeFile(dir.Path("image.bin")), "image bytes");
+  EXPECT_EQ(WholeFile(dir.Path("board.bin")), std::string(8192, '\x33'));
 
   // A trace at the path of an image that does not exist yet is removed again.
   port::DevicePorts ports({"sim", dir.Path("new.bin").c_str(), dir.Path("new.bin")}, clock, console);
   EXPECT_FALSE(ports.OpenPort());
   EXPECT_FALSE(std::filesystem::exists(dir.Path("new.bin")));
+}
+
+TEST(DevicePorts, AnOpenFailureNamesTheDeviceAndOnlyARealPortsFailureOffersTheSimulatedBoard) {
+  TempDir dir;
+  FakeClock clock;
+  FakeConsole console;
+  { std::ofstream(dir.Path("small.bin")) << "abc"; }
+  const std::string sim_advice = "EMULOAD_PORT=sim selects the simulated board instead of a real port";
+  struct Case {
+    std::string Setting;
+    std::string Reason;
+    std::string Advice;
+  };
+  for (const Case& c :
+       {Case{dir.Path("parport0"),
+             "cannot open parallel port " + dir.Path("parport0") +
+                 ": No such file or directory (load the parallel port drivers: sudo modprobe parport_pc ppdev)",
+             sim_advice},
+        Case{"io:0x3F8",
+             "cannot open parallel port io:0x3F8: not a parallel port; direct I/O writes only at the standard bases "
+             "0x378, 0x278 and 0x3BC or at a range that /proc/ioports names as a parallel port, so that it never "
+             "reaches another device's registers",
+             sim_advice},
+        Case{"sim:" + dir.Path("small.bin"),
+             "cannot open the simulated board's memory file " + dir.Path("small.bin") + ": holds 3 bytes, not 8192",
+             ""},
+        Case{"Sim:", "cannot use port Sim:: a file name must follow sim:", ""}}) {
+    port::DevicePorts ports({c.Setting.c_str(), nullptr, std::nullopt}, clock, console);
+    const Result<link::Port*> opened = ports.OpenPort();
+    ASSERT_FALSE(opened) << c.Setting;
+    EXPECT_EQ(opened.Error().Reason, c.Reason);
+    EXPECT_EQ(opened.Error().Advice, c.Advice) << c.Setting;
+    EXPECT_EQ(ports.Finish(1), 1);
+  }
+  const std::string trace = dir.Path("no/trace.vcd");
+  port::DevicePorts traced({"sim", trace.c_str(), std::nullopt}, clock, console);
+  const Result<link::Port*> opened = traced.OpenPort();
+  ASSERT_FALSE(opened);
+  EXPECT_EQ(opened.Error().Reason, "cannot open trace file " + trace + ": No such file or directory");
+  EXPECT_EQ(opened.Error().Advice, "");
+  EXPECT_EQ(traced.Finish(1), 1);
 }
 
 TEST(IoPort, AcceptsOnlyBasesThatAreParallelPorts) {

@@ -17,6 +17,13 @@ inline std::string ProgrammingRunOutput(const std::string& name, unsigned count)
          "All done\r\n";
 }
 
+/// Console output of a programming run of `name` that halts on its input
+/// with `reason` ("can't open file", or what is wrong in a record file).
+inline std::string HaltedRunOutput(const std::string& name, const std::string& reason) {
+  return kBannerLine + "set prg. mode\r\nopen binary file '" + name + "'\r\n" + reason +
+         "\r\nset read mode\r\nprogram halted\a\r\n";
+}
+
 inline const std::string kResetRunOutput =
     kBannerLine + "set prg. mode\r\nreseting emulator & MCS\r\nset read mode\r\nAll done\r\n";
 

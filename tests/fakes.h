@@ -24,16 +24,22 @@ namespace emuload::testing {
 /// Nanoseconds in one millisecond, for the fake clock's times.
 inline constexpr std::uint64_t kNsPerMs = 1'000'000;
 
-/// A clock that moves only when waited on, by exactly the wait.
+/// A clock that moves only when waited on, by exactly the wait. It keeps
+/// how deep in timed passes it is, and whether each wait was in one.
 class FakeClock final : public platform::Clock {
  public:
   std::uint64_t NowNs() override { return Now; }
   void WaitMs(std::uint16_t ms) override {
     Waits.push_back(ms);
+    WaitsInTimedPass.push_back(TimedPassDepth > 0);
     Now += ms * kNsPerMs;
   }
+  void BeginTimedPass() override { ++TimedPassDepth; }
+  void EndTimedPass() override { --TimedPassDepth; }
   std::uint64_t Now = 0;
   std::vector<std::uint16_t> Waits;
+  std::vector<bool> WaitsInTimedPass;
+  int TimedPassDepth = 0;
 };
 
 /// Records standard output byte for byte; `OnWrite` may raise a break.
@@ -157,7 +163,7 @@ class RecordingPort final : public link::Port, public link::PortSource {
       OnOpen();
     }
     if (!OpenError.empty()) {
-      return Failure{"/dev/parport9: " + OpenError, OpenErrorNumber};
+      return Failure{"cannot open parallel port /dev/parport9: " + OpenError, OpenErrorNumber, OpenAdvice};
     }
     return static_cast<link::Port*>(this);
   }
@@ -166,6 +172,7 @@ class RecordingPort final : public link::Port, public link::PortSource {
   std::function<void()> OnOpen;
   std::string OpenError;
   int OpenErrorNumber = 0;
+  std::string OpenAdvice = "EMULOAD_PORT=sim selects the simulated board instead of a real port";
   long FailAfter = -1;
   int Opens = 0;
 

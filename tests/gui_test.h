@@ -15,6 +15,14 @@ class GuiTest : public QObject {
   static void StepsThroughTheLineTestWithNext();
   static void StopEndsTheLineTestAsABreak();
   static void AMissingFileShowsTheReasonOfTheCommandLine();
+  static void TheWindowFollowsTheEventsWhateverTheConsoleText();
+  static void TheImagePanelGivesTheFiguresOfInfoAndMapsTheRanges();
+  static void ARefusedHighRomOffersTheBaseThatLoadsItAndTakesIt();
+  static void ThePortsComeFromTheCoresListAndAreLookedForAgain();
+  static void ARememberedPortThatIsAbsentIsKeptAndARunOnItRefused();
+  static void HelpShowsTheUsageTheWiringAndTheVersion();
+  static void TheLogKeepsLinesApartShowsUtf8NamesAndStaysBounded();
+  static void AnImageNamedLikeAWordIsAFileAndTheOptionsWaitDuringARun();
 };
 
 }  // namespace emuload::testing

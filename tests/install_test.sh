@@ -9,7 +9,8 @@ cmake --install "$build" --prefix "$work/prefix" > /dev/null
 bin=$work/prefix/bin/emuload
 doc=$work/prefix/share/doc/emuload
 page=$work/prefix/share/man/man1/emuload.1
-for f in "$bin" "$page" "$doc/README.md" "$doc/LICENSE" "$doc/examples/counting.bin"; do
+completion=$work/prefix/share/bash-completion/completions/emuload
+for f in "$bin" "$page" "$completion" "$doc/README.md" "$doc/LICENSE" "$doc/examples/counting.bin"; do
   [ -f "$f" ] || { echo "not installed: $f"; exit 1; }
 done
 [ -x "$doc/examples/make-examples" ] || { echo "make-examples lost its execute bit"; exit 1; }
@@ -28,4 +29,5 @@ fi
 if command -v lexgrog > /dev/null; then
   grep -q "emuload - " <<< "$(lexgrog "$page")" || { echo "lexgrog finds no NAME line"; exit 1; }
 fi
-echo "install: binary, manual page, docs and examples installed and working"
+bash -c "source '$completion' && complete -p emuload" > /dev/null || { echo "the installed completion does not load"; exit 1; }
+echo "install: binary, manual page, completion, docs and examples installed and working"

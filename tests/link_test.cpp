@@ -135,6 +135,22 @@ TEST_F(LinkTest, SlowModeWaitsInsideEachPulseAndAfterEachModeSwitch) {
   EXPECT_EQ(platform.Clock.Waits, (std::vector<std::uint16_t>{1, 1}));
 }
 
+TEST_F(LinkTest, ASlowPassIsATimedPassOfTheHoldClockOnlyInSlowMode) {
+  ASSERT_TRUE(link.OpenLink());
+  {
+    const platform::TimedPass fast = link.TimeSlowPass();
+    EXPECT_EQ(platform.Clock.TimedPassDepth, 0) << "without -slow there are no holds to time";
+  }
+  flags.SlowMode = true;
+  {
+    const platform::TimedPass slow = link.TimeSlowPass();
+    link.SetData(0x11);
+    EXPECT_EQ(platform.Clock.TimedPassDepth, 1);
+  }
+  EXPECT_EQ(platform.Clock.TimedPassDepth, 0) << "the pass ends with its scope";
+  EXPECT_EQ(platform.Clock.WaitsInTimedPass, std::vector<bool>{true});
+}
+
 TEST_F(LinkTest, TheModeMessageFollowsTheSlowWait) {
   ASSERT_TRUE(link.OpenLink());
   flags.SlowMode = true;

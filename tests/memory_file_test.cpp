@@ -6,19 +6,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
-#include <iterator>
 
 #include "fakes.h"
 #include "temp_dir.h"
+#include "whole_file.h"
 
 namespace emuload::testing {
 namespace {
-
-std::string Contents(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 board::Memory Pattern() {
   board::Memory memory{};
@@ -60,7 +56,7 @@ TEST_F(MemoryFileTest, RefusesAFileOfAnotherSizeOrKindAndLeavesItAlone) {
   const auto opened = Open(path, memory);
   ASSERT_FALSE(opened);
   EXPECT_NE(opened.Error().Reason.find("3 bytes"), std::string::npos) << opened.Error().Reason;
-  EXPECT_EQ(Contents(path), "abc");
+  EXPECT_EQ(WholeFile(path), "abc");
   ASSERT_EQ(::mkdir(dir.Path("sub").c_str(), 0755), 0);
   EXPECT_FALSE(Open(dir.Path("sub"), memory)) << "a directory";
   ASSERT_EQ(::mkfifo(dir.Path("fifo").c_str(), 0600), 0);
@@ -76,7 +72,66 @@ TEST_F(MemoryFileTest, AFileThatCouldNotBeSavedIsRefusedWhenOpened) {
   const auto too_long = Open(long_name, memory);
   ASSERT_FALSE(too_long);
   EXPECT_EQ(too_long.Error().ErrorNumber, ENAMETOOLONG) << too_long.Error().Reason;
+  // Every name short, the whole path long: the file could be opened, but
+  // the temporary file of its save could not be named.
+  const auto long_path = Open(LongPathIn(dir, 4092), memory);
+  ASSERT_FALSE(long_path);
+  EXPECT_EQ(long_path.Error().ErrorNumber, ENAMETOOLONG) << long_path.Error().Reason;
   EXPECT_EQ(dir.Entries(), std::vector<std::string>{}) << "nothing is made on the way";
+}
+
+TEST_F(MemoryFileTest, AFileThisRunMadeGoesUnlessItWasSaved) {
+  const std::string path = dir.Path("new.bin");
+  board::Memory memory{};
+  {
+    auto file = Open(path, memory);
+    ASSERT_TRUE(file);
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"new.bin"}) << "made to hold the lock";
+  }
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{}) << "a run that saved nothing leaves nothing";
+  {
+    auto file = Open(path, memory);
+    ASSERT_TRUE(file);
+    ASSERT_TRUE((*file)->Save(Pattern()));
+  }
+  {
+    auto again = Open(path, memory);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(memory, Pattern());
+  }
+  EXPECT_EQ(WholeFile(path).size(), 8192U) << "a file that was there before stays, saved or not";
+}
+
+TEST_F(MemoryFileTest, LeftoversOfKilledSavesAreSweptAndNothingElse) {
+  const std::string path = dir.Path("board.bin");
+  { std::ofstream(path, std::ios::binary) << std::string(8192, '\x33'); }
+  const std::vector<std::string> leftovers = {"board.bin.emuload-AbC123", "board.bin.emuload-zzzzzz"};
+  const std::vector<std::string> kept = {"board.bin",
+                                         "board.bin.backup",
+                                         "board.bin.emuload-abc",
+                                         "board.bin.emuload-ab_123",
+                                         "other.bin.emuload-AbC123",
+                                         "board.bin.emuload-dir123",
+                                         "board.bin.emuload-lnk123"};
+  for (const std::string& name : leftovers) {
+    std::ofstream(dir.Path(name), std::ios::binary) << std::string(8192, '\x44');
+  }
+  for (const char* name :
+       {"board.bin.backup", "board.bin.emuload-abc", "board.bin.emuload-ab_123", "other.bin.emuload-AbC123"}) {
+    std::ofstream(dir.Path(name)) << "keep";
+  }
+  ASSERT_EQ(::mkdir(dir.Path("board.bin.emuload-dir123").c_str(), 0755), 0);
+  ASSERT_EQ(::symlink("board.bin.backup", dir.Path("board.bin.emuload-lnk123").c_str()), 0);
+  board::Memory memory{};
+  {
+    auto file = Open(path, memory);
+    ASSERT_TRUE(file) << file.Error().Reason;
+    EXPECT_EQ(memory[0], 0x33) << "the memory file itself is read as always";
+  }
+  std::vector<std::string> expected = kept;
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(dir.Entries(), expected);
+  EXPECT_EQ(WholeFile(dir.Path("board.bin.backup")), "keep");
 }
 
 TEST_F(MemoryFileTest, TheSavedFileKeepsTheOldModeOwnerAndGroup) {
@@ -117,7 +172,7 @@ TEST_F(MemoryFileTest, ASymlinkIsFollowedAndItsTargetReplaced) {
   struct stat link_info {};
   ASSERT_EQ(::lstat(dir.Path("link.bin").c_str(), &link_info), 0);
   EXPECT_TRUE(S_ISLNK(link_info.st_mode)) << "the link stays a link";
-  const std::string saved = Contents(target);
+  const std::string saved = WholeFile(target);
   ASSERT_EQ(saved.size(), 8192U);
   EXPECT_EQ(static_cast<std::uint8_t>(saved[1]), 7);
 }
@@ -133,6 +188,7 @@ TEST_F(MemoryFileTest, AnEmptyFileIsABoardAsPoweredUp) {
 
 TEST_F(MemoryFileTest, TheFileIsHeldUntilTheHolderIsDone) {
   const std::string path = dir.Path("board.bin");
+  { std::ofstream{path}; }  // there before, so it stays when the holder is done
   board::Memory memory{};
   auto first = Open(path, memory);
   ASSERT_TRUE(first);

@@ -1,13 +1,14 @@
+#include "platform/posix_block_files.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
-#include <thread>
 
 #include "fakes.h"
-#include "platform/posix_block_files.h"
 #include "temp_dir.h"
 
 namespace emuload::testing {
@@ -26,26 +27,54 @@ TEST(PosixBlockFiles, OpensFilesAndRefusesMissingOnesAndDirectories) {
   EXPECT_EQ(*result, 3U);
 }
 
-TEST(PosixBlockFiles, TheServicesReadAcrossShortReadsFromAPipe) {
+/// A FIFO without a writer, a pipe that nobody writes to and a device
+/// would hold the open or the read for good, or give endless bytes: they
+/// are refused at once, as a directory is.
+TEST(PosixBlockFiles, AnythingButARegularFileIsRefusedWithoutWaiting) {
+  TempDir dir;
+  ASSERT_EQ(::mkfifo(dir.Path("fifo").c_str(), 0600), 0);
   int fds[2];
   ASSERT_EQ(::pipe(fds), 0);
-  std::thread writer([fd = fds[1]] {
-    for (int i = 0; i < 4; ++i) {
-      const char chunk[3] = {'x', 'y', 'z'};
-      EXPECT_EQ(::write(fd, chunk, sizeof chunk), 3);
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    ::close(fd);
-  });
-  FakePlatform p;
   platform::PosixBlockFiles files;
-  platform::Services services(platform::Devices{p.Console, p.Clock, p.Speaker, p.Keyboard, files, p.Break});
-  std::array<std::uint8_t, 100> buffer{};
-  const Result<std::size_t> result = services.ReadFile("/dev/fd/" + std::to_string(fds[0]), buffer, {1, 2});
+  for (const std::string& name : {dir.Path("fifo"), "/dev/fd/" + std::to_string(fds[0]), std::string("/dev/zero")}) {
+    const Status opened = files.Open(name);
+    ASSERT_FALSE(opened) << name;
+    EXPECT_EQ(opened.Error().Reason, "not a regular file") << name;
+  }
   ::close(fds[0]);
-  writer.join();
-  ASSERT_TRUE(result);
-  EXPECT_EQ(*result, 12U);
+  ::close(fds[1]);
+}
+
+/// The open flags of this process's descriptor for `path`, from
+/// /proc/self/fdinfo; -1 when no descriptor is open on it.
+long OpenFlagsOf(const std::string& path) {
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code ignored;
+    if (std::filesystem::read_symlink(entry.path(), ignored) != path) {
+      continue;
+    }
+    std::ifstream info("/proc/self/fdinfo/" + entry.path().filename().string());
+    for (std::string field; info >> field;) {
+      if (field == "flags:") {
+        std::string octal;
+        info >> octal;
+        return std::stol(octal, nullptr, 8);
+      }
+    }
+  }
+  return -1;
+}
+
+/// A regular file, opened without waiting, is read with reads that do wait
+/// for their bytes (a slow file system's).
+TEST(PosixBlockFiles, ARegularFileIsReadWithReadsThatWait) {
+  TempDir dir;
+  { std::ofstream(dir.Path("a.bin")) << "abc"; }
+  platform::PosixBlockFiles files;
+  ASSERT_TRUE(files.Open(dir.Path("a.bin")));
+  const long flags = OpenFlagsOf(dir.Path("a.bin"));
+  ASSERT_GE(flags, 0);
+  EXPECT_EQ(flags & O_NONBLOCK, 0);
 }
 
 TEST(PosixBlockFiles, AFailingReadGivesItsErrorNumber) {

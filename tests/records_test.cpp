@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,17 @@ using image::Format;
 
 std::vector<std::uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
 
+/// `text` as CP/M keeps it: Ctrl-Z up to the end of its last 128-byte block.
+std::string CpmPadded(std::string text) {
+  text.push_back('\x1A');
+  while (text.size() % 128 != 0) {
+    text.push_back('\x1A');
+  }
+  return text;
+}
+
+constexpr const char* kByteOrderMark = "\xEF\xBB\xBF";
+
 using Memory = std::array<std::uint8_t, 8192>;
 
 /// A file that decodes, and what it must leave where.
@@ -22,8 +34,9 @@ struct GoodCase {
   std::string Text;
   std::vector<std::pair<unsigned, std::uint8_t>> Stored;  // address, byte
   std::size_t DataBytes;
-  unsigned Lowest;
+  unsigned Lowest;  // image addresses
   unsigned Highest;
+  std::uint32_t Base = 0;
 };
 
 void PrintTo(const GoodCase& c, std::ostream* os) { *os << c.Label; }
@@ -35,8 +48,8 @@ TEST_P(GoodFiles, DecodeEachByteToItsAddressAndLeaveTheRestAlone) {
   const std::vector<std::uint8_t> text = Bytes(c.Text);
   ASSERT_EQ(image::FormatOf(text), c.Kind);
   Memory memory{};
-  const Result<image::Decoded> decoded = image::DecodeRecords(c.Kind, text, memory);
-  ASSERT_TRUE(decoded) << decoded.Error().Reason;
+  const Result<image::Decoded, image::Refusal> decoded = image::DecodeRecords(c.Kind, text, memory, c.Base);
+  ASSERT_TRUE(decoded) << image::RefusalText(decoded.Error());
   EXPECT_EQ(decoded->DataBytes, c.DataBytes);
   if (c.DataBytes > 0) {
     EXPECT_EQ(decoded->Lowest, c.Lowest);
@@ -91,7 +104,6 @@ INSTANTIATE_TEST_SUITE_P(Records, GoodFiles,
                                                1,
                                                1,
                                                1},
-                                           GoodCase{"intel_only_end", Format::IntelHex, ":00000001FF\n", {}, 0, 0, 0},
                                            GoodCase{"intel_same_byte_twice_and_top_address",
                                                     Format::IntelHex,
                                                     ":011FFF00DD04\n:011FFF00DD04\n:00000001FF\n\n",
@@ -129,12 +141,113 @@ INSTANTIATE_TEST_SUITE_P(Records, GoodFiles,
                                                     0x1F00}),
                          [](const auto& info) { return std::string(info.param.Label); });
 
+// Files as real writers make them: what editors, DOS and CP/M tools add
+// around the records is passed over.
+INSTANTIATE_TEST_SUITE_P(
+    AsWritten, GoodFiles,
+    ::testing::Values(GoodCase{"byte_order_mark",
+                               Format::IntelHex,
+                               std::string(kByteOrderMark) + ":0300300002337A1E\r\n:00000001FF\r\n",
+                               {{0x30, 0x02}, {0x31, 0x33}, {0x32, 0x7A}},
+                               3,
+                               0x30,
+                               0x32},
+                      GoodCase{"blank_first_lines",
+                               Format::IntelHex,
+                               "\n  \t\r\n:0300300002337A1E\n:00000001FF\n",
+                               {{0x30, 0x02}, {0x31, 0x33}, {0x32, 0x7A}},
+                               3,
+                               0x30,
+                               0x32},
+                      GoodCase{"cr_only_line_ends",
+                               Format::IntelHex,
+                               ":0300300002337A1E\r:0100000011EE\r:00000001FF\r",
+                               {{0x00, 0x11}, {0x30, 0x02}, {0x31, 0x33}, {0x32, 0x7A}},
+                               4,
+                               0x00,
+                               0x32},
+                      GoodCase{"trailing_blanks_and_no_last_line_end",
+                               Format::SRecord,
+                               "S1060000010203F3 \t\nS9030000FC\t",
+                               {{0, 1}, {1, 2}, {2, 3}},
+                               3,
+                               0,
+                               2},
+                      GoodCase{"final_ctrl_z",
+                               Format::IntelHex,
+                               ":0300300002337A1E\r\n:00000001FF\r\n\x1A",
+                               {{0x30, 0x02}, {0x31, 0x33}, {0x32, 0x7A}},
+                               3,
+                               0x30,
+                               0x32},
+                      GoodCase{"final_ctrl_z_on_the_end_line",
+                               Format::SRecord,
+                               "S1060000010203F3\r\nS9030000FC\x1A",
+                               {{0, 1}, {1, 2}, {2, 3}},
+                               3,
+                               0,
+                               2},
+                      GoodCase{"cpm_padding_to_128",
+                               Format::IntelHex,
+                               CpmPadded(":0300300002337A1E\r\n:00000001FF\r\n"),
+                               {{0x30, 0x02}, {0x31, 0x33}, {0x32, 0x7A}},
+                               3,
+                               0x30,
+                               0x32},
+                      GoodCase{"cpm_padding_of_a_whole_block",
+                               Format::SRecord,
+                               CpmPadded(std::string(107, '\n') + "S1060000010203F3\r\nS9030000FC\r\n"),
+                               {{0, 1}, {1, 2}, {2, 3}},
+                               3,
+                               0,
+                               2}),
+    [](const auto& info) { return std::string(info.param.Label); });
+
+// With a base, image address base + k lands at board address k.
+INSTANTIATE_TEST_SUITE_P(
+    WithABase, GoodFiles,
+    ::testing::Values(
+        GoodCase{"intel_rom_at_e000",
+                 Format::IntelHex,
+                 ":04E00000A9018D00E5\n:02FFFE0000E021\n:00000001FF\n",
+                 {{0x0000, 0xA9}, {0x0001, 0x01}, {0x0002, 0x8D}, {0x0003, 0x00}, {0x1FFE, 0x00}, {0x1FFF, 0xE0}},
+                 6,
+                 0xE000,
+                 0xFFFF,
+                 0xE000},
+        GoodCase{"srecord_rom_at_e000",
+                 Format::SRecord,
+                 "S106E00001020313\nS903E0001C\n",
+                 {{0x0000, 1}, {0x0001, 2}, {0x0002, 3}},
+                 3,
+                 0xE000,
+                 0xE002,
+                 0xE000},
+        GoodCase{"intel_linear_page_one",
+                 Format::IntelHex,
+                 ":020000040001F9\n:0100000011EE\n:00000001FF\n",
+                 {{0x0000, 0x11}},
+                 1,
+                 0x10000,
+                 0x10000,
+                 0x10000},
+        GoodCase{"base_that_is_not_aligned",
+                 Format::IntelHex,
+                 ":0300300002337A1E\n:00000001FF\n",
+                 {{0x00, 0x02}, {0x01, 0x33}, {0x02, 0x7A}},
+                 3,
+                 0x30,
+                 0x32,
+                 0x30}),
+    [](const auto& info) { return std::string(info.param.Label); });
+
 /// A file that starts as records but is refused, and what the reason says.
 struct BadCase {
   const char* Label;
   Format Kind;
   std::string Text;
   std::string Reason;
+  std::uint32_t Base = 0;
 };
 
 void PrintTo(const BadCase& c, std::ostream* os) { *os << c.Label; }
@@ -146,9 +259,10 @@ TEST_P(BadFiles, AreRefusedWithTheirLineAndReason) {
   const std::vector<std::uint8_t> text = Bytes(c.Text);
   ASSERT_EQ(image::FormatOf(text), c.Kind);
   Memory memory{};
-  const Result<image::Decoded> decoded = image::DecodeRecords(c.Kind, text, memory);
+  const Result<image::Decoded, image::Refusal> decoded = image::DecodeRecords(c.Kind, text, memory, c.Base);
   ASSERT_FALSE(decoded);
-  EXPECT_EQ(decoded.Error().Reason, c.Reason);
+  EXPECT_EQ(image::RefusalText(decoded.Error()), c.Reason);
+  EXPECT_EQ(decoded.Error().Kind, c.Kind);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -161,9 +275,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"intel_count_disagrees", Format::IntelHex, ":0400300002337A1D\n:00000001FF\n",
                 "line 1: the record says 4 data bytes but holds 3"},
         BadCase{"intel_past_8k", Format::IntelHex, ":01200000AA35\n:00000001FF\n",
-                "line 1: data at address 0x2000, outside 0x0000-0x1FFF"},
+                "line 1: data at address 0x2000, outside 0x0000-0x1FFF; -base=0x2000 loads it"},
         BadCase{"intel_linear_page_past_8k", Format::IntelHex, ":020000040001F9\n:01000000AA55\n:00000001FF\n",
-                "line 2: data at address 0x10000, outside 0x0000-0x1FFF"},
+                "line 2: data at address 0x10000, outside 0x0000-0x1FFF; -base=0x10000 loads it"},
         BadCase{"intel_overlap", Format::IntelHex, ":01001000AA45\n:01001000BB34\n:00000001FF\n",
                 "line 2: overlapping records give address 0x0010 both 0xAA and 0xBB"},
         BadCase{"intel_no_end", Format::IntelHex, ":01001000AA45\n", "no end-of-file record (:00000001FF)"},
@@ -178,7 +292,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"srecord_bad_digit", Format::SRecord, "S1060000010203F3\nS10600000102G3F3\nS9030000FC\n",
                 "line 2: 'G' is not a hex digit"},
         BadCase{"srecord_past_8k", Format::SRecord, "S1042000AA31\nS9030000FC\n",
-                "line 1: data at address 0x2000, outside 0x0000-0x1FFF"},
+                "line 1: data at address 0x2000, outside 0x0000-0x1FFF; -base=0x2000 loads it"},
         BadCase{"srecord_count_disagrees", Format::SRecord, "S1060000010203F3\nS5030002FA\nS9030000FC\n",
                 "line 2: the count record says 2 data records, but 1 came before it"},
         BadCase{"srecord_no_end", Format::SRecord, "S1060000010203F3\n",
@@ -188,12 +302,94 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"srecord_reserved_s4", Format::SRecord, "S4030000FC\nS9030000FC\n", "line 1: S4 records are reserved"}),
     [](const auto& info) { return std::string(info.param.Label); });
 
+// What no writer makes: refused wherever it is, with its line, never
+// programmed as text.
+INSTANTIATE_TEST_SUITE_P(
+    SurelyWrong, BadFiles,
+    ::testing::Values(
+        BadCase{"typo_in_line_1", Format::IntelHex, ":O300300002337A1E\n:00000001FF\n",
+                "line 1: 'O' is not a hex digit"},
+        BadCase{"typo_in_line_1_of_s_records", Format::SRecord, "S1060000010203FG\nS9030000FC\n",
+                "line 1: 'G' is not a hex digit"},
+        BadCase{"nul", Format::IntelHex, ":0300300002337A1E\n:00000001FF\n" + std::string(1, '\0'),
+                "line 3: a NUL byte (0x00) in a record file"},
+        BadCase{"nul_inside_a_record", Format::IntelHex, ":03003000" + std::string(1, '\0') + "2337A1E\n:00000001FF\n",
+                "line 1: a NUL byte (0x00) in a record file"},
+        BadCase{"form_feed", Format::SRecord, "S1060000010203F3\n\f\nS9030000FC\n",
+                "line 2: a form feed (0x0C) in a record file"},
+        BadCase{"byte_past_ascii", Format::IntelHex, ":0300300002337A1E\n:00000001FF\xC3\xA4\n",
+                "line 2: a byte 0xC3 in a record file"},
+        BadCase{"leading_space", Format::IntelHex, ":0300300002337A1E\n :00000001FF\n",
+                "line 2: a blank before the record (a record begins in the first column)"},
+        BadCase{"leading_tab_in_line_1", Format::SRecord, "\tS1060000010203F3\nS9030000FC\n",
+                "line 1: a blank before the record (a record begins in the first column)"},
+        BadCase{"tab_inside_a_record", Format::IntelHex, ":03003000\t02337A1E\n:00000001FF\n",
+                "line 1: a tab is not a hex digit"},
+        BadCase{"comment_before_the_records", Format::IntelHex, "; made by hand\n:0300300002337A1E\n:00000001FF\n",
+                "line 1: not an Intel HEX record (it must begin with ':')"},
+        BadCase{"comment_after_a_blank_line", Format::SRecord, "\r\n* header\r\nS1060000010203F3\r\nS9030000FC\r\n",
+                "line 2: not an S-record (it must begin with S and a digit)"},
+        BadCase{"ctrl_z_inside", Format::IntelHex, ":0300300002337A1E\n\x1A:00000001FF\n",
+                "line 2: a Ctrl-Z (0x1A) before the end of the file"},
+        BadCase{"two_ctrl_z_without_cpm_blocks", Format::IntelHex, ":0300300002337A1E\n:00000001FF\n\x1A\x1A",
+                "line 3: a Ctrl-Z (0x1A) before the end of the file"},
+        BadCase{"cr_only_line_numbers", Format::IntelHex, ":0300300002337A1E\r\r:00000001FE\r",
+                "line 3: wrong checksum 0xFE, the record needs 0xFF"},
+        BadCase{"type_04_with_an_address", Format::IntelHex, ":020010040000EA\n:00000001FF\n",
+                "line 1: a record of type 0x04 must have the address field 0x0000, not 0x0010"},
+        BadCase{"type_02_with_an_address", Format::IntelHex, ":020100021000EB\n:00000001FF\n",
+                "line 1: a record of type 0x02 must have the address field 0x0000, not 0x0100"},
+        BadCase{"s5_with_data", Format::SRecord, "S1060000010203F3\nS5050001AABB94\nS9030000FC\n",
+                "line 2: an S5 count record holds no data bytes, not 2"},
+        BadCase{"s6_with_data", Format::SRecord, "S1060000010203F3\nS605000001AA4F\n",
+                "line 2: an S6 count record holds no data bytes, not 1"},
+        BadCase{"intel_only_end", Format::IntelHex, ":00000001FF\n", "it holds no data"},
+        BadCase{"intel_empty_data_records", Format::IntelHex, ":00001000F0\n:00000001FF\n", "it holds no data"},
+        BadCase{"srecord_header_and_end", Format::SRecord, "S00600004844521B\nS9030000FC\n", "it holds no data"}),
+    [](const auto& info) { return std::string(info.param.Label); });
+
+// Data outside the window: the base that loads the file, when one does.
+INSTANTIATE_TEST_SUITE_P(
+    OutsideTheWindow, BadFiles,
+    ::testing::Values(BadCase{"rom_at_e000", Format::IntelHex, ":04E00000A9018D00E5\n:02FFFE0000E021\n:00000001FF\n",
+                              "line 1: data at address 0xE000, outside 0x0000-0x1FFF; -base=0xE000 loads it"},
+                      BadCase{"reset_vector_first", Format::IntelHex,
+                              ":02FFFE0000E021\n:04E00000A9018D00E5\n:00000001FF\n",
+                              "line 1: data at address 0xFFFE, outside 0x0000-0x1FFF; -base=0xE000 loads it"},
+                      BadCase{"srecords_at_e000", Format::SRecord, "S106E00001020313\nS903E0001C\n",
+                              "line 1: data at address 0xE000, outside 0x0000-0x1FFF; -base=0xE000 loads it"},
+                      BadCase{"the_wrong_base", Format::IntelHex, ":04E00000A9018D00E5\n:00000001FF\n",
+                              "line 1: data at address 0xE000, outside 0xC000-0xDFFF; -base=0xE000 loads it", 0xC000},
+                      BadCase{"data_in_two_windows", Format::IntelHex, ":0100000011EE\n:0120000022BD\n:00000001FF\n",
+                              "line 2: data at address 0x2000, outside 0x0000-0x1FFF"},
+                      BadCase{"below_the_base", Format::IntelHex, ":0100000011EE\n:04E00000A9018D00E5\n:00000001FF\n",
+                              "line 1: data at address 0x0000, outside 0xE000-0xFFFF", 0xE000},
+                      BadCase{"a_later_fault_comes_without_a_base", Format::IntelHex,
+                              ":04E00000A9018D00E5\n:00000001FE\n",
+                              "line 1: data at address 0xE000, outside 0x0000-0x1FFF"},
+                      BadCase{"no_end_record_comes_without_a_base", Format::SRecord, "S106E00001020313\n",
+                              "line 1: data at address 0xE000, outside 0x0000-0x1FFF"},
+                      BadCase{"an_overlap_in_the_other_window_comes_without_a_base", Format::IntelHex,
+                              ":04E00000A9018D00E5\n:01E00000AA75\n:00000001FF\n",
+                              "line 1: data at address 0xE000, outside 0x0000-0x1FFF"}),
+    [](const auto& info) { return std::string(info.param.Label); });
+
+TEST(BadFiles, TheSuggestedBaseIsGivenApartFromTheText) {
+  const std::vector<std::uint8_t> text = Bytes(":02FFFE0000E021\n:00000001FF\n");
+  Memory memory{};
+  const Result<image::Decoded, image::Refusal> decoded = image::DecodeRecords(Format::IntelHex, text, memory);
+  ASSERT_FALSE(decoded);
+  EXPECT_EQ(decoded.Error().Line, 1U);
+  EXPECT_EQ(decoded.Error().Reason, "data at address 0xFFFE, outside 0x0000-0x1FFF");
+  EXPECT_EQ(decoded.Error().SuggestedBase, std::optional<std::uint32_t>(0xE000));
+}
+
 TEST(BadFiles, ABadHexDigitIsNamedWithItsLine) {
   const std::vector<std::uint8_t> text = Bytes(":0300300002337A1E\n:03003000023X7A1E\n:00000001FF\n");
   Memory memory{};
-  const Result<image::Decoded> decoded = image::DecodeRecords(Format::IntelHex, text, memory);
+  const Result<image::Decoded, image::Refusal> decoded = image::DecodeRecords(Format::IntelHex, text, memory);
   ASSERT_FALSE(decoded);
-  EXPECT_EQ(decoded.Error().Reason, "line 2: 'X' is not a hex digit");
+  EXPECT_EQ(image::RefusalText(decoded.Error()), "line 2: 'X' is not a hex digit");
 }
 
 TEST(FormatOf, ARawImageIsNeverTakenForRecords) {
@@ -201,15 +397,47 @@ TEST(FormatOf, ARawImageIsNeverTakenForRecords) {
     const char* Label;
     std::vector<std::uint8_t> Head;
   };
-  std::vector<std::uint8_t> binary_colon = Bytes(":0300300002337A1E\n");
-  binary_colon.push_back(0x00);  // a binary that begins like a record
-  std::vector<std::uint8_t> binary_s = Bytes("S1060000010203F3\n");
-  binary_s.push_back(0xE5);
+  std::vector<std::uint8_t> binary_with_a_line = {0x02, 0x00, 0x30, '\n'};
+  for (const char ch : std::string(":0300300002337A1E\n")) {
+    binary_with_a_line.push_back(static_cast<std::uint8_t>(ch));  // a record-like line deep in a binary
+  }
+  binary_with_a_line.push_back(0xE5);
   for (const Case& c :
-       {Case{"empty", {}}, Case{"colon then binary", binary_colon}, Case{"S then binary", binary_s},
-        Case{"text that is no record", Bytes("Some notes\n")}, Case{"S without a digit", Bytes("SX0600\n")},
-        Case{"colon and prose", Bytes(": hello\n")}, Case{"8051 code", {0x02, 0x00, 0x30, 0x75, 0x81, 0x07}}}) {
+       {Case{"empty", {}}, Case{"text that is no record", Bytes("Some notes\n")},
+        Case{"S without a digit", Bytes("SX0600\n")}, Case{"8051 code", {0x02, 0x00, 0x30, 0x75, 0x81, 0x07}},
+        Case{"binary with a record-like line", binary_with_a_line}, Case{"only blank lines", Bytes("\n \r\n\t\n")},
+        Case{"text with a line that merely begins with a colon", Bytes("notes\n: hello\n")},
+        Case{"gzip", {0x1F, 0x8B, 0x08, 0x00}}}) {
     EXPECT_EQ(image::FormatOf(c.Head), Format::Raw) << c.Label;
+  }
+}
+
+TEST(FormatOf, TheFirstLineThatIsNotBlankDecides) {
+  struct Case {
+    const char* Label;
+    std::vector<std::uint8_t> Head;
+    Format Kind;
+  };
+  std::vector<std::uint8_t> colon_then_binary = Bytes(":0300300002337A1E\n");
+  colon_then_binary.push_back(0x00);
+  std::vector<std::uint8_t> s_then_binary = Bytes("S1060000010203F3\n");
+  s_then_binary.push_back(0xE5);
+  for (const Case& c : {
+           Case{"colon then binary", colon_then_binary, Format::IntelHex},
+           Case{"S and a digit then binary", s_then_binary, Format::SRecord},
+           Case{"colon and prose", Bytes(": hello\n"), Format::IntelHex},
+           // An 8080 image that starts with LDA (0x3A) and binary after it.
+           Case{"colon then binary", std::vector<std::uint8_t>{0x3A, 0x00, 0x20, 0xC3, 0x00, 0x01}, Format::Raw},
+           Case{"a typo after the colon", Bytes(":O3003000\n"), Format::IntelHex},
+           Case{"byte-order mark", Bytes(std::string(kByteOrderMark) + ":00000001FF\n"), Format::IntelHex},
+           Case{"blank lines first", Bytes("\r\n \t\r\nS9030000FC\r\n"), Format::SRecord},
+           Case{"leading blanks", Bytes("  :00000001FF\n"), Format::IntelHex},
+           Case{"lone CR line ends", Bytes("\rS9030000FC\r"), Format::SRecord},
+           Case{"a comment before records", Bytes("; image of the monitor\n:00000001FF\n"), Format::IntelHex},
+           Case{"a title before S-records", Bytes("monitor\r\nS9030000FC\r\n\x1A"), Format::SRecord},
+           Case{"ELF", {0x7F, 'E', 'L', 'F', 1, 1, 1}, Format::Elf},
+       }) {
+    EXPECT_EQ(image::FormatOf(c.Head), c.Kind) << c.Label;
   }
 }
 

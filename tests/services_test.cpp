@@ -102,6 +102,68 @@ TEST(Services, AnInterruptedReadGoesOnUnlessABreakIsPending) {
   EXPECT_EQ(p.Console.Out, "^C\r\n");
 }
 
+/// A slow file system: each read gives 512 bytes, and Ctrl-C comes while
+/// the first one is under way.
+class SlowFiles final : public platform::BlockFiles {
+ public:
+  explicit SlowFiles(FakeBreak& brk) : brk_(brk) {}
+  Status Open(const std::string& /*name*/) override { return {}; }
+  Result<std::size_t> ReadSome(std::span<std::uint8_t> buffer) override {
+    constexpr std::size_t kAnswer = 512;
+    if (++Reads == 1) {
+      brk_.Raised = true;
+    }
+    return std::min(buffer.size(), kAnswer);
+  }
+  int Reads = 0;
+
+ private:
+  FakeBreak& brk_;
+};
+
+TEST(Services, ABreakDuringAReadThatGivesItsBytesEndsTheProgramAfterThatRead) {
+  FakePlatform p;
+  SlowFiles files(p.Break);
+  platform::Services services(platform::Devices{p.Console, p.Clock, p.Speaker, p.Keyboard, files, p.Break});
+  std::array<std::uint8_t, 8192> buffer{};
+  try {
+    (void)services.ReadFile("slow.bin", buffer, {1, 2});
+    ADD_FAILURE() << "the break was not taken";
+  } catch (const ProgramEnd& end) {
+    EXPECT_EQ(end.Code, 255);
+  }
+  EXPECT_EQ(files.Reads, 1) << "no read after the break";
+  EXPECT_EQ(p.Console.Out, "^C\r\n");
+}
+
+TEST(Services, AFailedReadRunsTheLivingReadFailureStepBeforeTheFatalReport) {
+  FakePlatform p;
+  p.Files.ReadError = EIO;
+  std::array<std::uint8_t, 4> buffer{};
+  int steps = 0;
+  const auto read_and_report = [&] {
+    try {
+      (void)p.Services.ReadFile("x", buffer, {0x0001, 0x0120});
+      ADD_FAILURE() << "the read failure was not fatal";
+    } catch (const ProgramEnd& end) {
+      EXPECT_EQ(end.Code, EIO);
+    }
+  };
+  {
+    const platform::ReadFailureStep step(p.Services, [&] {
+      ++steps;
+      p.Services.WriteLine("set read mode");
+    });
+    read_and_report();
+  }
+  EXPECT_EQ(steps, 1);
+  EXPECT_EQ(p.Console.Out, "set read mode\r\nRuntime error 005 at 0001:0120.\r\n");
+  p.Console.Out.clear();
+  read_and_report();
+  EXPECT_EQ(steps, 1) << "the step goes with its object";
+  EXPECT_EQ(p.Console.Out, "Runtime error 005 at 0001:0120.\r\n");
+}
+
 TEST(Services, ASignalThatIsNoBreakDoesNotCountAsAKey) {
   FakePlatform p;
   p.Keyboard.Keys = {platform::KeyResult::Interrupted, platform::KeyResult::Key};

@@ -10,7 +10,8 @@ if ! command -v sigrok-cli >/dev/null; then
 fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-head -c 700 /dev/urandom > "$work/image.bin"
+# A raw image: random bytes after an 8051 jump (a random ':' first would make a record file).
+{ printf '\002'; head -c 699 /dev/urandom; } > "$work/image.bin"
 EMULOAD_PORT=sim EMULOAD_TRACE="$work/pass.vcd" "$emuload" "$work/image.bin" -nosound > /dev/null
 
 channels=clk=nAUTOFD

@@ -38,4 +38,17 @@ class TempDir {
   std::string path_;
 };
 
+/// A path of `length` bytes to `name` in `dir`, every name on the way short
+/// ("./" repeated), for limits on whole paths.
+inline std::string LongPathIn(const TempDir& dir, std::size_t length, const std::string& name = "board.bin") {
+  std::string path = dir.Path("");
+  if ((length - path.size() - name.size()) % 2 != 0) {
+    path += '/';
+  }
+  while (path.size() + name.size() < length) {
+    path += "./";
+  }
+  return path + name;
+}
+
 }  // namespace emuload::testing

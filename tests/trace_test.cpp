@@ -60,6 +60,26 @@ TEST(Trace, ConnectorLevelsUndoThePortsInversions) {
   EXPECT_FALSE(state.nSelectIn);
 }
 
+TEST(Trace, ATraceThatOutgrowsItsRoomKeepsEveryWriteInOrder) {
+  TempDir dir;
+  const std::string path = dir.Path("t.vcd");
+  port::VcdTrace trace(3);
+  ASSERT_TRUE(trace.Open(path));
+  std::vector<PortWrite> writes;
+  for (unsigned i = 0; i < 10; ++i) {
+    writes.push_back(i % 2 == 0 ? Data(static_cast<std::uint8_t>(i * 25)) : Control(static_cast<std::uint8_t>(i)));
+    trace.Record(writes.back().Reg, writes.back().Value, std::uint64_t{1000} * i);
+  }
+  ASSERT_TRUE(trace.Close());
+  const auto traced = ReadTrace(path);
+  ASSERT_EQ(traced.size(), writes.size());
+  for (std::size_t i = 0; i < writes.size(); ++i) {
+    EXPECT_EQ(traced[i].IsData, writes[i].Reg == link::PortRegister::Data) << i;
+    EXPECT_EQ(traced[i].Value, writes[i].Value) << i;
+    EXPECT_EQ(traced[i].TimeNs, std::uint64_t{1000} * i) << i;
+  }
+}
+
 TEST(Trace, AFileThatCannotBeMadeIsReported) {
   port::VcdTrace trace;
   EXPECT_FALSE(trace.Open("/nonexistent-dir/t.vcd"));

@@ -1,5 +1,9 @@
 #include "app/command_line.h"
 
+#include <array>
+#include <charconv>
+#include <utility>
+
 #include "text/text_utils.h"
 
 namespace emuload::app {
@@ -10,59 +14,113 @@ constexpr std::string_view kResetWord = "-reset";
 constexpr std::string_view kSlowWord = "-slow";
 constexpr std::string_view kNoSoundWord = "-nosound";
 constexpr std::string_view kWatchWord = "-watch";
+constexpr std::string_view kPortsWord = "-ports";
+constexpr std::string_view kInfoWord = "-info";
+constexpr std::array<std::string_view, 4> kHelpWords = {"--help", "-h", "-help", "-?"};
+constexpr std::array<std::string_view, 2> kVersionWords = {"--version", "-version"};
+constexpr std::string_view kPortOption = "-port=";
+constexpr std::string_view kBaseOption = "-base=";
+constexpr std::string_view kHexPrefix = "0x";
+constexpr int kHexRadix = 16;
+constexpr int kDecimalRadix = 10;
+
+template <std::size_t N>
+bool OneOf(const text::ShortString& word, const std::array<std::string_view, N>& words) {
+  for (const std::string_view candidate : words) {
+    if (word == candidate) {
+      return true;
+    }
+  }
+  return false;
+}
+
+/// Whether `word`, lowered, starts with `option`; the rest of the whole
+/// argument (its own letter case kept) goes to `value`.
+bool TakeValue(const text::ShortString& word, const std::string& whole, std::string_view option, std::string& value) {
+  if (!word.View().starts_with(option)) {
+    return false;
+  }
+  value = whole.substr(option.size());
+  return true;
+}
+
+RunKind KindOf(const text::ShortString& first) {
+  if (first == kTestWord) {
+    return RunKind::LineTest;
+  }
+  if (first == kResetWord) {
+    return RunKind::Reset;
+  }
+  if (OneOf(first, kHelpWords)) {
+    return RunKind::Help;
+  }
+  if (OneOf(first, kVersionWords)) {
+    return RunKind::Version;
+  }
+  if (first == kPortsWord) {
+    return RunKind::Ports;
+  }
+  if (first == kInfoWord) {
+    return RunKind::Info;
+  }
+  return RunKind::Program;
+}
 
 }  // namespace
+
+std::optional<std::uint32_t> ReadBaseAddress(std::string_view value) {
+  int radix = kDecimalRadix;
+  if (value.size() > kHexPrefix.size() && (value.starts_with("0x") || value.starts_with("0X"))) {
+    value.remove_prefix(kHexPrefix.size());
+    radix = kHexRadix;
+  }
+  if (value.empty() || value.front() == '+' || value.front() == '-') {
+    return std::nullopt;
+  }
+  std::uint32_t address = 0;
+  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), address, radix);
+  if (error != std::errc() || end != value.data() + value.size()) {
+    return std::nullopt;
+  }
+  return address;
+}
 
 CommandLine ReadCommandLine(const platform::Arguments& arguments) {
   CommandLine command_line;
   if (arguments.ArgCount() == 0) {
     return command_line;
   }
-  const text::ShortString first = text::LowerStr(arguments.ArgText(1));
-  if (first == kTestWord) {
-    command_line.Kind = RunKind::LineTest;
-  } else if (first == kResetWord) {
-    command_line.Kind = RunKind::Reset;
-  } else {
-    command_line.Kind = RunKind::Program;
+  command_line.Kind = KindOf(text::LowerStr(arguments.ArgText(1)));
+  unsigned options_from = 2;
+  if (command_line.Kind == RunKind::Program) {
     command_line.ImageFile = arguments.ArgWhole(1);
+  } else if (command_line.Kind == RunKind::Info && arguments.ArgCount() >= 2) {
+    command_line.ImageFile = arguments.ArgWhole(2);
+    options_from = 3;
   }
-  for (unsigned index = 2; index <= arguments.ArgCount(); ++index) {
+  for (unsigned index = options_from; index <= arguments.ArgCount(); ++index) {
     const text::ShortString word = text::LowerStr(arguments.ArgText(index));
+    const std::string whole = arguments.ArgWhole(index);
+    std::string value;
     if (word == kSlowWord) {
       command_line.Slow = true;
     } else if (word == kNoSoundWord) {
       command_line.NoSound = true;
     } else if (word == kWatchWord) {
       command_line.Watch = true;
+    } else if (TakeValue(word, whole, kPortOption, value)) {
+      command_line.Port = value;
+    } else if (TakeValue(word, whole, kBaseOption, value)) {
+      const std::optional<std::uint32_t> base = ReadBaseAddress(value);
+      command_line.Base = base.value_or(0);
+      command_line.BaseProblem =
+          base ? std::string()
+               : "-base=" + value +
+                     ": not an address; give -base=0xHEX (hexadecimal after 0x) or -base=DECIMAL, from 0 to "
+                     "0xFFFFFFFF";
     }
   }
   return command_line;
-}
-
-std::string Spelled(const CommandLine& command_line) {
-  std::string words;
-  switch (command_line.Kind) {
-    case RunKind::Missing:
-      return words;
-    case RunKind::LineTest:
-      words = kTestWord;
-      break;
-    case RunKind::Reset:
-      words = kResetWord;
-      break;
-    case RunKind::Program:
-      words = command_line.ImageFile;
-      break;
-  }
-  for (const auto& [set, word] : {std::pair{command_line.Slow, kSlowWord}, std::pair{command_line.NoSound, kNoSoundWord},
-                                  std::pair{command_line.Watch, kWatchWord}}) {
-    if (set) {
-      words += ' ';
-      words += word;
-    }
-  }
-  return words;
 }
 
 }  // namespace emuload::app

@@ -1,17 +1,23 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/arguments.h"
 
 namespace emuload::app {
 
-/// The run that the first argument asks for.
+/// What the first argument asks for.
 enum class RunKind {
   Missing,   ///< no argument at all
   LineTest,  ///< "-test"
   Reset,     ///< "-reset"
   Program,   ///< any other first argument: the image file
+  Help,      ///< "--help", "-h", "-help", "-?": the usage text, nothing touched
+  Version,   ///< "--version", "-version"
+  Ports,     ///< "-ports": the ports this machine offers, nothing claimed
+  Info,      ///< "-info IMAGE": what the image holds, no port touched
 };
 
 /// The command line, read once from the arguments: the run, the image file
@@ -19,19 +25,26 @@ enum class RunKind {
 /// the window all take it; the window makes one of its own.
 struct CommandLine {
   RunKind Kind = RunKind::Missing;
-  /// The image file of a programming run: the first argument as given.
+  /// The image file of a programming run (the first argument as given) or
+  /// of "-info" (the argument after it; empty when there is none).
   std::string ImageFile;
   bool Slow = false;     ///< "-slow"
   bool NoSound = false;  ///< "-nosound"
   bool Watch = false;    ///< "-watch"
+  /// "-port=VALUE": the port, as EMULOAD_PORT names one, and winning over it.
+  std::optional<std::string> Port;
+  /// "-base=ADDR": the image address that lands at board address 0.
+  std::uint32_t Base = 0;
+  /// Why the "-base=" given cannot be used; empty when it can (or none was given).
+  std::string BaseProblem;
 };
 
 /// Reads `arguments`: the first word, lowered, selects the run; the words
 /// after it, lowered, set the options they name, and any other is passed over.
 [[nodiscard]] CommandLine ReadCommandLine(const platform::Arguments& arguments);
 
-/// The words of a command line that asks for what `command_line` holds,
-/// for showing it to a person.
-[[nodiscard]] std::string Spelled(const CommandLine& command_line);
+/// Reads the value of "-base=": hexadecimal after "0x" or decimal, from 0 to
+/// 0xFFFFFFFF. Nothing for anything else.
+[[nodiscard]] std::optional<std::uint32_t> ReadBaseAddress(std::string_view value);
 
 }  // namespace emuload::app

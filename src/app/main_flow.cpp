@@ -18,17 +18,19 @@ constexpr std::uint16_t kLowToneSlowMs = 300;
 /// The settling wait that starts the closing sequence.
 constexpr std::uint16_t kFinishWaitMs = 10;
 
-/// `OpenLink`. A port that cannot be opened ends the run with code 1 and
-/// the reason, except that a break while waiting for the port (a claim or
-/// a lock that another run holds) ends it as a break.
+/// `OpenLink`. A port that cannot be opened ends the run with code 1, the
+/// reason and its advice, except that a break while waiting for the port (a
+/// claim or a lock that another run holds) ends it as a break.
 void OpenLinkOrEnd(platform::Services& services, link::Link& link) {
   const Status opened = link.OpenLink();
   if (opened) {
     return;
   }
   services.EndIfBreak();
-  services.ReportError("cannot open parallel port " + opened.Error().Reason);
-  services.ReportError("EMULOAD_PORT=sim selects the simulated board instead of a real port");
+  services.ReportError(opened.Error().Reason);
+  if (!opened.Error().Advice.empty()) {
+    services.ReportError(opened.Error().Advice);
+  }
   services.ExitProgram(exit_codes::kPortUnavailable);
 }
 
@@ -75,6 +77,11 @@ void MainFlow(platform::Services& services, const CommandLine& command_line, Run
   state.Flags.Verbose = command_line.Kind == RunKind::LineTest;
   state.Flags.ResetRequested = command_line.Kind == RunKind::Reset;
 
+  // A setting that cannot be used ends the run before the board is touched.
+  if (command_line.Kind == RunKind::Program && !command_line.BaseProblem.empty()) {
+    services.ReportError(command_line.BaseProblem);
+    services.ExitProgram(exit_codes::kPortUnavailable);
+  }
   OpenLinkOrEnd(services, state.Link);
   state.Link.ToggleMode();
 
@@ -85,7 +92,7 @@ void MainFlow(platform::Services& services, const CommandLine& command_line, Run
     if (state.Flags.ResetRequested) {
       services.WriteLine("reseting emulator & MCS");
     } else {
-      ProgramImage(services, state.Link, state.Image, command_line.ImageFile, state.Events);
+      ProgramImage(services, state.Link, state.Image, command_line.ImageFile, command_line.Base, state.Events);
     }
     DoneBeep(services, state.Flags);
   }

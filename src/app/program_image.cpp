@@ -1,11 +1,11 @@
 #include "app/program_image.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <vector>
 
 #include "app/end_codes.h"
-#include "image/records.h"
+#include "app/image_file.h"
+#include "image/hex_text.h"
+#include "image/loader.h"
 
 namespace emuload::app {
 namespace {
@@ -13,11 +13,8 @@ namespace {
 constexpr std::uint16_t kSettleMs = 10;
 /// A progress dot follows every address divisible by this (33 in a pass).
 constexpr unsigned kDotEvery = 255;
-/// The largest file of records read: far more than any 8 KB image needs
-/// (one-byte records of the whole memory take some 125 KB).
-constexpr std::size_t kMaxRecordFile = std::size_t{1} << 20;
-/// How much more of a record file each read asks for.
-constexpr std::size_t kRecordReadChunk = std::size_t{64} << 10;
+
+static_assert(image::kImageBytes == link::kMemorySize, "the loader fills the board's whole memory");
 
 /// Returns the board to read mode and ends the run as for a file that
 /// cannot be opened, after `reason`.
@@ -29,29 +26,36 @@ constexpr std::size_t kRecordReadChunk = std::size_t{64} << 10;
   services.ExitProgram(exit_codes::kCannotOpenImage);
 }
 
-std::string AddressRange(const image::Decoded& decoded) {
-  if (decoded.DataBytes == 0) {
-    return "no data";
-  }
-  char range[32];
-  std::snprintf(range, sizeof range, "0x%04X-0x%04X", decoded.Lowest, decoded.Highest);
-  return range;
+/// "0x0000-0x0087": the image addresses from the lowest to the highest that a decoded file fills.
+std::string AddressSpan(const image::LoadedImage& loaded) {
+  return image::AddressText(loaded.Ranges.front().First) + "-" + image::AddressText(loaded.Ranges.back().Last);
 }
 
-/// Reads the rest of a file of records after its first `file.size()` bytes.
-/// Gives false when it is larger than any image needs.
-bool ReadWholeRecordFile(platform::Services& services, std::vector<std::uint8_t>& file) {
-  while (file.size() < kMaxRecordFile) {
-    const std::size_t had = file.size();
-    file.resize(had + kRecordReadChunk);
-    const std::size_t got = services.ReadMore(std::span(file).subspan(had), fault_sites::kImageRead);
-    file.resize(had + got);
-    if (got < kRecordReadChunk) {
-      return true;
-    }
+/// Reads and decodes the image file into the image buffer, and tells what it gave; a
+/// file that cannot be opened or used ends the run on the halt path.
+void ReadImage(platform::Services& services, link::Link& link, ImageState& image, const std::string& file_name,
+               std::uint32_t base, RunEvents& events) {
+  if (!OpenImageFile(services, file_name)) {
+    Halt(services, link, events, "can't open file");
   }
-  std::array<std::uint8_t, 1> probe{};
-  return services.ReadMore(probe, fault_sites::kImageRead) == 0;
+  const Result<image::LoadedImage, image::Refusal> loaded = LoadOpenedImage(services, base);
+  if (!loaded) {
+    const image::Refusal& refusal = loaded.Error();
+    services.ReportError(RefusalLine(file_name, refusal));
+    Halt(services, link, events,
+         std::string("bad ") + image::FormatName(refusal.Kind) + " file, " + image::RefusalText(refusal));
+  }
+  ReportWarnings(services, file_name, *loaded);
+  std::copy(loaded->Memory.begin(), loaded->Memory.end(), image.ImageBuffer.begin());
+  image.ReadCount = static_cast<std::uint16_t>(loaded->Bytes);
+  // A raw file reports its bytes as they are; a decoded one says what it was.
+  std::string what;
+  if (loaded->Kind != image::Format::Raw) {
+    what = std::string(" (") + image::FormatName(loaded->Kind) + ", " + AddressSpan(*loaded) + ")";
+  }
+  services.WriteText("read ");
+  services.WriteText(static_cast<unsigned>(image.ReadCount));
+  services.WriteLine(" bytes" + what);
 }
 
 /// The image byte at `address`; an address out of range ends through `FatalError`.
@@ -65,42 +69,20 @@ std::uint8_t ImageByte(platform::Services& services, const ImageState& image, un
 }  // namespace
 
 void ProgramImage(platform::Services& services, link::Link& link, ImageState& image, const std::string& file_name,
-                  RunEvents& events) {
+                  std::uint32_t base, RunEvents& events) {
   image.ImageBuffer.fill(0);
   services.WriteText("open binary file '");
   services.WriteText(std::string_view(file_name));
   services.WriteLine("'");
 
-  // The first 8 KB decide the format: a raw image needs no more.
-  std::vector<std::uint8_t> file(image.ImageBuffer.size());
-  const Result<std::size_t> read = services.ReadFile(file_name, file, fault_sites::kImageRead);
-  if (!read) {
-    Halt(services, link, events, "can't open file");
-  }
-  file.resize(*read);
-  const image::Format format = image::FormatOf(file);
-  // A raw file reports its bytes as they are; a decoded one says what it was.
-  std::string what;
-  if (format == image::Format::Raw) {
-    std::copy(file.begin(), file.end(), image.ImageBuffer.begin());
-    image.ReadCount = static_cast<std::uint16_t>(file.size());
-  } else {
-    const std::string bad = std::string("bad ") + image::FormatName(format) + " file, ";
-    if (!ReadWholeRecordFile(services, file)) {
-      Halt(services, link, events, bad + "larger than any 8K image needs");
-    }
-    const Result<image::Decoded> decoded = image::DecodeRecords(format, file, image.ImageBuffer);
-    if (!decoded) {
-      Halt(services, link, events, bad + decoded.Error().Reason);
-    }
-    image.ReadCount = static_cast<std::uint16_t>(decoded->DataBytes);
-    what = std::string(" (") + image::FormatName(format) + ", " + AddressRange(*decoded) + ")";
-  }
-  services.WriteText("read ");
-  services.WriteText(static_cast<unsigned>(image.ReadCount));
-  services.WriteLine(" bytes" + what);
+  // A read that fails returns the board to read mode, as every other end
+  // before the pass does, and then ends with its fatal report.
+  const platform::ReadFailureStep back_to_read_mode(services, [&link] { link.ToggleMode(); });
+  ReadImage(services, link, image, file_name, base, events);
   services.WriteText("8K programming");
   events.PassStarted(image.ReadCount);
+  // The settling wait and the stores' holds are one timed pass.
+  const platform::TimedPass timed = link.TimeSlowPass();
   link.Wait(kSettleMs);
   unsigned dots = 0;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "app/run_events.h"
@@ -10,10 +11,15 @@
 namespace emuload::app {
 
 /// Reads `file_name` into the image buffer and writes all 8192 bytes into
-/// the board, from the top address down, with the progress dots. A file
-/// that cannot be opened returns the board to read mode and ends the run
-/// with exit code 2. `events` hears of the pass, each dot and a halt.
+/// the board, from the top address down, with the progress dots. `base` is
+/// the image address that goes to board address 0 (for a raw file, the file
+/// offset). A file that cannot be opened or decoded returns the board to
+/// read mode and ends the run with exit code 2; a decoding error is also
+/// reported on standard error as "emuload: FILE:LINE: reason", and the
+/// loader's warnings (a raw file longer than the board, a compressed file)
+/// there too. A read that fails returns it to read mode and ends through
+/// `FatalError`. `events` hears of the pass, each dot and a halt.
 void ProgramImage(platform::Services& services, link::Link& link, ImageState& image, const std::string& file_name,
-                  RunEvents& events);
+                  std::uint32_t base, RunEvents& events);
 
 }  // namespace emuload::app

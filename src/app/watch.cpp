@@ -1,15 +1,24 @@
 #include "app/watch.h"
 
 #include <ctime>
+#include <span>
 
-#include "app/main_flow.h"
 #include "app/end_codes.h"
+#include "app/main_flow.h"
+#include "app/unfinished_image.h"
+#include "image/checksums.h"
+#include "image/loader.h"
 
 namespace emuload::app {
 namespace {
 
+/// As much of a changed file as the watch reads to tell whether it is
+/// finished: one byte past the largest file of records a run reads, so a
+/// larger one counts as finished and is left to the run to refuse.
+constexpr std::size_t kLargestLook = (std::size_t{1} << 20) + 1;
+
 /// Whether the watch goes on after a run that ended with `code`.
-bool WatchGoesOn(int code) { return code == exit_codes::kCompleted || code == exit_codes::kCannotOpenImage; }
+bool WatchGoesOn(int code) { return code == exit_codes::kCompleted || exit_codes::FailedOnTheImage(code); }
 
 std::string TimeOfDay() {
   const std::time_t now = std::time(nullptr);
@@ -28,6 +37,18 @@ void Say(platform::Services& services, const std::string& line) {
   } catch (const platform::ProgramEnd&) {
     // The "^C" is shown; the wait ends the watch.
   }
+}
+
+/// The line that begins each run after the first, built here and nowhere
+/// else. `file` is the new image file as the watch read it: the CRC-32 of
+/// the 8 KB it programs with `base` tells one build from another (none for
+/// a file that the run will refuse, which says why).
+std::string ChangedLine(const std::string& image, std::span<const std::uint8_t> file, std::uint32_t base) {
+  std::string line = "file '" + image + "' changed at " + TimeOfDay();
+  if (const auto loaded = image::LoadImage(file, base)) {
+    line += ", crc32 " + image::Crc32Text(image::Crc32(loaded->Memory));
+  }
+  return line;
 }
 
 }  // namespace
@@ -77,7 +98,13 @@ int RunAndWatch(platform::Services& services, const CommandLine& command_line, l
         Say(services, "file '" + image + "' is gone, waiting for it to come back");
         break;
       case platform::WatchResult::Changed: {
-        Say(services, "file '" + image + "' changed at " + TimeOfDay());
+        const Result<std::vector<std::uint8_t>> file = watch.Contents(kLargestLook);
+        if (file && LooksUnfinished(*file)) {
+          break;  // its writer is not done with it: the rest is the next change
+        }
+        Say(services,
+            ChangedLine(image, file ? std::span<const std::uint8_t>(*file) : std::span<const std::uint8_t>(),
+                        command_line.Base));
         if (services.BreakPending()) {
           return end_of_watch();
         }

@@ -1,12 +1,14 @@
 #include "assembly/real_run.h"
 
+#include "app/questions.h"
 #include "app/watch.h"
+#include "platform/monotonic_clock.h"
 #include "platform/inotify_file_watch.h"
 #include "platform/linux_speaker.h"
-#include "platform/clock.h"
 #include "platform/posix_block_files.h"
 #include "platform/services.h"
 #include "port/device_ports.h"
+#include "port/port_list.h"
 
 namespace emuload::assembly {
 namespace {
@@ -21,16 +23,32 @@ int RunWithRealDevices(const FrontEnd& front_end, const app::CommandLine& comman
   platform::PosixBlockFiles files;
   platform::Services services(
       platform::Devices{front_end.Output, clock, speaker, front_end.Keys, files, front_end.Break});
+  if (const std::optional<int> answered = app::AnswerQuestion(services, command_line)) {
+    return *answered;
+  }
+  if (command_line.Kind == app::RunKind::Ports) {
+    // Looks at what the machine offers, claims nothing.
+    try {
+      port::PrintPortList(services, port::ListPorts());
+    } catch (const platform::ProgramEnd& end) {
+      return end.Code;
+    }
+    return 0;
+  }
   std::optional<std::string> image;
   if (command_line.Kind == app::RunKind::Program) {
     image = command_line.ImageFile;
   }
-  port::DevicePorts ports({ValueOf(names.Port), ValueOf(names.Trace), image}, clock, front_end.Output);
-  platform::InotifyFileWatch watch;
+  // "-port=" wins over EMULOAD_PORT.
+  const std::optional<std::string>& port = command_line.Port ? command_line.Port : names.Port;
+  port::DevicePorts ports({ValueOf(port), ValueOf(names.Trace), image}, clock, front_end.Output);
+  platform::InotifyFileWatch watch(front_end.Break);
   // Whatever way a run ended, the speaker is silent, the terminal is as it
-  // was, and the board's memory and the trace are saved.
+  // was, the image file is closed (a watch holds nothing between runs), and
+  // the board's memory and the trace are saved.
   const app::ReleaseDevices release = [&](int code) {
     speaker.ToneOff();
+    files.Close();
     front_end.Keys.Restore();
     return ports.Finish(code);
   };

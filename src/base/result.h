@@ -9,27 +9,30 @@ namespace emuload {
 
 /// Why an operation failed: a reason for the user, and the system's error
 /// number where one caused it (0 otherwise), so a caller can tell a break
-/// (EINTR) from a refusal.
+/// (EINTR) from a refusal; and, where the failure has one, a further line of
+/// advice for the user: what else would serve.
 struct Failure {
   std::string Reason;
   int ErrorNumber = 0;
+  std::string Advice = {};
 };
 
 /// A value or the failure that kept it from being made: the one way that
 /// operations report failures their caller recovers from. Failures that end
-/// the run unwind as `platform::ProgramEnd` instead.
-template <typename T = std::monostate>
+/// the run unwind as `platform::ProgramEnd` instead. A failure is a
+/// `Failure` unless an operation has more to say (an image file's refusal
+/// names its line, say).
+template <typename T = std::monostate, typename E = Failure>
 class [[nodiscard]] Result {
  public:
   Result() requires std::is_same_v<T, std::monostate> : content_(std::monostate{}) {}
-  Result(T value) : content_(std::move(value)) {}            // NOLINT(google-explicit-constructor)
-  Result(Failure failure) : content_(std::move(failure)) {}  // NOLINT(google-explicit-constructor)
+  Result(T value) : content_(std::move(value)) {}      // NOLINT(google-explicit-constructor)
+  Result(E failure) : content_(std::move(failure)) {}  // NOLINT(google-explicit-constructor)
   /// Takes a result of a type that converts to T (a derived pointer, say).
   template <typename U>
   requires(!std::is_same_v<U, T> && std::is_convertible_v<U&&, T>)
-      Result(Result<U>&& other)  // NOLINT(google-explicit-constructor)
-      : content_(other.Ok() ? std::variant<T, Failure>(T(std::move(other.Value())))
-                            : std::variant<T, Failure>(other.Error())) {}
+      Result(Result<U, E>&& other)  // NOLINT(google-explicit-constructor)
+      : content_(other.Ok() ? std::variant<T, E>(T(std::move(other.Value()))) : std::variant<T, E>(other.Error())) {}
 
   [[nodiscard]] bool Ok() const { return std::holds_alternative<T>(content_); }
   explicit operator bool() const { return Ok(); }
@@ -41,10 +44,10 @@ class [[nodiscard]] Result {
   T& operator*() { return Value(); }
   const T& operator*() const { return Value(); }
 
-  [[nodiscard]] const Failure& Error() const { return std::get<Failure>(content_); }
+  [[nodiscard]] const E& Error() const { return std::get<E>(content_); }
 
  private:
-  std::variant<T, Failure> content_;
+  std::variant<T, E> content_;
 };
 
 /// An operation that gives nothing but success or its failure.

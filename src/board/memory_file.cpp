@@ -1,5 +1,6 @@
 #include "board/memory_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -22,24 +23,62 @@ constexpr mode_t kNewFileMode = 0666;
 constexpr mode_t kPermissionBits = 07777;
 /// Symlinks followed before giving up, as the kernel does.
 constexpr int kMaxLinks = 40;
-/// The temporary file beside the memory file: its name plus this suffix.
-constexpr std::string_view kTempSuffix = ".XXXXXX";
+/// The temporary file of a save, beside the memory file: its name, this
+/// mark, then six letters and digits. Only a save makes such names, so a
+/// leftover of a killed save is known by its name alone.
+constexpr std::string_view kTempMark = ".emuload-";
+/// The six characters that make a temporary name unique (mkstemp's pattern).
+constexpr std::string_view kTempUnique = "XXXXXX";
+/// The letters and digits of the unique part, as mkstemp picks them too.
+constexpr std::string_view kTempLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 /// Names tried for the temporary file before giving up.
 constexpr int kNameAttempts = 100;
 
 using platform::DirectoryOf;
 using platform::NameOf;
 
-/// `target` with six random letters and digits after a dot.
+/// Characters that a temporary name adds to the memory file's name.
+constexpr std::size_t kTempAdded = kTempMark.size() + kTempUnique.size();
+
+/// `target` with the mark and six random letters and digits.
 std::string TempName(const std::string& target) {
-  static constexpr std::string_view kLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   static std::mt19937 random(std::random_device{}());
-  std::string name = target + ".";
-  std::uniform_int_distribution<std::size_t> pick(0, kLetters.size() - 1);
-  for (std::size_t i = 1; i < kTempSuffix.size(); ++i) {
-    name += kLetters[pick(random)];
+  std::string name = target + std::string(kTempMark);
+  std::uniform_int_distribution<std::size_t> pick(0, kTempLetters.size() - 1);
+  for (std::size_t i = 0; i < kTempUnique.size(); ++i) {
+    name += kTempLetters[pick(random)];
   }
   return name;
+}
+
+/// Whether `entry` (a name in the memory file's directory) is the name of a
+/// temporary file of a save of the memory file called `name`.
+bool IsTempNameOf(std::string_view entry, std::string_view name) {
+  if (entry.size() != name.size() + kTempAdded || !entry.starts_with(name) ||
+      entry.substr(name.size(), kTempMark.size()) != kTempMark) {
+    return false;
+  }
+  const std::string_view unique = entry.substr(name.size() + kTempMark.size());
+  return unique.find_first_not_of(kTempLetters) == std::string_view::npos;
+}
+
+/// Removes what saves of `target` killed before their rename left beside
+/// it (regular files with a temporary name). Called with the file's lock
+/// held, so no save of it is under way; what cannot be removed stays.
+void SweepLeftovers(const std::string& target) {
+  DIR* dir = ::opendir(DirectoryOf(target).c_str());
+  if (dir == nullptr) {
+    return;
+  }
+  const std::string name = NameOf(target);
+  while (const dirent* entry = ::readdir(dir)) {
+    struct stat info {};
+    if (IsTempNameOf(entry->d_name, name) && ::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(info.st_mode)) {
+      (void)::unlinkat(::dirfd(dir), entry->d_name, 0);
+    }
+  }
+  ::closedir(dir);
 }
 
 Status WriteAll(int fd, const Memory& memory) {
@@ -108,14 +147,14 @@ Status SaveThroughUnnamedFile(const std::string& target, const Memory& memory, c
   return result;
 }
 
-/// A temporary file "TARGET.XXXXXX" made beside `target` (mkstemp): its
-/// descriptor and name, or errno.
+/// A temporary file "TARGET.emuload-XXXXXX" made beside `target` (mkstemp):
+/// its descriptor and name, or errno.
 struct NamedTemp {
   int Fd;
   std::string Path;
 };
 Result<NamedTemp> MakeNamedTemp(const std::string& target) {
-  std::string path = target + std::string(kTempSuffix);
+  std::string path = target + std::string(kTempMark) + std::string(kTempUnique);
   std::vector<char> name(path.begin(), path.end());
   name.push_back('\0');
   const int fd = ::mkstemp(name.data());
@@ -147,7 +186,8 @@ Status SaveThroughNamedFile(const std::string& target, const Memory& memory, con
 }
 
 /// Whether a save beside `target` can succeed: the directory exists and
-/// may be written, and the temporary name fits. Leaves nothing behind.
+/// may be written, and the temporary file's name and whole path fit.
+/// Leaves nothing behind.
 Status CheckSavable(const std::string& target) {
   const std::string dir = DirectoryOf(target);
   errno = 0;
@@ -155,8 +195,19 @@ Status CheckSavable(const std::string& target) {
   if (name_max < 0 && errno != 0) {
     return SystemFailure(errno);
   }
-  if (name_max > 0 && NameOf(target).size() + kTempSuffix.size() > static_cast<std::size_t>(name_max)) {
+  if (name_max > 0 && NameOf(target).size() + kTempAdded > static_cast<std::size_t>(name_max)) {
     return Failure{"the name leaves no room for the temporary file of a save (" + std::to_string(name_max) +
+                       " characters at most)",
+                   ENAMETOOLONG};
+  }
+  // The limit counts the terminating null.
+  errno = 0;
+  const long path_max = ::pathconf(dir.c_str(), _PC_PATH_MAX);
+  if (path_max < 0 && errno != 0) {
+    return SystemFailure(errno);
+  }
+  if (path_max > 0 && target.size() + kTempAdded >= static_cast<std::size_t>(path_max)) {
+    return Failure{"the path leaves no room for the temporary file of a save (" + std::to_string(path_max - 1) +
                        " characters at most)",
                    ENAMETOOLONG};
   }
@@ -177,17 +228,25 @@ Status CheckSavable(const std::string& target) {
   return {};
 }
 
+/// The locked memory file: its descriptor, and whether this run made it.
+struct LockedFile {
+  int Fd;
+  bool Made;
+};
+
 /// Opens `target`, making it empty when it is missing, and takes its lock.
 /// The lock is taken again when another run replaced the file meanwhile.
-Result<int> OpenLocked(const std::string& target, platform::Console& console) {
+Result<LockedFile> OpenLocked(const std::string& target, platform::Console& console) {
   for (;;) {
     constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW;
+    bool made = false;
     int fd = ::open(target.c_str(), kFlags);
     if (fd < 0 && errno == ENOENT) {
       fd = ::open(target.c_str(), kFlags | O_CREAT | O_EXCL, kNewFileMode);
       if (fd < 0 && errno == EEXIST) {
         continue;
       }
+      made = fd >= 0;
     }
     if (fd < 0) {
       return SystemFailure(errno);
@@ -195,11 +254,11 @@ Result<int> OpenLocked(const std::string& target, platform::Console& console) {
     struct stat locked {};
     if (::fstat(fd, &locked) != 0 || !S_ISREG(locked.st_mode)) {
       ::close(fd);
-      return Failure{"not a regular file", 0};
+      return Failure{"not a regular file"};
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-      const platform::WaitNotice notice(
-          console, "waiting for the board memory file " + target + ", which another run is using");
+      const platform::WaitNotice notice(console,
+                                        "waiting for the board memory file " + target + ", which another run is using");
       if (::flock(fd, LOCK_EX) != 0) {
         const int error = errno;
         ::close(fd);
@@ -208,7 +267,7 @@ Result<int> OpenLocked(const std::string& target, platform::Console& console) {
     }
     struct stat now {};
     if (::stat(target.c_str(), &now) == 0 && now.st_dev == locked.st_dev && now.st_ino == locked.st_ino) {
-      return fd;
+      return LockedFile{fd, made};
     }
     ::close(fd);
   }
@@ -255,24 +314,26 @@ Result<std::unique_ptr<MemoryFile>> MemoryFile::Open(const std::string& path, Me
   if (Status savable = CheckSavable(*target); !savable) {
     return Failure{"cannot be saved: " + savable.Error().Reason, savable.Error().ErrorNumber};
   }
-  Result<int> fd = OpenLocked(*target, console);
-  if (!fd) {
-    return fd.Error();
+  const Result<LockedFile> locked = OpenLocked(*target, console);
+  if (!locked) {
+    return locked.Error();
   }
-  std::unique_ptr<MemoryFile> file(new MemoryFile(*target, *fd));
+  const int fd = locked->Fd;
+  std::unique_ptr<MemoryFile> file(new MemoryFile(*target, fd, locked->Made));
+  SweepLeftovers(*target);
   struct stat info {};
-  if (::fstat(*fd, &info) != 0) {
+  if (::fstat(fd, &info) != 0) {
     return SystemFailure(errno);
   }
   if (info.st_size == 0) {
     return file;
   }
   if (info.st_size != static_cast<off_t>(memory.size())) {
-    return Failure{"holds " + std::to_string(info.st_size) + " bytes, not " + std::to_string(memory.size()), 0};
+    return Failure{"holds " + std::to_string(info.st_size) + " bytes, not " + std::to_string(memory.size())};
   }
   std::size_t done = 0;
   while (done < memory.size()) {
-    const ssize_t got = ::pread(*fd, memory.data() + done, memory.size() - done, static_cast<off_t>(done));
+    const ssize_t got = ::pread(fd, memory.data() + done, memory.size() - done, static_cast<off_t>(done));
     if (got < 0 && errno == EINTR) {
       continue;
     }
@@ -284,7 +345,15 @@ Result<std::unique_ptr<MemoryFile>> MemoryFile::Open(const std::string& path, Me
   return file;
 }
 
-MemoryFile::~MemoryFile() { ::close(fd_); }
+MemoryFile::~MemoryFile() {
+  // A run that made the file and never saved into it was refused or failed:
+  // it leaves nothing behind. The lock is still held, so the name is still
+  // this file's.
+  if (made_) {
+    ::unlink(target_.c_str());
+  }
+  ::close(fd_);
+}
 
 Status MemoryFile::Save(const Memory& memory) {
   struct stat old {};
@@ -294,6 +363,9 @@ Status MemoryFile::Save(const Memory& memory) {
   Status saved = SaveThroughUnnamedFile(target_, memory, old);
   if (!saved && saved.Error().ErrorNumber == EOPNOTSUPP) {
     saved = SaveThroughNamedFile(target_, memory, old);
+  }
+  if (saved) {
+    made_ = false;  // the saved memory stays
   }
   return saved;
 }

@@ -3,9 +3,9 @@
 #include <memory>
 #include <string>
 
+#include "base/result.h"
 #include "board/sim_board.h"
 #include "platform/console.h"
-#include "base/result.h"
 
 namespace emuload::board {
 
@@ -14,12 +14,14 @@ namespace emuload::board {
 /// has saved. A symlink is followed; the file it names is the one replaced.
 class MemoryFile {
  public:
-  /// Resolves `path`, takes the file's lock (waiting, with a notice on
-  /// `console` after a second, while another run holds it), checks that a
-  /// save beside it can succeed, and loads `memory` from it. A missing or
-  /// empty file leaves `memory` as it is (the board as powered up); a file
-  /// of any other size than 8192 bytes is refused. A break during the wait
-  /// fails with EINTR.
+  /// Resolves `path`, checks that a save beside it can succeed, takes the
+  /// file's lock (waiting, with a notice on `console` after a second, while
+  /// another run holds it), removes the temporary files that killed saves
+  /// left beside it, and loads `memory` from it. A missing or empty file
+  /// leaves `memory` as it is (the board as powered up); a file of any other
+  /// size than 8192 bytes is refused. A break during the wait fails with
+  /// EINTR. A missing file is made empty to hold the lock; it is removed
+  /// again when the object goes without a save.
   static Result<std::unique_ptr<MemoryFile>> Open(const std::string& path, Memory& memory, platform::Console& console);
   MemoryFile(const MemoryFile&) = delete;
   MemoryFile& operator=(const MemoryFile&) = delete;
@@ -27,16 +29,18 @@ class MemoryFile {
 
   /// Replaces the file with `memory` atomically: a new file beside it,
   /// flushed to disk, with the old file's mode, owner and group, renamed
-  /// over it. On failure the file is untouched.
+  /// over it. On failure the file is untouched (one that this run made is
+  /// removed when the object goes).
   Status Save(const Memory& memory);
 
   /// The file that is read and replaced (symlinks resolved).
   [[nodiscard]] const std::string& target() const { return target_; }
 
  private:
-  MemoryFile(std::string target, int fd) : target_(std::move(target)), fd_(fd) {}
+  MemoryFile(std::string target, int fd, bool made) : target_(std::move(target)), fd_(fd), made_(made) {}
   std::string target_;
-  int fd_;  ///< the locked file, open for reading
+  int fd_;     ///< the locked file, open for reading
+  bool made_;  ///< made by this run and not saved yet
 };
 
 /// Follows the symlinks in `path`'s last component to the name of the file

@@ -7,13 +7,19 @@
 #include <QSettings>
 #include <QTimer>
 
+#include "base/version.h"
 #include "gui/main_window.h"
+
+namespace {
+/// How often the picture runs look whether the window is ready.
+constexpr int kPollMs = 50;
+}  // namespace
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("emuload-gui"));
   QApplication::setOrganizationName(QStringLiteral("emuload"));
-  QApplication::setApplicationVersion(QStringLiteral("1.0.0"));
+  QApplication::setApplicationVersion(QString::fromLatin1(emuload::kVersion));
   QCommandLineParser parser;
   parser.setApplicationDescription(QStringLiteral("Program, reset and line-test an 8 KB emulator board"));
   parser.addHelpOption();
@@ -23,6 +29,16 @@ int main(int argc, char** argv) {
                                                      "window to PATH and quit."),
                                       QStringLiteral("PATH"));
   parser.addOption(screenshot);
+  const QCommandLineOption line_test_shot(
+      QStringLiteral("screenshot-line-test"),
+      QStringLiteral("Start the line test on the simulated board, step to address line A2, save a picture of the "
+                     "window to PATH and quit."),
+      QStringLiteral("PATH"));
+  parser.addOption(line_test_shot);
+  const QCommandLineOption base(QStringLiteral("base"),
+                                QStringLiteral("The image address at board address 0 for IMAGE (hexadecimal)."),
+                                QStringLiteral("ADDR"));
+  parser.addOption(base);
   parser.addPositionalArgument(QStringLiteral("image"), QStringLiteral("The image file to start with."));
   parser.process(application);
 
@@ -31,6 +47,9 @@ int main(int argc, char** argv) {
   emuload::gui::MainWindow window(settings);
   if (!parser.positionalArguments().isEmpty()) {
     window.SetImage(parser.positionalArguments().first());
+  }
+  if (parser.isSet(base)) {
+    window.SetBase(parser.value(base));
   }
   window.show();
   if (parser.isSet(screenshot)) {
@@ -45,7 +64,27 @@ int main(int argc, char** argv) {
         QApplication::quit();
       }
     });
-    poll->start(50);
+    poll->start(kPollMs);
+  } else if (parser.isSet(line_test_shot)) {
+    const QString path = parser.value(line_test_shot);
+    window.SelectSimulatedBoard(QString());
+    window.LineTestButton()->click();
+    // Two keys bring the test to its third step, address line A2.
+    auto* poll = new QTimer(&window);
+    QObject::connect(poll, &QTimer::timeout, &window, [&window, path, keys = 0]() mutable {
+      if (!window.NextKeyButton()->isEnabled()) {
+        return;
+      }
+      if (keys < 2) {
+        ++keys;
+        window.NextKeyButton()->click();
+        return;
+      }
+      window.grab().save(path);
+      window.StopKey()->click();
+      QApplication::quit();
+    });
+    poll->start(kPollMs);
   }
   return QApplication::exec();
 }

@@ -5,7 +5,12 @@
 #include <QComboBox>
 #include <QDir>
 #include <QDragEnterEvent>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDropEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -21,14 +26,15 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
+#include <QShortcut>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
 #include "app/end_codes.h"
-#include "link/connector.h"
-#if EMULOAD_HAS_FTDI
-#include "port/ftdi_port.h"
-#endif
+#include "gui/help_texts.h"
+#include "image/hex_text.h"
+#include "link/protocol.h"
 
 namespace emuload::gui {
 namespace {
@@ -37,8 +43,21 @@ namespace {
 constexpr int kRecentFiles = 8;
 /// Lines kept in the log pane; older ones scroll away.
 constexpr int kLogLines = 5000;
-constexpr const char* kLampNames[] = {"D0", "D1", "D2",      "D3",      "D4",    "D5",
-                                      "D6", "D7", "nSTROBE", "nAUTOFD", "nINIT", "nSELECTIN"};
+/// Console bytes kept for `LogBytes`.
+constexpr qsizetype kLogBytes = qsizetype{1} << 20;
+const QString kProgressFormat = QStringLiteral("%v of %m");
+/// Addresses between two progress dots.
+constexpr unsigned kBytesPerDot = 255;
+constexpr qint64 kMsPerSecond = 1000;
+/// How often the USB bus is looked at for adapters plugged in or out.
+constexpr int kUsbRescanMs = 3000;
+/// The help dialogs' least size.
+constexpr int kHelpWidth = 640;
+constexpr int kHelpHeight = 480;
+/// Wide enough for "0xFFFFFFFF".
+constexpr int kBaseFieldWidth = 110;
+/// The settings key of the bases remembered for each image.
+constexpr const char* kBasesKey = "imageBases";
 
 /// The console text as the log pane shows it: line ends without their CR,
 /// the bell unseen, file names in UTF-8 as the system spells them.
@@ -51,7 +70,7 @@ QString Shown(const QByteArray& bytes) {
 
 }  // namespace
 
-MainWindow::MainWindow(QSettings& settings)
+MainWindow::MainWindow(QSettings& settings, PortFinder ports)
     : settings_(settings),
       session_(
           [this](const std::string& bytes, bool is_error) {
@@ -70,26 +89,30 @@ MainWindow::MainWindow(QSettings& settings)
   image_ = new QComboBox;
   image_->setEditable(true);
   image_->setMinimumContentsLength(40);
-  image_->setToolTip(QStringLiteral("Raw image, Intel HEX or S-records; drop a file on the window"));
+  image_->setToolTip(QStringLiteral("Raw image, Intel HEX, S-records or ELF; drop a file on the window"));
   auto* choose = new QPushButton(QStringLiteral("Choose..."));
+  base_ = new QLineEdit;
+  base_->setPlaceholderText(QStringLiteral("0x0000"));
+  base_->setMaximumWidth(kBaseFieldWidth);
+  base_->setMinimumWidth(kBaseFieldWidth);
+  base_->setToolTip(QStringLiteral("Base: the image address that lands at board address 0, in hexadecimal "
+                                   "(0xE000 for a ROM at 0xE000-0xFFFF); remembered with the image"));
   image_row->addWidget(image_, 1);
   image_row->addWidget(choose);
+  image_row->addWidget(new QLabel(QStringLiteral("Base:")));
+  image_row->addWidget(base_);
   choices->addRow(QStringLiteral("Image:"), image_row);
+  image_panel_ = new ImagePanel;
+  choices->addRow(QString(), image_panel_);
 
   auto* port_row = new QHBoxLayout;
-  port_ = new QComboBox;
-  for (const QString& name : QDir(QStringLiteral("/dev")).entryList({QStringLiteral("parport*")}, QDir::System)) {
-    port_->addItem(QStringLiteral("/dev/") + name);
-  }
-#if EMULOAD_HAS_FTDI
-  for (const std::string& adapter : port::FindFtdiAdapters()) {
-    port_->addItem(QString::fromStdString(adapter));
-  }
-#endif
-  port_->addItem(QString::fromLatin1(kSimulatedBoard));
+  port_ = new PortBox(std::move(ports));
+  refresh_ports_ = new QPushButton(QStringLiteral("Refresh"));
+  refresh_ports_->setToolTip(QStringLiteral("Look for the ports again"));
   memory_ = new QLineEdit;
   memory_->setPlaceholderText(QStringLiteral("memory file (empty: forgotten at the end)"));
   port_row->addWidget(port_, 1);
+  port_row->addWidget(refresh_ports_);
   port_row->addWidget(memory_, 1);
   choices->addRow(QStringLiteral("Port:"), port_row);
 
@@ -118,21 +141,11 @@ MainWindow::MainWindow(QSettings& settings)
   progress_ = new QProgressBar;
   progress_->setRange(0, static_cast<int>(app::kDotsPerPass));
   progress_->setValue(0);
-  progress_->setFormat(QStringLiteral("%v of %m"));
+  progress_->setFormat(kProgressFormat);
   layout->addWidget(progress_);
 
-  auto* lines = new QGroupBox(QStringLiteral("Lines at the connector"));
-  auto* lamp_grid = new QGridLayout(lines);
-  for (std::size_t i = 0; i < lamps_.size(); ++i) {
-    lamps_[i] = new QLabel(QString::fromLatin1(kLampNames[i]));
-    lamps_[i]->setAlignment(Qt::AlignCenter);
-    lamps_[i]->setMinimumWidth(88);
-    lamp_grid->addWidget(lamps_[i], 0, static_cast<int>(i));
-  }
-  step_ = new QLabel;
-  step_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-  lamp_grid->addWidget(step_, 1, 0, 1, static_cast<int>(lamps_.size()));
-  layout->addWidget(lines);
+  line_test_view_ = new LineTestView;
+  layout->addWidget(line_test_view_);
 
   log_ = new QPlainTextEdit;
   log_->setReadOnly(true);
@@ -141,34 +154,65 @@ MainWindow::MainWindow(QSettings& settings)
   log_->setMaximumBlockCount(kLogLines);
   layout->addWidget(log_, 1);
   setCentralWidget(central);
+  AddHelpMenu();
 
   connect(choose, &QPushButton::clicked, this, &MainWindow::ChooseImage);
+  // Each image brings back the base it was last programmed with.
+  connect(image_, &QComboBox::currentTextChanged, this, [this](const QString& path) {
+    base_->setText(settings_.value(QString::fromLatin1(kBasesKey)).toMap().value(path).toString());
+    ShowImage();
+  });
+  connect(base_, &QLineEdit::editingFinished, this, &MainWindow::ShowImage);
+  connect(image_panel_, &ImagePanel::BaseChosen, this, [this](std::uint32_t base) {
+    base_->setText(QString::fromStdString(image::AddressText(base)));
+    ShowImage();
+  });
   connect(program_, &QPushButton::clicked, this, [this] { Start(app::RunKind::Program); });
   connect(reset_, &QPushButton::clicked, this, [this] { Start(app::RunKind::Reset); });
   connect(line_test_, &QPushButton::clicked, this, [this] { Start(app::RunKind::LineTest); });
   connect(next_, &QPushButton::clicked, this, &MainWindow::PressNext);
   connect(stop_, &QPushButton::clicked, this, [this] { session_.Stop(); });
   connect(port_, &QComboBox::currentTextChanged, this,
-          [this](const QString& text) { memory_->setEnabled(text == QString::fromLatin1(kSimulatedBoard)); });
+          [this](const QString& /*text*/) { memory_->setEnabled(port_->SimulatedChosen()); });
+  connect(refresh_ports_, &QPushButton::clicked, port_, &PortBox::Refresh);
+  // A USB adapter plugged in or out shows without a Refresh: the USB bus
+  // alone is looked at again every few seconds, never during a run.
+  auto* usb_rescan = new QTimer(this);
+  connect(usb_rescan, &QTimer::timeout, this, [this] {
+    if (!Busy()) {
+      port_->RescanUsb();
+    }
+  });
+  usb_rescan->start(kUsbRescanMs);
 
   LoadSettings();
-  memory_->setEnabled(port_->currentText() == QString::fromLatin1(kSimulatedBoard));
+  ShowImage();
+  memory_->setEnabled(port_->SimulatedChosen());
   SetRunning(false);
-  ShowLamps();
+  // Next also on Space and Enter, as a key would be at the terminal.
+  for (const QKeySequence& key : {QKeySequence(Qt::Key_Space), QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
+    auto* shortcut = new QShortcut(key, this);
+    connect(shortcut, &QShortcut::activated, this, &MainWindow::PressNext);
+  }
 }
 
 MainWindow::~MainWindow() = default;
 
 void MainWindow::SetImage(const QString& path) { image_->setCurrentText(path); }
 
+void MainWindow::SetBase(const QString& base) {
+  base_->setText(base);
+  ShowImage();
+}
+
 void MainWindow::SelectSimulatedBoard(const QString& memory_file) {
-  port_->setCurrentText(QString::fromLatin1(kSimulatedBoard));
+  port_->Choose(QString::fromLatin1(kSimulatedBoard));
   memory_->setText(memory_file);
 }
 
 QString MainWindow::PortSetting() const {
-  if (port_->currentText() != QString::fromLatin1(kSimulatedBoard)) {
-    return port_->currentText();
+  if (!port_->SimulatedChosen()) {
+    return port_->ChosenValue();
   }
   return memory_->text().isEmpty() ? QStringLiteral("sim") : QStringLiteral("sim:") + memory_->text();
 }
@@ -177,27 +221,38 @@ void MainWindow::Start(app::RunKind run) {
   if (Busy()) {
     return;
   }
+  if (const QString unusable = port_->Unusable(); !unusable.isEmpty()) {
+    ShowError(unusable);
+    return;
+  }
   app::CommandLine command;
   command.Kind = run;
   if (run == app::RunKind::Program) {
+    const std::optional<std::uint32_t> base = BaseAddress();
+    if (!base) {
+      ShowError(QStringLiteral("Base %1: not an address; give it in hexadecimal, from 0x0 to 0xFFFFFFFF")
+                    .arg(base_->text()));
+      return;
+    }
     command.ImageFile = image_->currentText().toStdString();
+    command.Base = *base;
     RememberImage(image_->currentText());
   }
+  slow_run_ = false;
   if (run != app::RunKind::LineTest) {
     command.Slow = slow_->isChecked();
+    slow_run_ = command.Slow;
     command.NoSound = !sound_->isChecked();
     command.Watch = run == app::RunKind::Program && watch_->isChecked();
   }
   SaveSettings();
   run_errors_.clear();
   halt_reason_.clear();
-  step_latched_.reset();
-  step_->clear();
+  line_test_view_->Show(std::nullopt);
   progress_->setValue(0);
   last_error_.clear();
   finished_ = false;
   SetRunning(true);
-  ShowLamps();
   session_.Start(RunRequest{command, PortSetting().toStdString()});
 }
 
@@ -219,6 +274,9 @@ void MainWindow::Output(const QByteArray& bytes, bool is_error) {
     log_at_line_start_ = true;
   } else {
     log_bytes_ += bytes;
+    if (log_bytes_.size() > kLogBytes) {
+      log_bytes_.remove(0, log_bytes_.size() - kLogBytes / 2);  // an endless watch keeps its recent text
+    }
     log_->insertPlainText(Shown(bytes));
     if (!bytes.isEmpty()) {
       log_at_line_start_ = bytes.endsWith('\n');
@@ -227,33 +285,75 @@ void MainWindow::Output(const QByteArray& bytes, bool is_error) {
   log_->ensureCursorVisible();
 }
 
-void MainWindow::PassStarted() { progress_->setValue(0); }
+void MainWindow::AddHelpMenu() {
+  QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+  help->addAction(QStringLiteral("&Using emuload"), this, [this] {
+    auto* text = new QPlainTextEdit(HelpText());
+    text->setReadOnly(true);
+    text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    ShowInDialog(QStringLiteral("Using emuload"), text);
+  });
+  help->addAction(QStringLiteral("USB adapter &wiring"), this, [this] {
+    auto* picture = new QLabel;
+    picture->setPixmap(WiringPicture());
+    ShowInDialog(QStringLiteral("Wiring an FT232H to the board"), picture);
+  });
+  help->addAction(QStringLiteral("&About emuload"), this,
+                  [this] { QMessageBox::about(this, QStringLiteral("About emuload-gui"), AboutText()); });
+}
+
+void MainWindow::ShowInDialog(const QString& title, QWidget* content) {
+  auto* dialog = new QDialog(this);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setWindowTitle(title);
+  auto* layout = new QVBoxLayout(dialog);
+  layout->addWidget(content);
+  auto* close = new QDialogButtonBox(QDialogButtonBox::Close);
+  connect(close, &QDialogButtonBox::rejected, dialog, &QDialog::close);
+  layout->addWidget(close);
+  dialog->resize(content->sizeHint().expandedTo(QSize(kHelpWidth, kHelpHeight)));
+  dialog->show();
+}
+
+void MainWindow::ShowImage() {
+  const std::optional<std::uint32_t> base = BaseAddress();
+  image_panel_->Show(image_->currentText(), base.value_or(0));
+}
+
+QString MainWindow::LogText() const { return log_->toPlainText(); }
+
+int MainWindow::LogLinesKept() const { return log_->maximumBlockCount(); }
+
+void MainWindow::PassStarted() {
+  // The file may have changed since it was chosen (a watch): show what is programmed now.
+  ShowImage();
+  progress_->setValue(0);
+  progress_->setFormat(kProgressFormat);
+  pass_clock_.start();
+}
 
 void MainWindow::DotStored(unsigned dot, unsigned dots) {
   progress_->setMaximum(static_cast<int>(dots));
   progress_->setValue(static_cast<int>(dot));
+  image_panel_->PassAt(dot, dots);
+  // A slow pass takes about a minute: say how much of it is left, from the
+  // pace of the stores so far (a dot after each address divisible by 255,
+  // from the top down).
+  if (!slow_run_ || dot == 0 || dot >= dots) {
+    progress_->setFormat(kProgressFormat);
+    return;
+  }
+  const qint64 left_bytes = qint64{kBytesPerDot} * (dots - dot);
+  const qint64 done_bytes = qint64{link::kMemorySize} - left_bytes;
+  const qint64 left_s = done_bytes > 0 ? pass_clock_.elapsed() * left_bytes / done_bytes / kMsPerSecond : 0;
+  progress_->setFormat(QStringLiteral("%v of %m, about %1 s left").arg(left_s + 1));
 }
 
 void MainWindow::Halted(const QString& reason) { halt_reason_ = reason; }
 
 void MainWindow::LineTestStepped(const app::LineTestStep& step) {
-  step_latched_ = step;
-  step_->setText(StepText());
-  ShowLamps();
+  line_test_view_->Show(step);
   next_->setEnabled(true);
-}
-
-QString MainWindow::StepText() const {
-  if (!step_latched_) {
-    return {};
-  }
-  const app::LineTestStep& step = *step_latched_;
-  return QStringLiteral("step %1 of %2: %3 line %4%5")
-      .arg(step.Number)
-      .arg(app::kLineTestSteps)
-      .arg(step.AddressLine ? QStringLiteral("address") : QStringLiteral("data"))
-      .arg(step.AddressLine ? QStringLiteral("A") : QStringLiteral("D"))
-      .arg(step.Line);
 }
 
 void MainWindow::SessionEnded(int code) {
@@ -268,9 +368,21 @@ void MainWindow::SessionEnded(int code) {
     reason = run_errors_.isEmpty() ? QStringLiteral("the run ended with exit code %1").arg(code)
                                    : run_errors_.join(QLatin1Char('\n'));
   }
-  if (reason.isEmpty()) {
-    return;
+  if (!reason.isEmpty()) {
+    ShowError(reason);
   }
+}
+
+std::optional<std::uint32_t> MainWindow::BaseAddress() const {
+  const QString text = base_->text().trimmed();
+  if (text.isEmpty()) {
+    return 0;
+  }
+  const bool prefixed = text.startsWith(QStringLiteral("0x"), Qt::CaseInsensitive);
+  return app::ReadBaseAddress((prefixed ? text : QStringLiteral("0x") + text).toStdString());
+}
+
+void MainWindow::ShowError(const QString& reason) {
   last_error_ = reason;
   if (message_ == nullptr) {
     message_ = new QMessageBox(QMessageBox::Warning, QStringLiteral("emuload"), QString(), QMessageBox::Ok, this);
@@ -279,37 +391,17 @@ void MainWindow::SessionEnded(int code) {
   message_->open();
 }
 
-std::array<bool, MainWindow::kConnectorLamps> MainWindow::Lamps() const {
-  std::array<bool, kConnectorLamps> lit{};
-  if (!step_latched_) {
-    return lit;
-  }
-  for (unsigned bit = 0; bit < app::kDataLines; ++bit) {
-    lit[bit] = ((step_latched_->DataLines >> bit) & 1U) != 0;
-  }
-  const link::ControlLines control = link::ConnectorLevels(step_latched_->ControlRegister);
-  const std::array<bool, 4> control_lamps = {control.nStrobe, control.nAutoFd, control.nInit, control.nSelectIn};
-  std::copy(control_lamps.begin(), control_lamps.end(), lit.begin() + app::kDataLines);
-  return lit;
-}
-
-void MainWindow::ShowLamps() {
-  const std::array<bool, kConnectorLamps> lit = Lamps();
-  for (std::size_t i = 0; i < lamps_.size(); ++i) {
-    lamps_[i]->setStyleSheet(lit[i] ? QStringLiteral("background: #ffd23f; border: 1px solid #806000; padding: 4px")
-                                    : QStringLiteral("background: #3a3a3a; color: #c0c0c0; padding: 4px"));
-  }
-}
-
 void MainWindow::SetRunning(bool running) {
   for (QWidget* widget :
        {static_cast<QWidget*>(program_), static_cast<QWidget*>(reset_), static_cast<QWidget*>(line_test_),
-        static_cast<QWidget*>(image_), static_cast<QWidget*>(port_), static_cast<QWidget*>(memory_),
+        static_cast<QWidget*>(image_), static_cast<QWidget*>(base_), static_cast<QWidget*>(port_),
+        static_cast<QWidget*>(memory_),
         static_cast<QWidget*>(slow_), static_cast<QWidget*>(sound_), static_cast<QWidget*>(watch_)}) {
     widget->setEnabled(!running);
   }
   stop_->setEnabled(running);
-  memory_->setEnabled(!running && port_->currentText() == QString::fromLatin1(kSimulatedBoard));
+  memory_->setEnabled(!running && port_->SimulatedChosen());
+  refresh_ports_->setEnabled(!running);
   if (!running) {
     next_->setEnabled(false);
   }
@@ -318,7 +410,7 @@ void MainWindow::SetRunning(bool running) {
 void MainWindow::ChooseImage() {
   const QString path =
       QFileDialog::getOpenFileName(this, QStringLiteral("Image file"), image_->currentText(),
-                                   QStringLiteral("Images (*.bin *.hex *.ihx *.s19 *.srec);;All files (*)"));
+                                   QStringLiteral("Images (*.bin *.hex *.ihx *.s19 *.srec *.elf);;All files (*)"));
   if (!path.isEmpty()) {
     SetImage(path);
   }
@@ -332,6 +424,13 @@ void MainWindow::RememberImage(const QString& path) {
     recent.removeLast();
   }
   settings_.setValue(QStringLiteral("recentFiles"), recent);
+  QVariantMap bases = settings_.value(QString::fromLatin1(kBasesKey)).toMap();
+  if (base_->text().trimmed().isEmpty()) {
+    bases.remove(path);
+  } else {
+    bases.insert(path, base_->text().trimmed());
+  }
+  settings_.setValue(QString::fromLatin1(kBasesKey), bases);
   image_->clear();
   image_->addItems(recent);
   image_->setCurrentText(path);
@@ -340,8 +439,8 @@ void MainWindow::RememberImage(const QString& path) {
 void MainWindow::LoadSettings() {
   image_->addItems(settings_.value(QStringLiteral("recentFiles")).toStringList());
   const QString port = settings_.value(QStringLiteral("port")).toString();
-  if (!port.isEmpty() && port_->findText(port) >= 0) {
-    port_->setCurrentText(port);
+  if (!port.isEmpty()) {
+    port_->Choose(port);
   }
   memory_->setText(settings_.value(QStringLiteral("memoryFile")).toString());
   slow_->setChecked(settings_.value(QStringLiteral("slow"), false).toBool());
@@ -350,7 +449,7 @@ void MainWindow::LoadSettings() {
 }
 
 void MainWindow::SaveSettings() {
-  settings_.setValue(QStringLiteral("port"), port_->currentText());
+  settings_.setValue(QStringLiteral("port"), port_->ChosenValue());
   settings_.setValue(QStringLiteral("memoryFile"), memory_->text());
   settings_.setValue(QStringLiteral("slow"), slow_->isChecked());
   settings_.setValue(QStringLiteral("sound"), sound_->isChecked());

@@ -1,25 +1,28 @@
 #include "image/records.h"
 
-#include <algorithm>
 #include <array>
-#include <cstdio>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
+
+#include "image/hex_text.h"
+#include "image/placement.h"
+#include "image/text_lines.h"
 
 namespace emuload::image {
 namespace {
 
-constexpr unsigned char kIntelMark = ':';
-constexpr unsigned char kSRecordMark = 'S';
-constexpr unsigned char kTab = '\t';
-constexpr unsigned char kFirstPrintable = 0x20;
-constexpr unsigned char kLastPrintable = 0x7E;
+constexpr char kIntelMark = ':';
+constexpr char kSRecordMark = 'S';
 constexpr unsigned kByteMask = 0xFF;
 constexpr unsigned kBitsPerByte = 8;
 constexpr unsigned kSegmentShift = 4;
 constexpr unsigned kLinearShift = 16;
 constexpr unsigned kOffsetMask = 0xFFFF;
+constexpr int kByteDigits = 2;
+constexpr int kAddressDigits = 4;
+constexpr unsigned kHexBase = 16;
 
 /// Intel HEX record types.
 namespace intel {
@@ -31,81 +34,80 @@ constexpr unsigned kExtendedLinear = 0x04;
 constexpr unsigned kStartLinear = 0x05;
 /// Count, two address bytes, type and checksum around the data.
 constexpr std::size_t kFrameBytes = 5;
+constexpr std::size_t kTypeByte = 3;
+constexpr std::size_t kFirstDataByte = 4;
+constexpr unsigned kAddressBytes = 2;
+constexpr unsigned kStartAddressBytes = 4;
 }  // namespace intel
 
-/// Address bytes of each S-record type S0 to S9; S4 is reserved (0).
-constexpr std::array<std::size_t, 10> kSRecordAddressBytes = {2, 2, 3, 4, 0, 2, 3, 4, 3, 2};
+/// S-record types.
+namespace srecord {
+constexpr unsigned kHeader = 0;
+constexpr unsigned kReserved = 4;
+constexpr unsigned kCount16 = 5;
+constexpr unsigned kCount24 = 6;
+constexpr unsigned kEnd32 = 7;
+constexpr unsigned kEnd16 = 9;
+/// Address bytes of each type S0 to S9; S4 is reserved (0).
+constexpr std::array<std::size_t, 10> kAddressBytes = {2, 2, 3, 4, 0, 2, 3, 4, 3, 2};
+bool IsData(unsigned type) { return type > kHeader && type < kReserved; }
+bool IsCount(unsigned type) { return type == kCount16 || type == kCount24; }
+bool IsEnd(unsigned type) { return type >= kEnd32 && type <= kEnd16; }
+}  // namespace srecord
 
-std::string Hex(unsigned value, int digits) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%0*X", digits, value);
-  return text;
-}
+std::string Hex(std::uint64_t value, int digits) { return HexNumber(value, digits); }
 
-int HexValue(char ch) {
-  if (ch >= '0' && ch <= '9') {
-    return ch - '0';
+/// A byte that no record holds, as the messages name it.
+std::string NameOf(unsigned char byte) {
+  switch (byte) {
+    case 0x00:
+      return "a NUL byte (0x00)";
+    case '\f':
+      return "a form feed (0x0C)";
+    default:
+      return "a byte " + Hex(byte, kByteDigits);
   }
-  if (ch >= 'A' && ch <= 'F') {
-    return ch - 'A' + 10;
-  }
-  if (ch >= 'a' && ch <= 'f') {
-    return ch - 'a' + 10;
-  }
-  return -1;
 }
 
-bool IsHexText(std::string_view text) {
-  return std::all_of(text.begin(), text.end(), [](char ch) { return HexValue(ch) >= 0; });
-}
-
-bool IsText(unsigned char byte) {
-  return (byte >= kFirstPrintable && byte <= kLastPrintable) || byte == kTab || byte == '\r' || byte == '\n';
-}
-
-/// The lines of `text` without their line ends and trailing blanks.
-std::vector<std::string_view> Lines(std::span<const std::uint8_t> text) {
-  const std::string_view all(reinterpret_cast<const char*>(text.data()), text.size());
-  std::vector<std::string_view> lines;
-  std::size_t start = 0;
-  while (start <= all.size()) {
-    std::size_t end = all.find('\n', start);
-    if (end == std::string_view::npos) {
-      end = all.size();
+/// What is wrong with a line before its record is read: a byte that is not
+/// text, or a blank before the record.
+std::optional<std::string> LineFault(std::string_view line) {
+  constexpr unsigned char kCtrlZ = 0x1A;
+  for (const char ch : line) {
+    const auto byte = static_cast<unsigned char>(ch);
+    if (byte == kCtrlZ) {
+      return "a Ctrl-Z (0x1A) before the end of the file";
     }
-    std::string_view line = all.substr(start, end - start);
-    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) {
-      line.remove_suffix(1);
+    if (!IsLineText(byte)) {
+      return NameOf(byte) + " in a record file";
     }
-    lines.push_back(line);
-    if (end == all.size()) {
-      break;
-    }
-    start = end + 1;
   }
-  return lines;
+  if (line.front() == ' ' || line.front() == '\t') {
+    return "a blank before the record (a record begins in the first column)";
+  }
+  return std::nullopt;
 }
 
-Failure AtLine(std::size_t line, const std::string& reason) {
-  return Failure{"line " + std::to_string(line) + ": " + reason, 0};
-}
-
-/// The bytes that the hex digits of `digits` spell.
-Result<std::vector<unsigned>> HexBytes(std::string_view digits) {
+/// The bytes that the hex digits of `digits` spell, or what is wrong with them.
+Result<std::vector<unsigned>, std::string> HexBytes(std::string_view digits) {
   for (const char ch : digits) {
     if (HexValue(ch) < 0) {
+      if (ch == '\t') {
+        return std::string("a tab is not a hex digit");
+      }
       std::string reason = "'";
       reason += ch;
       reason += "' is not a hex digit";
-      return Failure{reason, 0};
+      return reason;
     }
   }
   if (digits.size() % 2 != 0) {
-    return Failure{"an odd number of hex digits", 0};
+    return std::string("an odd number of hex digits");
   }
   std::vector<unsigned> bytes;
   for (std::size_t i = 0; i < digits.size(); i += 2) {
-    bytes.push_back(static_cast<unsigned>(HexValue(digits[i]) * 16 + HexValue(digits[i + 1])));
+    bytes.push_back(static_cast<unsigned>(HexValue(digits[i])) * kHexBase +
+                    static_cast<unsigned>(HexValue(digits[i + 1])));
   }
   return bytes;
 }
@@ -118,122 +120,155 @@ unsigned BigEndian(const std::vector<unsigned>& bytes, std::size_t first, std::s
   return value;
 }
 
-/// Stores data into the memory, refusing addresses outside it and a second,
-/// different byte at one address.
-class Store {
+/// One decoding of a file. Data outside the window does not end it at
+/// once: the first such line is kept and the rest is read on, so that all
+/// the file's addresses are known for the base that would load it. Any
+/// other fault ends it, with the earlier outside data as its refusal.
+class Decoding {
  public:
-  explicit Store(std::span<std::uint8_t> memory) : memory_(memory), written_(memory.size(), false) {}
+  Decoding(Format format, std::span<std::uint8_t> memory, std::uint32_t base)
+      : format_(format), placement_(memory, base) {}
 
-  std::optional<std::string> Put(unsigned address, unsigned value) {
-    if (address >= memory_.size()) {
-      return "data at address " + Hex(address, 4) + ", outside " + Hex(0, 4) + "-" +
-             Hex(static_cast<unsigned>(memory_.size() - 1), 4);
+  /// The refusal for a fault on `line` (0: the file as a whole).
+  [[nodiscard]] Refusal Fail(std::size_t line, std::string reason) const {
+    if (outside_) {
+      return *outside_;
     }
-    const auto byte = static_cast<std::uint8_t>(value);
-    if (written_[address]) {
-      if (memory_[address] != byte) {
-        return "overlapping records give address " + Hex(address, 4) + " both " + Hex(memory_[address], 2) + " and " +
-               Hex(byte, 2);
-      }
-      return std::nullopt;
+    return Refusal{format_, std::move(reason), line, std::nullopt};
+  }
+
+  /// Stores a data byte of `line`; a refusal when that ends the decoding.
+  std::optional<Refusal> Put(std::size_t line, std::uint64_t address, unsigned byte) {
+    const auto value = static_cast<std::uint8_t>(byte);
+    switch (placement_.Put(address, value)) {
+      case Placement::Outcome::Stored:
+        break;
+      case Placement::Outcome::Outside:
+        if (!outside_) {
+          outside_ =
+              Refusal{format_, "data at address " + AddressText(address) + ", outside " + placement_.WindowText(), line,
+                      std::nullopt};
+        }
+        break;
+      case Placement::Outcome::Conflict:
+        return Fail(line, "overlapping records give address " + Hex(address, kAddressDigits) + " both " +
+                              Hex(placement_.Held(address), kByteDigits) + " and " + Hex(value, kByteDigits));
     }
-    written_[address] = true;
-    memory_[address] = byte;
-    ++decoded_.DataBytes;
-    decoded_.Lowest = decoded_.DataBytes == 1 ? address : std::min(decoded_.Lowest, address);
-    decoded_.Highest = std::max(decoded_.Highest, address);
     return std::nullopt;
   }
-  [[nodiscard]] const Decoded& decoded() const { return decoded_; }
+
+  /// The end of a file that was read to its end without another fault.
+  [[nodiscard]] Result<Decoded, Refusal> Finish() const {
+    if (outside_) {
+      Refusal refusal = *outside_;
+      refusal.SuggestedBase = placement_.WindowHoldingAll();
+      return refusal;
+    }
+    if (placement_.Bytes() == 0) {
+      return Refusal{format_, "it holds no data", 0, std::nullopt};
+    }
+    return placement_.Summary();
+  }
 
  private:
-  std::span<std::uint8_t> memory_;
-  std::vector<bool> written_;
-  Decoded decoded_;
+  Format format_;
+  Placement placement_;
+  std::optional<Refusal> outside_;
 };
 
-Result<Decoded> DecodeIntelHex(const std::vector<std::string_view>& lines, Store& store) {
-  unsigned base = 0;
+Result<Decoded, Refusal> DecodeIntelHex(const std::vector<std::string_view>& lines, Decoding& decoding) {
+  std::uint64_t base = 0;
   bool ended = false;
   for (std::size_t index = 0; index < lines.size(); ++index) {
     const std::size_t number = index + 1;
-    const std::string_view line = lines[index];
+    const std::string_view line = WithoutTrailingBlanks(lines[index]);
     if (line.empty()) {
       continue;
     }
+    if (const std::optional<std::string> fault = LineFault(line)) {
+      return decoding.Fail(number, *fault);
+    }
     if (ended) {
-      return AtLine(number, "a record after the end-of-file record");
+      return decoding.Fail(number, "a record after the end-of-file record");
     }
     if (line.front() != kIntelMark) {
-      return AtLine(number, "not an Intel HEX record (it must begin with ':')");
+      return decoding.Fail(number, "not an Intel HEX record (it must begin with ':')");
     }
-    Result<std::vector<unsigned>> bytes = HexBytes(line.substr(1));
-    if (!bytes) {
-      return AtLine(number, bytes.Error().Reason);
+    const Result<std::vector<unsigned>, std::string> parsed = HexBytes(line.substr(1));
+    if (!parsed) {
+      return decoding.Fail(number, parsed.Error());
     }
-    if (bytes->size() < intel::kFrameBytes) {
-      return AtLine(number, "a short line: a record needs at least 5 bytes");
+    const std::vector<unsigned>& bytes = *parsed;
+    if (bytes.size() < intel::kFrameBytes) {
+      return decoding.Fail(number, "a short line: a record needs at least 5 bytes");
     }
-    const unsigned count = (*bytes)[0];
-    if (bytes->size() != count + intel::kFrameBytes) {
-      return AtLine(number, "the record says " + std::to_string(count) + " data bytes but holds " +
-                                std::to_string(bytes->size() - intel::kFrameBytes));
+    const unsigned count = bytes[0];
+    if (bytes.size() != count + intel::kFrameBytes) {
+      return decoding.Fail(number, "the record says " + std::to_string(count) + " data bytes but holds " +
+                                       std::to_string(bytes.size() - intel::kFrameBytes));
     }
     unsigned sum = 0;
-    for (const unsigned byte : *bytes) {
+    for (const unsigned byte : bytes) {
       sum += byte;
     }
     if ((sum & kByteMask) != 0) {
-      const unsigned expected = (bytes->back() - sum) & kByteMask;
-      return AtLine(number, "wrong checksum " + Hex(bytes->back(), 2) + ", the record needs " + Hex(expected, 2));
+      const unsigned expected = (bytes.back() - sum) & kByteMask;
+      return decoding.Fail(number, "wrong checksum " + Hex(bytes.back(), kByteDigits) + ", the record needs " +
+                                       Hex(expected, kByteDigits));
     }
-    const unsigned offset = BigEndian(*bytes, 1, 2);
-    const unsigned type = (*bytes)[3];
-    const auto expect_count = [&](unsigned wanted) -> std::optional<Failure> {
+    const unsigned offset = BigEndian(bytes, 1, intel::kAddressBytes);
+    const unsigned type = bytes[intel::kTypeByte];
+    const auto count_fault = [&](unsigned wanted) -> std::optional<Refusal> {
       if (count != wanted) {
-        return AtLine(number, "a record of type " + Hex(type, 2) + " holds " + std::to_string(wanted) +
-                                  " data bytes, not " + std::to_string(count));
+        return decoding.Fail(number, "a record of type " + Hex(type, kByteDigits) + " holds " + std::to_string(wanted) +
+                                         " data bytes, not " + std::to_string(count));
       }
       return std::nullopt;
     };
     switch (type) {
       case intel::kData:
         for (unsigned i = 0; i < count; ++i) {
-          if (auto refused = store.Put(base + ((offset + i) & kOffsetMask), (*bytes)[4 + i])) {
-            return AtLine(number, *refused);
+          if (auto refused =
+                  decoding.Put(number, base + ((offset + i) & kOffsetMask), bytes[intel::kFirstDataByte + i])) {
+            return *refused;
           }
         }
         break;
       case intel::kEndOfFile:
-        if (auto bad = expect_count(0)) {
+        if (auto bad = count_fault(0)) {
           return *bad;
         }
         ended = true;
         break;
       case intel::kExtendedSegment:
       case intel::kExtendedLinear:
-        if (auto bad = expect_count(2)) {
+        if (auto bad = count_fault(intel::kAddressBytes)) {
           return *bad;
         }
-        base = BigEndian(*bytes, 4, 2) << (type == intel::kExtendedSegment ? kSegmentShift : kLinearShift);
+        if (offset != 0) {
+          return decoding.Fail(number, "a record of type " + Hex(type, kByteDigits) + " must have the address field " +
+                                           Hex(0, kAddressDigits) + ", not " + Hex(offset, kAddressDigits));
+        }
+        base = std::uint64_t{BigEndian(bytes, intel::kFirstDataByte, intel::kAddressBytes)}
+               << (type == intel::kExtendedSegment ? kSegmentShift : kLinearShift);
         break;
       case intel::kStartSegment:
       case intel::kStartLinear:
-        if (auto bad = expect_count(4)) {
+        if (auto bad = count_fault(intel::kStartAddressBytes)) {
           return *bad;
         }
         break;  // a start address means nothing to the board
       default:
-        return AtLine(number, "unknown record type " + Hex(type, 2));
+        return decoding.Fail(number, "unknown record type " + Hex(type, kByteDigits));
     }
   }
   if (!ended) {
-    return Failure{"no end-of-file record (:00000001FF)", 0};
+    return decoding.Fail(0, "no end-of-file record (:00000001FF)");
   }
-  return store.decoded();
+  return decoding.Finish();
 }
 
-Result<Decoded> DecodeSRecords(const std::vector<std::string_view>& lines, Store& store) {
+Result<Decoded, Refusal> DecodeSRecords(const std::vector<std::string_view>& lines, Decoding& decoding) {
   bool ended = false;
   // A count record (S5, S6) as the last record closes the file too: srec_cat
   // writes no S9 when the input has no start address.
@@ -241,113 +276,100 @@ Result<Decoded> DecodeSRecords(const std::vector<std::string_view>& lines, Store
   unsigned data_records = 0;
   for (std::size_t index = 0; index < lines.size(); ++index) {
     const std::size_t number = index + 1;
-    const std::string_view line = lines[index];
+    const std::string_view line = WithoutTrailingBlanks(lines[index]);
     if (line.empty()) {
       continue;
     }
+    if (const std::optional<std::string> fault = LineFault(line)) {
+      return decoding.Fail(number, *fault);
+    }
     if (ended) {
-      return AtLine(number, "a record after the end record");
+      return decoding.Fail(number, "a record after the end record");
     }
     if (line.size() < 2 || line.front() != kSRecordMark || line[1] < '0' || line[1] > '9') {
-      return AtLine(number, "not an S-record (it must begin with S and a digit)");
+      return decoding.Fail(number, "not an S-record (it must begin with S and a digit)");
     }
     const auto type = static_cast<unsigned>(line[1] - '0');
-    if (type == 4) {
-      return AtLine(number, "S4 records are reserved");
+    if (type == srecord::kReserved) {
+      return decoding.Fail(number, "S4 records are reserved");
     }
-    Result<std::vector<unsigned>> bytes = HexBytes(line.substr(2));
-    if (!bytes) {
-      return AtLine(number, bytes.Error().Reason);
+    const Result<std::vector<unsigned>, std::string> parsed = HexBytes(line.substr(2));
+    if (!parsed) {
+      return decoding.Fail(number, parsed.Error());
     }
-    const std::size_t address_bytes = kSRecordAddressBytes[type];
-    if (bytes->size() < address_bytes + 2) {
-      return AtLine(number, "a short line: an S" + std::to_string(type) + " record needs at least " +
-                                std::to_string(address_bytes + 2) + " bytes");
+    const std::vector<unsigned>& bytes = *parsed;
+    const std::size_t address_bytes = srecord::kAddressBytes[type];
+    if (bytes.size() < address_bytes + 2) {
+      return decoding.Fail(number, "a short line: an S" + std::to_string(type) + " record needs at least " +
+                                       std::to_string(address_bytes + 2) + " bytes");
     }
-    const unsigned count = (*bytes)[0];
-    if (bytes->size() != count + 1U) {
-      return AtLine(number, "the record says " + std::to_string(count) + " bytes follow but " +
-                                std::to_string(bytes->size() - 1) + " do");
+    const unsigned count = bytes[0];
+    if (bytes.size() != count + 1U) {
+      return decoding.Fail(number, "the record says " + std::to_string(count) + " bytes follow but " +
+                                       std::to_string(bytes.size() - 1) + " do");
     }
     unsigned sum = 0;
-    for (std::size_t i = 0; i + 1 < bytes->size(); ++i) {
-      sum += (*bytes)[i];
+    for (std::size_t i = 0; i + 1 < bytes.size(); ++i) {
+      sum += bytes[i];
     }
     const unsigned expected = ~sum & kByteMask;
-    if (bytes->back() != expected) {
-      return AtLine(number, "wrong checksum " + Hex(bytes->back(), 2) + ", the record needs " + Hex(expected, 2));
+    if (bytes.back() != expected) {
+      return decoding.Fail(number, "wrong checksum " + Hex(bytes.back(), kByteDigits) + ", the record needs " +
+                                       Hex(expected, kByteDigits));
     }
-    const unsigned address = BigEndian(*bytes, 1, address_bytes);
-    const std::size_t data_count = bytes->size() - address_bytes - 2;
-    counted_last = type == 5 || type == 6;
-    switch (type) {
-      case 1:
-      case 2:
-      case 3:
-        ++data_records;
-        for (std::size_t i = 0; i < data_count; ++i) {
-          if (auto refused = store.Put(address + static_cast<unsigned>(i), (*bytes)[1 + address_bytes + i])) {
-            return AtLine(number, *refused);
-          }
+    const unsigned address = BigEndian(bytes, 1, address_bytes);
+    const std::size_t data_count = bytes.size() - address_bytes - 2;
+    counted_last = srecord::IsCount(type);
+    if (srecord::IsData(type)) {
+      ++data_records;
+      for (std::size_t i = 0; i < data_count; ++i) {
+        if (auto refused = decoding.Put(number, std::uint64_t{address} + i, bytes[1 + address_bytes + i])) {
+          return *refused;
         }
-        break;
-      case 5:
-      case 6:
-        if (address != data_records) {
-          return AtLine(number, "the count record says " + std::to_string(address) + " data records, but " +
-                                    std::to_string(data_records) + " came before it");
-        }
-        break;
-      case 7:
-      case 8:
-      case 9:
-        ended = true;  // the start address means nothing to the board
-        break;
-      default:
-        break;  // S0: the header
+      }
+    } else if (srecord::IsCount(type)) {
+      if (data_count != 0) {
+        return decoding.Fail(number, "an S" + std::to_string(type) + " count record holds no data bytes, not " +
+                                         std::to_string(data_count));
+      }
+      if (address != data_records) {
+        return decoding.Fail(number, "the count record says " + std::to_string(address) + " data records, but " +
+                                         std::to_string(data_records) + " came before it");
+      }
+    } else if (srecord::IsEnd(type)) {
+      ended = true;  // the start address means nothing to the board
     }
+    // S0, the header, says nothing to the board either.
   }
   if (!ended && !counted_last) {
-    return Failure{"no end record (S7, S8 or S9, or a count record S5 or S6 last)", 0};
+    return decoding.Fail(0, "no end record (S7, S8 or S9, or a count record S5 or S6 last)");
   }
-  return store.decoded();
+  return decoding.Finish();
+}
+
+Result<Decoded, Refusal> DecodeOnce(Format format, std::span<const std::uint8_t> text, std::span<std::uint8_t> memory,
+                                    std::uint32_t base) {
+  const std::span<const std::uint8_t> body = WithoutByteOrderMark(text);
+  const std::vector<std::string_view> lines = SplitLines(body.first(body.size() - EndOfFileMarks(body)));
+  Decoding decoding(format, memory, base);
+  return format == Format::SRecord ? DecodeSRecords(lines, decoding) : DecodeIntelHex(lines, decoding);
 }
 
 }  // namespace
 
-const char* FormatName(Format format) {
-  switch (format) {
-    case Format::IntelHex:
-      return "Intel HEX";
-    case Format::SRecord:
-      return "S-record";
-    case Format::Raw:
-      break;
+Result<Decoded, Refusal> DecodeRecords(Format format, std::span<const std::uint8_t> text,
+                                       std::span<std::uint8_t> memory, std::uint32_t base) {
+  Result<Decoded, Refusal> decoded = DecodeOnce(format, text, memory, base);
+  if (decoded || !decoded.Error().SuggestedBase) {
+    return decoded;
   }
-  return "raw";
-}
-
-Format FormatOf(std::span<const std::uint8_t> head) {
-  if (head.empty() || !std::all_of(head.begin(), head.end(), IsText)) {
-    return Format::Raw;
+  // The suggestion stands only if the file loads with it.
+  std::vector<std::uint8_t> trial(memory.size());
+  Refusal refusal = decoded.Error();
+  if (!DecodeOnce(format, text, trial, *refusal.SuggestedBase)) {
+    refusal.SuggestedBase.reset();
   }
-  // Only the first line decides; the rest is read when it is decoded.
-  const std::string_view all(reinterpret_cast<const char*>(head.data()), head.size());
-  const std::string_view first = Lines(head.first(std::min(all.find('\n'), all.size()))).front();
-  if (first.size() >= 2 && first.front() == kIntelMark && IsHexText(first.substr(1))) {
-    return Format::IntelHex;
-  }
-  if (first.size() >= 3 && first.front() == kSRecordMark && first[1] >= '0' && first[1] <= '9' &&
-      IsHexText(first.substr(2))) {
-    return Format::SRecord;
-  }
-  return Format::Raw;
-}
-
-Result<Decoded> DecodeRecords(Format format, std::span<const std::uint8_t> text, std::span<std::uint8_t> memory) {
-  const std::vector<std::string_view> lines = Lines(text);
-  Store store(memory);
-  return format == Format::SRecord ? DecodeSRecords(lines, store) : DecodeIntelHex(lines, store);
+  return refusal;
 }
 
 }  // namespace emuload::image

@@ -96,6 +96,8 @@ void Link::Sync() { port_->Sync(); }
 
 void Link::Wait(std::uint16_t ms) { hold_clock_->WaitMs(ms); }
 
+platform::TimedPass Link::TimeSlowPass() { return platform::TimedPass(flags_.SlowMode ? hold_clock_ : nullptr); }
+
 void Link::WriteCycle() {
   StateShadow ^= state::kWriteEnable;
   LatchState();

@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "platform/line_sink.h"
 #include "base/result.h"
+#include "platform/timed_pass.h"
 
 namespace emuload::link {
 
@@ -47,6 +48,10 @@ class Link {
   /// Holds the lines as they are for `ms` milliseconds, on the port's own
   /// clock where it has one, so the hold lasts that long on the wire.
   void Wait(std::uint16_t ms);
+  /// In slow mode, a timed pass of the hold clock for as long as the result
+  /// lives, so the clock gets ready for the holds once (real-time scheduling
+  /// where the system grants it) rather than at every hold; else nothing.
+  [[nodiscard]] platform::TimedPass TimeSlowPass();
 
   /// The latches as the last strobe pulses left them, for a view of the board.
   [[nodiscard]] const BoardLatches& Latched() const { return latched_; }

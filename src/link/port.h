@@ -38,8 +38,9 @@ class Port {
 class PortSource {
  public:
   virtual ~PortSource() = default;
-  /// Opens and claims the port. The failure's reason starts with the
-  /// device's name; its error number is EINTR when a break ended a wait.
+  /// Opens and claims the port. The failure's reason is the whole line for
+  /// the user, naming the device; its advice, where it has one, a further
+  /// line; its error number is EINTR when a break ended a wait.
   virtual Result<Port*> OpenPort() = 0;
 };
 

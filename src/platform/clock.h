@@ -13,20 +13,16 @@ class Clock {
   virtual std::uint64_t NowNs() = 0;
   /// Pauses for at least `ms` milliseconds.
   virtual void WaitMs(std::uint16_t ms) = 0;
+  /// The start and the end of a timed pass: a run of waits whose sum
+  /// matters as much as each one (a slow pass), which a clock may get ready
+  /// for once rather than at every wait. Calls nest, and every begin has its
+  /// end (`TimedPass` pairs them); a clock that needs nothing ignores them.
+  virtual void BeginTimedPass() {}
+  virtual void EndTimedPass() {}
 };
 
 /// Nanoseconds on CLOCK_MONOTONIC, for code that reads the clock without
 /// waiting on it (tools and benchmarks).
 [[nodiscard]] std::uint64_t MonotonicNowNs();
-
-/// CLOCK_MONOTONIC. Waits sleep to an absolute deadline a little short of
-/// the goal and spin on the clock for the rest, so a 1 ms wait lasts 1 ms and
-/// not 1 ms plus the kernel's timer slack.
-class MonotonicClock final : public Clock {
- public:
-  MonotonicClock();
-  std::uint64_t NowNs() override;
-  void WaitMs(std::uint16_t ms) override;
-};
 
 }  // namespace emuload::platform

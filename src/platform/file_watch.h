@@ -1,7 +1,9 @@
 #pragma once
 
-#include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "base/result.h"
 
@@ -11,7 +13,7 @@ namespace emuload::platform {
 enum class WatchResult {
   Changed,      ///< the file was written or replaced and has been still since
   Gone,         ///< the file disappeared; the next wait is for it to return
-  Interrupted,  ///< a signal (Ctrl-C) ended the wait
+  Interrupted,  ///< a break (Ctrl-C, the window's Stop) ended the wait
 };
 
 /// Waits for one file to change. An interface so it can be mocked out for tests.
@@ -22,8 +24,13 @@ class FileWatch {
   virtual Status Start(const std::string& path) = 0;
   /// Waits, without a time limit, until the file changes and then stays
   /// unchanged for a short moment, so that a file still being written is
-  /// never taken; or until it disappears, or a signal breaks in.
+  /// never taken; or until it disappears (told once), or a break. A break
+  /// requested before the wait, or at any moment during it, ends it: none
+  /// is lost between looking for one and blocking.
   virtual WatchResult WaitForChange() = 0;
+  /// The file as it is now, its first `limit` bytes at most; it is closed
+  /// again before this returns.
+  virtual Result<std::vector<std::uint8_t>> Contents(std::size_t limit) = 0;
 };
 
 }  // namespace emuload::platform

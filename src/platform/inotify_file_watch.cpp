@@ -1,6 +1,6 @@
 #include "platform/inotify_file_watch.h"
 
-#include <poll.h>
+#include <fcntl.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,21 +8,25 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
-#include "platform/paths.h"
+#include "platform/breakable_wait.h"
+#include "platform/path_lookups.h"
 
 namespace emuload::platform {
 namespace {
 
-/// Everything that writes, replaces or removes a file in the directory.
-constexpr std::uint32_t kEvents =
-    IN_CLOSE_WRITE | IN_MODIFY | IN_CREATE | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE | IN_ATTRIB;
-constexpr std::uint32_t kRemovals = IN_MOVED_FROM | IN_DELETE;
+/// A name appearing, going, or being renamed.
+constexpr std::uint32_t kNameEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO;
+/// Everything that writes, replaces or removes the file in its folder.
+constexpr std::uint32_t kFileEvents = kNameEvents | IN_CLOSE_WRITE | IN_MODIFY | IN_ATTRIB;
+/// The watched folder itself removed, moved or unmounted; its watch ends
+/// with IN_IGNORED, which comes unasked.
+constexpr std::uint32_t kFolderEvents = IN_DELETE_SELF | IN_MOVE_SELF;
+constexpr std::uint32_t kWatchEnds = kFolderEvents | IN_IGNORED | IN_UNMOUNT;
 
-bool Exists(const std::string& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0;
-}
+/// Room for many events at one read.
+constexpr std::size_t kEventBuffer = std::size_t{64} << 10;
 
 }  // namespace
 
@@ -34,29 +38,45 @@ InotifyFileWatch::~InotifyFileWatch() {
 
 Status InotifyFileWatch::Start(const std::string& path) {
   path_ = path;
-  const std::string dir = DirectoryOf(path);
-  name_ = NameOf(path);
   fd_ = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
   if (fd_ < 0) {
     return SystemFailure("cannot watch " + path, errno);
   }
-  if (::inotify_add_watch(fd_, dir.c_str(), kEvents) < 0) {
-    return SystemFailure("cannot watch the directory " + dir, errno);
-  }
-  return {};
+  last_ = StampOf(path_);
+  return Arm();
 }
 
-InotifyFileWatch::Seen InotifyFileWatch::Next(int timeout_ms) {
-  pollfd in{fd_, POLLIN, 0};
-  const int ready = ::poll(&in, 1, timeout_ms);
-  if (ready < 0) {
-    return errno == EINTR ? Seen::Interrupted : Seen::Nothing;
+Status InotifyFileWatch::Arm() {
+  // The names wanted in each folder; two spellings of one folder share a
+  // watch, so the names are gathered by watch.
+  std::map<int, std::map<std::string, bool>> armed;
+  Status last_folder;
+  const std::vector<Lookup> lookups = LookupsOf(path_);
+  for (const Lookup& lookup : lookups) {
+    const std::uint32_t events = (lookup.IsFile ? kFileEvents : kNameEvents) | kFolderEvents;
+    const int wd = ::inotify_add_watch(fd_, lookup.Folder.c_str(), events | IN_ONLYDIR | IN_MASK_ADD);
+    if (wd < 0) {
+      // A folder that cannot be watched is passed over: a change there
+      // shows in the file's stamp when another event has the watch look.
+      last_folder = SystemFailure("cannot watch the directory " + lookup.Folder, errno);
+      continue;
+    }
+    last_folder = {};
+    bool& is_file = armed[wd][lookup.Name];
+    is_file = is_file || lookup.IsFile;
   }
-  if (ready == 0) {
-    return Seen::Nothing;
+  for (const auto& [wd, names] : watches_) {
+    if (!armed.contains(wd)) {
+      ::inotify_rm_watch(fd_, wd);
+    }
   }
-  Seen seen = Seen::Nothing;
-  alignas(inotify_event) std::array<char, 4096> buffer{};
+  watches_ = std::move(armed);
+  return last_folder;
+}
+
+InotifyFileWatch::Seen InotifyFileWatch::ReadEvents() {
+  Seen seen;
+  alignas(inotify_event) std::array<char, kEventBuffer> buffer{};
   for (;;) {
     const ssize_t got = ::read(fd_, buffer.data(), buffer.size());
     if (got <= 0) {
@@ -66,40 +86,101 @@ InotifyFileWatch::Seen InotifyFileWatch::Next(int timeout_ms) {
       inotify_event event{};
       std::memcpy(&event, buffer.data() + at, sizeof event);
       const char* name = buffer.data() + at + sizeof event;
-      if (event.len > 0 && name_ == name) {
-        seen = (event.mask & kRemovals) != 0 ? Seen::Removed : Seen::Touched;
-      }
       at += sizeof event + event.len;
+      if ((event.mask & IN_Q_OVERFLOW) != 0) {
+        // Events were dropped: any of them may have been the file's.
+        seen.Paths = true;
+        continue;
+      }
+      const auto watch = watches_.find(event.wd);
+      if (watch == watches_.end()) {
+        continue;  // a watch dropped since
+      }
+      if ((event.mask & kWatchEnds) != 0) {
+        seen.Paths = true;
+        continue;
+      }
+      const auto found = event.len > 0 ? watch->second.find(name) : watch->second.end();
+      if (found == watch->second.end()) {
+        continue;  // another file in the folder
+      }
+      seen.Own = seen.Own || found->second;
+      // A name on the way that appears, goes or is renamed (the file too:
+      // it may come back as a symlink) may change where the path leads.
+      seen.Paths = seen.Paths || (event.mask & kNameEvents) != 0;
     }
   }
   return seen;
 }
 
 WatchResult InotifyFileWatch::WaitForChange() {
-  bool touched = false;
+  BreakableWait wait(break_);
+  // The end of the quiet period, once the file has changed: each of its own
+  // events moves it on, nothing else does, and other files' events that
+  // keep coming do not hold it back.
+  std::optional<std::chrono::steady_clock::time_point> quiet_until;
   for (;;) {
-    const Seen seen = Next(touched ? static_cast<int>(settle_.count()) : -1);
-    switch (seen) {
-      case Seen::Interrupted:
-        return WatchResult::Interrupted;
-      case Seen::Touched:
-        touched = true;
-        break;
-      case Seen::Removed:
-        // Renaming a new file over the old one removes nothing that stays
-        // removed: only a file that is not there now is gone.
-        if (!Exists(path_)) {
-          return WatchResult::Gone;
-        }
-        touched = true;
-        break;
-      case Seen::Nothing:
-        if (touched) {
-          return Exists(path_) ? WatchResult::Changed : WatchResult::Gone;
-        }
-        break;
+    const WaitOutcome outcome = wait.Wait(fd_, quiet_until);
+    if (outcome == WaitOutcome::Break) {
+      return WatchResult::Interrupted;
     }
+    if (outcome == WaitOutcome::Ready) {
+      const Seen seen = ReadEvents();
+      if (seen.Paths) {
+        // Failing now, a folder is watched again once the path reaches it.
+        static_cast<void>(Arm());
+      }
+      const FileStamp now = StampOf(path_);
+      if (last_.Exists && !now.Exists) {
+        last_ = now;
+        return WatchResult::Gone;
+      }
+      if (seen.Own || (seen.Paths && now != last_)) {
+        quiet_until = std::chrono::steady_clock::now() + settle_;
+      }
+    }
+    if (!quiet_until || std::chrono::steady_clock::now() < *quiet_until) {
+      continue;
+    }
+    last_ = StampOf(path_);
+    if (last_.Exists) {
+      return WatchResult::Changed;
+    }
+    quiet_until.reset();  // came and went again between two looks: it was gone before
   }
+}
+
+Result<std::vector<std::uint8_t>> InotifyFileWatch::Contents(std::size_t limit) {
+  // Not blocking on a FIFO: what is not a plain file is left to the run.
+  const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) {
+    return SystemFailure(errno);
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return SystemFailure(EINVAL);
+  }
+  std::vector<std::uint8_t> contents(limit);
+  std::size_t total = 0;
+  while (total < limit) {
+    const ssize_t got = ::read(fd, contents.data() + total, limit - total);
+    if (got < 0 && errno == EINTR) {
+      continue;
+    }
+    if (got < 0) {
+      const int error = errno;
+      ::close(fd);
+      return SystemFailure(error);
+    }
+    if (got == 0) {
+      break;
+    }
+    total += static_cast<std::size_t>(got);
+  }
+  ::close(fd);
+  contents.resize(total);
+  return contents;
 }
 
 }  // namespace emuload::platform

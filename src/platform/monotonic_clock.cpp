@@ -1,18 +1,21 @@
+#include "platform/monotonic_clock.h"
+
 #include <sys/prctl.h>
 
 #include <cerrno>
 #include <ctime>
 
-#include "platform/clock.h"
+#include "platform/timed_pass.h"
 
 namespace emuload::platform {
 namespace {
 
 constexpr std::uint64_t kNsPerMs = 1'000'000;
 constexpr std::uint64_t kNsPerSecond = 1'000'000'000;
-/// The last part of every wait is spent polling the clock instead of
-/// sleeping: the wake-up of a sleep is late by up to some tens of microseconds.
-constexpr std::uint64_t kSpinNs = 80'000;
+/// The spin margin without real-time scheduling, as this clock has always
+/// had it: under the normal scheduler too many wake-ups come tens of
+/// microseconds late for a margin adapted to most of them to pay.
+constexpr std::uint64_t kNormalSchedulingSpinNs = 80'000;
 /// Timer slack asked of the kernel for the sleeping part (1 ns, the least).
 constexpr unsigned long kTimerSlackNs = 1;
 
@@ -25,22 +28,37 @@ timespec ToTimespec(std::uint64_t ns) {
 
 }  // namespace
 
-MonotonicClock::MonotonicClock() { ::prctl(PR_SET_TIMERSLACK, kTimerSlackNs, 0, 0, 0); }
-
 std::uint64_t MonotonicNowNs() {
   timespec ts{};
   ::clock_gettime(CLOCK_MONOTONIC, &ts);
   return static_cast<std::uint64_t>(ts.tv_sec) * kNsPerSecond + static_cast<std::uint64_t>(ts.tv_nsec);
 }
 
+MonotonicClock::MonotonicClock() : MonotonicClock(kernel_calls_) {}
+
+MonotonicClock::MonotonicClock(SchedulerCalls& calls) : scheduling_(calls) {
+  ::prctl(PR_SET_TIMERSLACK, kTimerSlackNs, 0, 0, 0);
+}
+
 std::uint64_t MonotonicClock::NowNs() { return MonotonicNowNs(); }
 
 void MonotonicClock::WaitMs(std::uint16_t ms) {
+  // The wait counts from here: asking for real-time scheduling is part of it.
   const std::uint64_t deadline = NowNs() + ms * kNsPerMs;
-  if (ms * kNsPerMs > kSpinNs) {
+  // Inside a timed pass this only nests; a wait outside one is a pass of its own.
+  const TimedPass own_pass(this);
+  const bool real_time = scheduling_.RealTime();
+  const std::uint64_t margin = real_time ? margin_.Ns() : kNormalSchedulingSpinNs;
+  if (const std::uint64_t now = NowNs(); deadline > now + margin) {
     // A signal only interrupts the sleep; the wait still runs to its end.
-    const timespec wake = ToTimespec(deadline - kSpinNs);
-    while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &wake, nullptr) == EINTR) {
+    const std::uint64_t wake = deadline - margin;
+    const timespec at = ToTimespec(wake);
+    while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
+    }
+    // Only real-time wake-ups adapt the margin: the others never use it.
+    if (real_time) {
+      const std::uint64_t woke = NowNs();
+      margin_.Observe(woke > wake ? woke - wake : 0);
     }
   }
   while (NowNs() < deadline) {

@@ -7,22 +7,66 @@
 #include <cerrno>
 
 namespace emuload::platform {
+namespace {
 
-PosixBlockFiles::~PosixBlockFiles() {
+constexpr int kOpenFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY;
+
+/// Opens `name` for reading without waiting on it: a FIFO without a writer,
+/// a serial line without carrier, would otherwise hold the open for good.
+/// A file server's lease refuses such an open of a regular file; that file
+/// is opened with the wait for the lease's break instead.
+int OpenWithoutWaiting(const std::string& name) {
+  const int fd = ::open(name.c_str(), kOpenFlags | O_NONBLOCK);
+  if (fd >= 0 || errno != EWOULDBLOCK) {
+    return fd;
+  }
+  struct stat info {};
+  if (::stat(name.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    errno = EWOULDBLOCK;
+    return -1;
+  }
+  return ::open(name.c_str(), kOpenFlags);
+}
+
+/// Whether the open `fd` is a regular file, which is then read with reads
+/// that wait for their bytes, as from any file.
+Status ReadyToRead(int fd) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) {
+    return SystemFailure(errno);
+  }
+  if (S_ISDIR(info.st_mode)) {
+    return SystemFailure(EISDIR);
+  }
+  if (!S_ISREG(info.st_mode)) {
+    return Failure{"not a regular file"};
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    return SystemFailure(errno);
+  }
+  return {};
+}
+
+}  // namespace
+
+PosixBlockFiles::~PosixBlockFiles() { Close(); }
+
+void PosixBlockFiles::Close() {
   if (fd_ >= 0) {
     ::close(fd_);
   }
+  fd_ = -1;
 }
 
 Status PosixBlockFiles::Open(const std::string& name) {
-  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  const int fd = OpenWithoutWaiting(name);
   if (fd < 0) {
     return SystemFailure(errno);
   }
-  struct stat info {};
-  if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+  if (Status usable = ReadyToRead(fd); !usable) {
     ::close(fd);
-    return SystemFailure(EISDIR);
+    return usable;
   }
   if (fd_ >= 0) {
     ::close(fd_);

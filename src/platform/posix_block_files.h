@@ -4,7 +4,8 @@
 
 namespace emuload::platform {
 
-/// open(2) and read(2). The file stays open until the object goes.
+/// open(2) and read(2). The file stays open until `Close`, the next `Open`
+/// or the object's end.
 class PosixBlockFiles final : public BlockFiles {
  public:
   PosixBlockFiles() = default;
@@ -14,6 +15,8 @@ class PosixBlockFiles final : public BlockFiles {
 
   Status Open(const std::string& name) override;
   Result<std::size_t> ReadSome(std::span<std::uint8_t> buffer) override;
+  /// Closes the file that `Open` opened, if it is still open.
+  void Close();
 
  private:
   int fd_ = -1;

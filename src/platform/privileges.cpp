@@ -17,7 +17,7 @@ Status DropPrivileges() {
     return SystemFailure("cannot drop privileges", errno);
   }
   if (::geteuid() != uid || ::getegid() != gid) {
-    return Failure{"cannot drop privileges", 0};
+    return Failure{"cannot drop privileges"};
   }
   return {};
 }

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <utility>
 
 namespace emuload::platform {
 namespace {
@@ -78,14 +79,14 @@ void Services::EndKeys() { devices_.Keys.Restore(); }
 Result<std::size_t> Services::ReadFile(const std::string& name, std::span<std::uint8_t> buffer, FaultSite read_site) {
   for (;;) {
     const Status opened = devices_.Files.Open(name);
+    // A Ctrl-C noticed during the open ends the program as a break.
+    EndIfBreak();
     if (opened) {
       break;
     }
     if (opened.Error().ErrorNumber != EINTR) {
       return opened.Error();
     }
-    // A Ctrl-C noticed during the open ends the program as a break.
-    EndIfBreak();
   }
   return ReadMore(buffer, read_site);
 }
@@ -94,11 +95,13 @@ std::size_t Services::ReadMore(std::span<std::uint8_t> buffer, FaultSite read_si
   std::size_t total = 0;
   while (total < buffer.size()) {
     const Result<std::size_t> got = devices_.Files.ReadSome(buffer.subspan(total));
+    // A Ctrl-C during the read, whether it broke in (EINTR) or the read
+    // came back with its bytes, ends the program now.
+    EndIfBreak();
     if (!got) {
       if (got.Error().ErrorNumber != EINTR) {
-        FatalError(static_cast<unsigned>(got.Error().ErrorNumber), read_site);
+        EndOnReadFailure(static_cast<unsigned>(got.Error().ErrorNumber), read_site);
       }
-      EndIfBreak();
       continue;
     }
     if (*got == 0) {
@@ -108,6 +111,21 @@ std::size_t Services::ReadMore(std::span<std::uint8_t> buffer, FaultSite read_si
   }
   return total;
 }
+
+void Services::EndOnReadFailure(unsigned number, FaultSite read_site) {
+  // Taken out first: the step runs once, even if it reads itself.
+  const std::function<void()> step = std::exchange(read_failure_step_, nullptr);
+  if (step) {
+    step();
+  }
+  FatalError(number, read_site);
+}
+
+ReadFailureStep::ReadFailureStep(Services& services, std::function<void()> step) : services_(services) {
+  services_.read_failure_step_ = std::move(step);
+}
+
+ReadFailureStep::~ReadFailureStep() { services_.read_failure_step_ = nullptr; }
 
 void Services::ExitProgram(std::uint8_t code) { throw ProgramEnd{code, {}}; }
 

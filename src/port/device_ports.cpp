@@ -2,15 +2,49 @@
 
 #include <vector>
 
+#include "platform/file_id.h"
 #include "platform/privileges.h"
 #include "port/io_port.h"
 #if EMULOAD_HAS_FTDI
 #include "port/ftdi_port.h"
 #endif
 #include "port/port_choice.h"
+#include "port/port_fixes.h"
 #include "port/ppdev_port.h"
 
 namespace emuload::port {
+namespace {
+
+/// The device in the first line of its open failure.
+std::string DeviceKind(PortChoice::Kind kind) {
+  switch (kind) {
+    case PortChoice::Kind::Ftdi:
+      return "USB adapter";
+    case PortChoice::Kind::Simulated:
+      return "the simulated board";
+    default:
+      return "parallel port";
+  }
+}
+
+/// A real port that could not be opened: `reason` starts with its name;
+/// the simulated board is the advice.
+Failure RealPortFailure(PortChoice::Kind kind, const Failure& reason) {
+  return Failure{"cannot open " + DeviceKind(kind) + " " + reason.Reason, reason.ErrorNumber, kSimulatedBoardAdvice};
+}
+
+/// Whether `memory_path` names the image file (the same file, however it is
+/// reached), which saving the board's memory would overwrite.
+bool NamesTheImage(const std::string& memory_path, const std::optional<std::string>& image_file) {
+  if (!image_file) {
+    return false;
+  }
+  const Result<platform::FileId> memory_id = platform::FileIdOf(memory_path);
+  const Result<platform::FileId> image_id = platform::FileIdOf(*image_file);
+  return memory_id && image_id && *memory_id == *image_id;
+}
+
+}  // namespace
 
 DevicePorts::DevicePorts(const PortSettings& settings, platform::Clock& clock, platform::Console& console)
     : port_setting_(settings.Port == nullptr ? "" : settings.Port),
@@ -30,7 +64,7 @@ Result<std::unique_ptr<link::Port>> DevicePorts::OpenDevice(std::unique_ptr<boar
                                                             std::unique_ptr<board::MemoryFile>& memory_file) {
   const Result<PortChoice> choice = ParsePortChoice(port_setting_.c_str());
   if (!choice) {
-    return Failure{Name() + ": " + choice.Error().Reason, 0};
+    return Failure{"cannot use port " + Name() + ": " + choice.Error().Reason};
   }
   // Borrowed rights (a setuid start) serve direct I/O alone: they are
   // dropped before any other device is opened, and right after ioperm.
@@ -38,31 +72,45 @@ Result<std::unique_ptr<link::Port>> DevicePorts::OpenDevice(std::unique_ptr<boar
   if (choice->Type == PortChoice::Kind::DirectIo) {
     io = IoPort::Open(choice->Base, console_);
     if (!io) {
-      return io.Error();
+      return RealPortFailure(choice->Type, io.Error());
     }
   }
   if (const Status dropped = platform::DropPrivileges(); !dropped) {
-    return Failure{Name() + ": " + dropped.Error().Reason, dropped.Error().ErrorNumber};
+    return Failure{"cannot open " + DeviceKind(choice->Type) + " " + Name() + ": " + dropped.Error().Reason,
+                   dropped.Error().ErrorNumber};
   }
   if (choice->Type == PortChoice::Kind::DirectIo) {
     return io;
   }
   if (choice->Type == PortChoice::Kind::Ppdev) {
-    return PpdevPort::Open(choice->Path, console_);
+    Result<std::unique_ptr<PpdevPort>> ppdev = PpdevPort::Open(choice->Path, console_);
+    if (!ppdev) {
+      return RealPortFailure(choice->Type, ppdev.Error());
+    }
+    return ppdev;
   }
   if (choice->Type == PortChoice::Kind::Ftdi) {
 #if EMULOAD_HAS_FTDI
-    return FtdiPort::Open(FtdiChoice{choice->Path, choice->Channel});
+    Result<std::unique_ptr<FtdiPort>> adapter = FtdiPort::Open(FtdiChoice{choice->Path, choice->Channel});
+    if (!adapter) {
+      return RealPortFailure(choice->Type, adapter.Error());
+    }
+    return adapter;
 #else
-    return Failure{Name() + ": this emuload was built without libftdi, so without USB adapters", 0};
+    return RealPortFailure(choice->Type,
+                           Failure{Name() + ": this emuload was built without libftdi, so without USB adapters"});
 #endif
+  }
+  if (!choice->Path.empty() && NamesTheImage(choice->Path, image_file_)) {
+    return Failure{"cannot open the simulated board's memory file " + choice->Path + ": it is the image file " +
+                   *image_file_ + " (the same file), which the saved memory would overwrite; choose another memory file"};
   }
   board = std::make_unique<board::SimBoard>();
   if (!choice->Path.empty()) {
     Result<std::unique_ptr<board::MemoryFile>> opened =
         board::MemoryFile::Open(choice->Path, board->memory(), console_);
     if (!opened) {
-      return Failure{Name() + ": board memory file " + choice->Path + " " + opened.Error().Reason,
+      return Failure{"cannot open the simulated board's memory file " + choice->Path + ": " + opened.Error().Reason,
                      opened.Error().ErrorNumber};
     }
     memory_file = std::move(*opened);
@@ -91,7 +139,7 @@ Result<link::Port*> DevicePorts::OpenPort() {
     }
     trace = std::make_unique<VcdTrace>();
     if (const Status opened = trace->Open(*trace_path_, keep); !opened) {
-      return Failure{Name() + ": trace file " + *trace_path_ + ": " + opened.Error().Reason, 0};
+      return Failure{"cannot open trace file " + *trace_path_ + ": " + opened.Error().Reason};
     }
   }
 
@@ -110,8 +158,7 @@ int DevicePorts::Finish(int exit_code) {
   bool lost = false;
   if (board_ && memory_file_) {
     if (const Status saved = memory_file_->Save(board_->memory()); !saved) {
-      console_.WriteError("cannot save board memory to " + memory_file_->target() + ": " +
-                          saved.Error().Reason);
+      console_.WriteError("cannot save board memory to " + memory_file_->target() + ": " + saved.Error().Reason);
       lost = true;
     }
   }

@@ -36,6 +36,10 @@ class DevicePorts final : public link::PortSource {
   DevicePorts& operator=(const DevicePorts&) = delete;
   ~DevicePorts() override;
 
+  /// A failure's reason is the user's whole line: the device that failed
+  /// (parallel port, USB adapter, the simulated board's memory file, the
+  /// trace) and why, with the fix where one is known; a real port's failure
+  /// has the simulated board as its advice.
   Result<link::Port*> OpenPort() override;
 
   /// Ends the port's use on any path: writes the simulated board's memory

@@ -4,17 +4,14 @@
 #include <libusb.h>
 
 #include <array>
-#include <cstdio>
 
 #include "platform/clock.h"
 #include "platform/program_end.h"
+#include "port/port_fixes.h"
 
 namespace emuload::port {
 namespace {
 
-constexpr int kFtdiVendor = 0x0403;
-constexpr int kFt232hProduct = 0x6014;
-constexpr int kFt2232hProduct = 0x6010;
 /// One USB transfer of commands: a pass of 172,032 writes of 3 bytes each
 /// goes in a few dozen of them.
 constexpr int kChunkBytes = 65536;
@@ -46,51 +43,21 @@ ftdi_interface InterfaceOf(char channel) {
   }
 }
 
-const char* kUdevHint =
-    " (the adapter is there but may not be opened: install the udev rule 60-emuload-ftdi.rules that comes with "
-    "emuload and add yourself to the plugdev group, then plug the adapter in again)";
+/// What an adapter that the user may not open is told with.
+std::string UdevHint() { return std::string(" (the adapter is there but may not be opened: ") + kUdevFix + ")"; }
 
 }  // namespace
-
-std::vector<std::string> FindFtdiAdapters() {
-  std::vector<std::string> found;
-  ftdi_context* context = ftdi_new();
-  if (context == nullptr) {
-    return found;
-  }
-  for (const int product : {kFt232hProduct, kFt2232hProduct}) {
-    ftdi_device_list* devices = nullptr;
-    if (ftdi_usb_find_all(context, &devices, kFtdiVendor, product) > 0) {
-      for (ftdi_device_list* at = devices; at != nullptr; at = at->next) {
-        std::array<char, 64> serial{};
-        char id[32];
-        if (ftdi_usb_get_strings(context, at->dev, nullptr, 0, nullptr, 0, serial.data(), serial.size()) == 0 &&
-            serial[0] != '\0') {
-          std::snprintf(id, sizeof id, "ftdi:s:0x%04x:0x%04x:", kFtdiVendor, product);
-          found.push_back(id + std::string(serial.data()));
-        } else {
-          std::snprintf(id, sizeof id, "ftdi:d:%03u/%03u", libusb_get_bus_number(at->dev),
-                        libusb_get_device_address(at->dev));
-          found.emplace_back(id);
-        }
-      }
-    }
-    ftdi_list_free(&devices);
-  }
-  ftdi_free(context);
-  return found;
-}
 
 Result<std::unique_ptr<FtdiPort>> FtdiPort::Open(const FtdiChoice& choice) {
   const std::string name = "ftdi" + (choice.Device.empty() ? std::string() : ":" + choice.Device) +
                            (choice.Channel == 'A' ? std::string() : std::string("@") + choice.Channel);
   ftdi_context* context = ftdi_new();
   if (context == nullptr) {
-    return Failure{name + ": libftdi could not start", 0};
+    return Failure{name + ": libftdi could not start"};
   }
   const auto fail = [&](const std::string& reason) {
     ftdi_free(context);
-    return Failure{name + ": " + reason, 0};
+    return Failure{name + ": " + reason};
   };
   if (ftdi_set_interface(context, InterfaceOf(choice.Channel)) != 0) {
     return fail("no channel " + std::string(1, choice.Channel) + ": " + Reason(context));
@@ -111,25 +78,27 @@ Result<std::unique_ptr<FtdiPort>> FtdiPort::Open(const FtdiChoice& choice) {
     }
   }
   if (opened == kOpenRefused || opened == kNoPermission) {
-    return fail(Reason(context) + kUdevHint);
+    return fail(Reason(context) + UdevHint());
   }
   if (opened != 0) {
     return fail(Reason(context));
   }
   std::unique_ptr<FtdiPort> port(new FtdiPort(context, name));
-  if (context->type != TYPE_232H && context->type != TYPE_2232H && context->type != TYPE_4232H) {
-    return Failure{name + ": the chip has no MPSSE (an FT232H, FT2232H or FT4232H is needed)", 0};
+  // An FT4232H has MPSSE too, but only the low byte of each channel: no
+  // eight lines for D0-D7 beside the four control lines.
+  if (context->type != TYPE_232H && context->type != TYPE_2232H) {
+    return Failure{name + ": the chip cannot drive the board's lines (an FT232H or FT2232H is needed)"};
   }
   if (ftdi_usb_reset(context) != 0 || ftdi_set_latency_timer(context, kLatencyMs) != 0 ||
       ftdi_write_data_set_chunksize(context, kChunkBytes) != 0 || ftdi_set_bitmode(context, 0, BITMODE_RESET) != 0 ||
       ftdi_set_bitmode(context, 0, BITMODE_MPSSE) != 0 || ftdi_tcioflush(context) != 0) {
-    return Failure{name + ": cannot put the chip into MPSSE mode: " + Reason(context), 0};
+    return Failure{name + ": cannot put the chip into MPSSE mode: " + Reason(context)};
   }
   // A command that does not exist: the chip answers 0xFA and the command,
   // which proves it speaks MPSSE and that nothing old is left to read.
   const std::array<unsigned char, 1> probe = {mpsse::kBadCommand};
   if (ftdi_write_data(context, probe.data(), probe.size()) != 1) {
-    return Failure{name + ": cannot write to the chip: " + Reason(context), 0};
+    return Failure{name + ": cannot write to the chip: " + Reason(context)};
   }
   std::array<unsigned char, 2> answer{};
   int got = 0;
@@ -137,12 +106,12 @@ Result<std::unique_ptr<FtdiPort>> FtdiPort::Open(const FtdiChoice& choice) {
   while (got < 2 && platform::MonotonicNowNs() < deadline) {
     const int n = ftdi_read_data(context, answer.data() + got, static_cast<int>(answer.size()) - got);
     if (n < 0) {
-      return Failure{name + ": cannot read from the chip: " + Reason(context), 0};
+      return Failure{name + ": cannot read from the chip: " + Reason(context)};
     }
     got += n;
   }
   if (got < 2 || answer[0] != mpsse::kBadCommandReply || answer[1] != mpsse::kBadCommand) {
-    return Failure{name + ": the chip does not answer as an MPSSE chip does", 0};
+    return Failure{name + ": the chip does not answer as an MPSSE chip does"};
   }
   port->queue_.Setup();
   port->Flush();

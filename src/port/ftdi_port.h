@@ -8,6 +8,7 @@
 #include "link/port.h"
 #include "platform/clock.h"
 #include "base/result.h"
+#include "port/ftdi_finder.h"
 #include "port/mpsse_stream.h"
 
 struct ftdi_context;
@@ -23,11 +24,7 @@ struct FtdiChoice {
   char Channel = 'A';
 };
 
-/// The USB adapters plugged in, as EMULOAD_PORT values that pick each one
-/// ("ftdi:s:0x0403:0x6014:SERIAL", or by bus and device without a serial).
-[[nodiscard]] std::vector<std::string> FindFtdiAdapters();
-
-/// The board on an FTDI FT232H, FT2232H or FT4232H in MPSSE mode through
+/// The board on an FTDI FT232H or FT2232H in MPSSE mode through
 /// libftdi: D0-D7 on ACBUS0-7, the control lines on ADBUS4-7, at the levels
 /// that a PC's parallel port would give the connector. Writes are queued and
 /// sent in large transfers; `Sync` waits until the chip has carried out all

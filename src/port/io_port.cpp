@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "platform/wait_notice.h"
+#include "port/port_fixes.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <sys/io.h>
@@ -69,7 +70,7 @@ Result<int> OpenLockFile(const std::string& path) {
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
       ::close(fd);
-      return Failure{"lock file " + path + " is not a regular file; remove it", 0};
+      return Failure{"lock file " + path + " is not a regular file; remove it"};
     }
     return fd;
   }
@@ -77,12 +78,8 @@ Result<int> OpenLockFile(const std::string& path) {
 
 }  // namespace
 
-bool IsParallelPortBase(unsigned base, std::string_view ioports) {
-  for (const unsigned standard : kStandardBases) {
-    if (base == standard) {
-      return true;
-    }
-  }
+std::vector<IoRange> ParallelPortRanges(std::string_view ioports) {
+  std::vector<IoRange> ranges;
   std::istringstream lines{std::string(ioports)};
   std::string line;
   while (std::getline(lines, line)) {
@@ -93,12 +90,28 @@ bool IsParallelPortBase(unsigned base, std::string_view ioports) {
       continue;
     }
     const std::string_view name = std::string_view(line).substr(static_cast<std::size_t>(name_at));
-    if (name.starts_with(kParportName) && first != 0 && base >= first && base + kRegisterCount - 1 <= last) {
+    if (name.starts_with(kParportName)) {
+      ranges.push_back({std::string(name), first, last});
+    }
+  }
+  return ranges;
+}
+
+bool IsParallelPortBase(unsigned base, std::string_view ioports) {
+  for (const unsigned standard : kStandardBases) {
+    if (base == standard) {
+      return true;
+    }
+  }
+  for (const IoRange& range : ParallelPortRanges(ioports)) {
+    if (range.First != 0 && base >= range.First && base + kRegisterCount - 1 <= range.Last) {
       return true;
     }
   }
   return false;
 }
+
+bool MachineHasPortIo() { return EMULOAD_HAS_PORT_IO != 0; }
 
 std::string IoLockPath(unsigned base) { return std::string(kLockDirectory) + "/emuload-port-" + Hex(base) + ".lock"; }
 
@@ -130,12 +143,16 @@ Result<std::unique_ptr<IoPort>> IoPort::Open(unsigned base, platform::Console& c
   if (::ioperm(base, kRegisterCount, 1) != 0) {
     const int error = errno;
     ::close(*lock);
-    return SystemFailure(DeviceName(base), error);
+    Failure refused = SystemFailure(DeviceName(base), error);
+    if (error == EPERM || error == ENOSYS) {
+      refused.Reason += std::string(" (") + (error == EPERM ? kPortIoRightFix : kPortIoSystemFix) + ")";
+    }
+    return refused;
   }
   return std::unique_ptr<IoPort>(new IoPort(base, *lock));
 #else
   (void)console;
-  return Failure{DeviceName(base) + ": direct port I/O needs an x86 PC", 0};
+  return Failure{DeviceName(base) + ": " + kPortIoMachineFix};
 #endif
 }
 

@@ -12,18 +12,13 @@ namespace mpsse {
 inline constexpr std::uint8_t kSetLowByte = 0x80;   ///< value, direction of ADBUS0-7
 inline constexpr std::uint8_t kReadLowByte = 0x81;  ///< answers the levels of ADBUS0-7
 inline constexpr std::uint8_t kSetHighByte = 0x82;  ///< value, direction of ACBUS0-7
-inline constexpr std::uint8_t kReadHighByte = 0x83;
-inline constexpr std::uint8_t kLoopbackOn = 0x84;
 inline constexpr std::uint8_t kLoopbackOff = 0x85;
 inline constexpr std::uint8_t kSetDivisor = 0x86;  ///< low, high: clock = base / ((1 + divisor) * 2)
 inline constexpr std::uint8_t kSendImmediate = 0x87;
 inline constexpr std::uint8_t kDivideBy5Off = 0x8A;  ///< a 60 MHz base clock
-inline constexpr std::uint8_t kDivideBy5On = 0x8B;   ///< a 12 MHz base clock
-inline constexpr std::uint8_t kThreePhaseOn = 0x8C;
 inline constexpr std::uint8_t kThreePhaseOff = 0x8D;
 inline constexpr std::uint8_t kClockBits = 0x8E;   ///< n: n + 1 clocks (n 0-7), no data
 inline constexpr std::uint8_t kClockBytes = 0x8F;  ///< low, high: (n + 1) * 8 clocks, no data
-inline constexpr std::uint8_t kAdaptiveOn = 0x96;
 inline constexpr std::uint8_t kAdaptiveOff = 0x97;
 inline constexpr std::uint8_t kBadCommand = 0xAA;  ///< no command: the chip answers 0xFA 0xAA
 inline constexpr std::uint8_t kBadCommandReply = 0xFA;

@@ -6,7 +6,7 @@
 
 namespace emuload::port {
 
-/// The port that EMULOAD_PORT selects.
+/// The port that EMULOAD_PORT (or -port=) selects.
 struct PortChoice {
   enum class Kind { Ppdev, Simulated, DirectIo, Ftdi };
   Kind Type = Kind::Ppdev;
@@ -21,11 +21,12 @@ struct PortChoice {
 inline constexpr const char* kDefaultDevice = "/dev/parport0";
 inline constexpr unsigned kDefaultIoBase = 0x378;
 
-/// Reads EMULOAD_PORT's value (null when unset): empty or unset gives
+/// Reads a port setting (null when unset): empty or unset gives
 /// /dev/parport0; "/..." a ppdev node; "sim" or "sim:PATH" the simulated
 /// board; "io" or "io:0xBASE" direct port I/O; "ftdi", "ftdi:DEVICE" (one
-/// of libftdi's device strings), either with "@B" (or another channel
-/// letter) after it, a USB adapter.
+/// of libftdi's device strings), either with "@B" after it for an FT2232H's
+/// second channel, a USB adapter. The keywords sim, io and ftdi may be
+/// written in any letter case; what follows them keeps its own.
 Result<PortChoice> ParsePortChoice(const char* value);
 
 }  // namespace emuload::port

@@ -10,13 +10,26 @@
 
 #include "platform/program_end.h"
 #include "platform/wait_notice.h"
+#include "port/port_fixes.h"
 
 namespace emuload::port {
+namespace {
+
+/// The system's reason, with what the user can do about it where that is known.
+Failure OpenFailure(const std::string& device, int error_number) {
+  Failure failure = SystemFailure(device, error_number);
+  if (const std::string fix = PpdevFix(error_number); !fix.empty()) {
+    failure.Reason += " (" + fix + ")";
+  }
+  return failure;
+}
+
+}  // namespace
 
 Result<std::unique_ptr<PpdevPort>> PpdevPort::Open(const std::string& device, platform::Console& console) {
   const int fd = ::open(device.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) {
-    return SystemFailure(device, errno);
+    return OpenFailure(device, errno);
   }
   // PPCLAIM sleeps while another program holds the port; a break ends the
   // sleep with EINTR.
@@ -31,7 +44,7 @@ Result<std::unique_ptr<PpdevPort>> PpdevPort::Open(const std::string& device, pl
   }
   if (claimed != 0) {
     ::close(fd);
-    return SystemFailure(device, error);
+    return OpenFailure(device, error);
   }
   return std::unique_ptr<PpdevPort>(new PpdevPort(device, fd));
 }

@@ -7,6 +7,7 @@
 #include <array>
 #include <cerrno>
 #include <charconv>
+#include <utility>
 
 #include "link/connector.h"
 #include "platform/file_id.h"
@@ -19,6 +20,11 @@ constexpr char kDataId0 = '!';
 constexpr std::array<const char*, 4> kControlNames = {"nSTROBE", "nAUTOFD", "nINIT", "nSELECTIN"};
 constexpr char kControlId0 = ')';
 constexpr std::size_t kBufferSize = 1 << 20;
+/// A held write: the value in the low byte, the data register flag above
+/// it, the time in the 55 bits above that (more than a year in nanoseconds).
+constexpr unsigned kValueBits = 9;
+constexpr std::uint64_t kDataFlag = std::uint64_t{1} << 8;
+constexpr std::uint64_t kValueMask = 0xFF;
 /// Permissions of a new trace file, before the umask.
 constexpr mode_t kNewFileMode = 0666;
 /// One time step: '#', up to 20 digits, a line end, and 8 lines of 3 characters.
@@ -56,7 +62,7 @@ Status VcdTrace::Open(const std::string& path, std::span<const GuardedFile> keep
         ::unlink(path.c_str());
       }
       return Failure{
-          "is " + guarded.What + " (the same file), which a trace would overwrite; choose another trace file", 0};
+          "is " + guarded.What + " (the same file), which a trace would overwrite; choose another trace file"};
     }
   }
   struct stat info {};
@@ -81,6 +87,10 @@ Status VcdTrace::Open(const std::string& path, std::span<const GuardedFile> keep
     std::fprintf(file_, "$var wire 1 %c %s $end\n", static_cast<char>(kControlId0 + line), kControlNames[line]);
   }
   std::fputs("$upscope $end\n$enddefinitions $end\n", file_);
+  // Made and touched now, so no store on the way through a pass waits for
+  // memory to be found.
+  held_.assign(room_ == 0 ? 1 : room_, 0);
+  held_count_ = 0;
   return {};
 }
 
@@ -91,54 +101,65 @@ void VcdTrace::Record(link::PortRegister reg, std::uint8_t value, std::uint64_t 
   if (any_ && ns <= last_ns_) {
     ns = last_ns_ + 1;
   }
-  // Before the first write the lines are unknown; the first step says so.
-  if (!any_) {
-    std::fprintf(file_, "#%llu\n$dumpvars\n", static_cast<unsigned long long>(ns));
-    for (int id = 0; id < 12; ++id) {
-      std::fprintf(file_, "x%c\n", kDataId0 + id);
-    }
-    std::fputs("$end\n", file_);
-  }
   any_ = true;
   last_ns_ = ns;
-
-  // Formatted by hand into one buffer and written with one call: a slow
-  // pass records 172,000 writes between its 1 ms waits, and every
-  // microsecond spent here would lengthen the pass.
-  char step[kMaxStepLength];
-  char* out = step;
-  *out++ = '#';
-  out = std::to_chars(out, step + sizeof step, ns).ptr;
-  *out++ = '\n';
-  auto put = [&out](bool high, char id) {
-    *out++ = Level(high);
-    *out++ = id;
-    *out++ = '\n';
-  };
-  if (reg == link::PortRegister::Data) {
-    for (int bit = 0; bit < 8; ++bit) {
-      put(((value >> bit) & 1U) != 0, static_cast<char>(kDataId0 + bit));
-    }
-  } else {
-    const link::ControlLines lines = link::ConnectorLevels(value);
-    put(lines.nStrobe, kControlId0);
-    put(lines.nAutoFd, kControlId0 + 1);
-    put(lines.nInit, kControlId0 + 2);
-    put(lines.nSelectIn, kControlId0 + 3);
+  if (held_count_ == held_.size()) {
+    WriteHeld();
   }
-  std::fwrite(step, 1, static_cast<std::size_t>(out - step), file_);
+  held_[held_count_++] = ns << kValueBits | (reg == link::PortRegister::Data ? kDataFlag : 0) | value;
+}
+
+void VcdTrace::WriteHeld() {
+  for (std::size_t index = 0; index < held_count_; ++index) {
+    const std::uint64_t word = held_[index];
+    const std::uint64_t ns = word >> kValueBits;
+    const auto value = static_cast<std::uint8_t>(word & kValueMask);
+    // Before the first write the lines are unknown; the first step says so.
+    if (!first_written_) {
+      std::fprintf(file_, "#%llu\n$dumpvars\n", static_cast<unsigned long long>(ns));
+      for (int id = 0; id < 12; ++id) {
+        std::fprintf(file_, "x%c\n", kDataId0 + id);
+      }
+      std::fputs("$end\n", file_);
+      first_written_ = true;
+    }
+    char step[kMaxStepLength];
+    char* out = step;
+    *out++ = '#';
+    out = std::to_chars(out, step + sizeof step, ns).ptr;
+    *out++ = '\n';
+    auto put = [&out](bool high, char id) {
+      *out++ = Level(high);
+      *out++ = id;
+      *out++ = '\n';
+    };
+    if ((word & kDataFlag) != 0) {
+      for (int bit = 0; bit < 8; ++bit) {
+        put(((value >> bit) & 1U) != 0, static_cast<char>(kDataId0 + bit));
+      }
+    } else {
+      const link::ControlLines lines = link::ConnectorLevels(value);
+      put(lines.nStrobe, kControlId0);
+      put(lines.nAutoFd, kControlId0 + 1);
+      put(lines.nInit, kControlId0 + 2);
+      put(lines.nSelectIn, kControlId0 + 3);
+    }
+    std::fwrite(step, 1, static_cast<std::size_t>(out - step), file_);
+  }
+  held_count_ = 0;
 }
 
 Status VcdTrace::Close() {
-  std::FILE* file = file_;
-  file_ = nullptr;
-  if (file == nullptr) {
+  if (file_ == nullptr) {
     return {};
   }
+  WriteHeld();
+  held_ = {};
+  std::FILE* file = std::exchange(file_, nullptr);
   const bool failed = std::ferror(file) != 0;
   const int close_result = std::fclose(file);
   if (failed || close_result != 0) {
-    return failed ? Failure{"write error", 0} : SystemFailure(errno);
+    return failed ? Failure{"write error"} : SystemFailure(errno);
   }
   return {};
 }

@@ -4,16 +4,13 @@
 #include <cstdio>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "link/port.h"
 #include "base/result.h"
 
 namespace emuload::port {
 
-/// A value change dump (IEEE 1364) of the connector's lines: D0-D7,
-/// nSTROBE, nAUTOFD, nINIT and nSELECTIN, one time step per port write.
-/// Each step restates every line of the register written, so a reader can
-/// tell each write apart, repeated values included.
 /// A file that a trace must never overwrite, with the words that name it
 /// in a message ("the image file image.bin").
 struct GuardedFile {
@@ -21,9 +18,24 @@ struct GuardedFile {
   std::string What;
 };
 
+/// A value change dump (IEEE 1364) of the connector's lines: D0-D7,
+/// nSTROBE, nAUTOFD, nINIT and nSELECTIN, one time step per port write.
+/// Each step restates every line of the register written, so a reader can
+/// tell each write apart, repeated values included.
+///
+/// Writes are held in memory as they come, a few nanoseconds each, and put
+/// into the file when the trace is closed: formatting and writing them
+/// between the holds of a slow pass would lengthen it. Room for a whole
+/// run's writes is made when the trace is opened; a trace that outgrows it
+/// (a very long line test) writes out what it holds and goes on.
 class VcdTrace {
  public:
-  VcdTrace() = default;
+  /// Writes held before any is put into the file: more than a programming
+  /// run makes (its opening, 8192 x 21 stores and its closing).
+  static constexpr std::size_t kRunWrites = std::size_t{1} << 18;
+
+  /// `held_writes` is the room made when the trace is opened.
+  explicit VcdTrace(std::size_t held_writes = kRunWrites) : room_(held_writes) {}
   VcdTrace(const VcdTrace&) = delete;
   VcdTrace& operator=(const VcdTrace&) = delete;
   ~VcdTrace();
@@ -35,13 +47,25 @@ class VcdTrace {
   /// Records one write at `ns` after the trace began; times are made to
   /// increase strictly, by one nanosecond where the clock has not moved.
   void Record(link::PortRegister reg, std::uint8_t value, std::uint64_t ns);
-  /// Flushes and closes the file; fails when it could not be written whole.
+  /// Writes what is held, flushes and closes the file; fails when it could
+  /// not be written whole.
   Status Close();
 
  private:
+  /// Formats the held writes into the file and empties the store.
+  void WriteHeld();
+
   std::FILE* file_ = nullptr;
+  /// The writes not yet in the file, each packed into one word: the time
+  /// above `kValueBits`, whether it went to the data register, the value.
+  std::size_t room_;
+  std::vector<std::uint64_t> held_;
+  std::size_t held_count_ = 0;
   std::uint64_t last_ns_ = 0;
   bool any_ = false;
+  /// Whether the file has its first step, which also gives the lines'
+  /// unknown levels before it.
+  bool first_written_ = false;
 };
 
 }  // namespace emuload::port

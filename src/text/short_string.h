@@ -32,7 +32,6 @@ class ShortStringOf {
   }
 
   [[nodiscard]] constexpr std::uint8_t Length() const { return length_; }
-  [[nodiscard]] constexpr bool Empty() const { return length_ == 0; }
 
   /// Character at a position counted from 1, as the length-prefixed layout
   /// counts them; position 0 and positions past the length give 0.
@@ -47,17 +46,9 @@ class ShortStringOf {
     }
   }
 
-  /// Replaces the character at `position` (from 1); outside the text nothing changes.
-  constexpr void Set(std::size_t position, std::uint8_t ch) {
-    if (position >= 1 && position <= length_) {
-      chars_[position - 1] = ch;
-    }
-  }
-
   constexpr void Clear() { length_ = 0; }
 
   [[nodiscard]] std::string_view View() const { return {reinterpret_cast<const char*>(chars_.data()), length_}; }
-  [[nodiscard]] std::string Str() const { return std::string(View()); }
 
   template <std::size_t Other>
   [[nodiscard]] constexpr bool operator==(const ShortStringOf<Other>& other) const {

@@ -12,13 +12,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "board/sim_board.h"
 #include "vcd_reader.h"
+#include "whole_file.h"
 
 namespace {
 
@@ -121,8 +121,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (argc > 3 && std::strcmp(argv[3], "-") != 0) {
-    std::ifstream in(argv[3], std::ios::binary);
-    std::vector<std::uint8_t> image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto image = emuload::testing::WholeFile<emuload::testing::Bytes>(argv[3]);
     image.resize(emuload::link::kMemorySize, 0);
     if (!std::equal(image.begin(), image.end(), board.memory().begin())) {
       std::printf("FAIL: the board memory differs from the image\n");

@@ -75,11 +75,12 @@ case "$scenario" in
     for _ in $(seq 50); do grep -q ready /tmp/model.out && break; sleep 0.1; done
     ls /sys/class/udc > $g/UDC
     for _ in $(seq 50); do [ -e /dev/bus/usb/001/002 ] && break; sleep 0.1; done
-    # session NAME: the model's files of the last session with port writes.
+    # session NAME: the model's files of the last session with port writes;
+    # the log of a pass is megabytes, so it crosses the serial console gzipped.
     session() {
       last=$(ls /tmp/model/session-*.log | sed 's/.*session-\([0-9]*\).log/\1/' | sort -n | while read -r n; do
         [ -s /tmp/model/session-$n.log ] && echo $n; done | tail -n 1)
-      report "$1-log" cat /tmp/model/session-$last.log
+      report "$1-log" gzip -c /tmp/model/session-$last.log
       report "$1-figures" cat /tmp/model/session-$last.txt
       report "$1-memory" cat /tmp/model/session-$last.mem
     }

@@ -12,16 +12,19 @@
 #             pass, a reset, the line test, and the adapter unplugged mid-pass
 # Each boot's log of port writes (QEMU's parallel_ioport_write trace) is
 # checked against the same run on the simulated board, write for write, and
-# fed into the board model.
+# fed into the board model. The boots are independent of each other and run
+# at the same time, as many as the machine has cores for (EMULOAD_VM_BOOTS
+# sets how many); the binaries are those of the build that runs the test.
 #
-# usage: run_vm_test.sh SOURCE-DIR CHECK_PORT_LOG FT232H_MODEL
+# usage: run_vm_test.sh EMULOAD PORT_TIMER CHECK_PORT_LOG FT232H_MODEL
 #        run_vm_test.sh --check   (only says whether the test can run here)
 set -euo pipefail
 check_only=false
 if [ "${1:-}" = "--check" ]; then check_only=true; fi
-source_dir=${1:-}
-checker=${2:-}
-model=${3:-}
+emuload=${1:-}
+port_timer=${2:-}
+checker=${3:-}
+model=${4:-}
 here=$(cd "$(dirname "$0")" && pwd)
 
 skip() {
@@ -46,15 +49,14 @@ fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-echo "kernel $version; building emuload (release) ..."
-cmake -S "$source_dir" -B "$work/build" -DCMAKE_BUILD_TYPE=Release -DEMULOAD_TESTS=OFF > /dev/null
-cmake --build "$work/build" -j "$(nproc)" --target emuload port_timer > /dev/null
-emuload=$work/build/src/emuload
-head -c 8192 /dev/urandom > "$work/image.bin"
-"$here/build_initramfs.sh" "$work/initrd.gz" "$version" "$emuload" "$work/build/tools/port_timer" "$work/image.bin" \
-  "$model"
+echo "kernel $version; emuload $emuload (${EMULOAD_BUILD_KIND:-build unknown})"
+# Random bytes after an 8051 jump: a raw image, which a random first byte
+# (':' and a hex digit) could make a refused record file instead.
+{ printf '\002'; head -c 8191 /dev/urandom; } > "$work/image.bin"
+"$here/build_initramfs.sh" "$work/initrd.gz" "$version" "$emuload" "$port_timer" "$work/image.bin" "$model"
 
-# boot SCENARIO [QEMU ARGUMENTS...]: one boot of the emulated PC.
+# boot SCENARIO [QEMU ARGUMENTS...]: one boot of the emulated PC, its serial
+# console into $work/SCENARIO.serial.
 boot() {
   local scenario=$1
   shift
@@ -64,11 +66,6 @@ boot() {
     -append "console=ttyS0 quiet panic=-1 emuload.scenario=$scenario" \
     -chardev null,id=lp0 -device isa-parallel,chardev=lp0,iobase=0x378,irq=7 \
     "$@" < /dev/null > "$work/$scenario.serial" 2>&1 || true
-  grep -q "EMULOAD-END" "$work/$scenario.serial" || {
-    echo "FAIL: the $scenario boot did not finish"
-    tail -n 30 "$work/$scenario.serial"
-    exit 1
-  }
   echo "boot '$scenario': $((SECONDS - start)) s"
 }
 
@@ -106,42 +103,76 @@ expect sound "$emuload" -reset
 printf '%024d' 0 > "$work/keys"
 expect linetest "$emuload" -test < "$work/keys"
 
-expect ftdislow "$emuload" "$work/image.bin" -slow -nosound
-sed -i "s|$work/image.bin|/image.bin|" "$work/ftdislow.expected.out"
+# The slow pass takes its 57 s on the simulated board too: it runs beside
+# the boots.
+expect ftdislow "$emuload" "$work/image.bin" -slow -nosound &
+slow_expected=$!
 for run in ppdev:ftdifast linetest:ftditest; do
   for ext in expected.out expected.code vcd; do cp "$work/${run%%:*}.$ext" "$work/${run##*:}.$ext"; done
 done
 expect ftdireset "$emuload" -reset -nosound
 
+# The QEMU arguments of each boot beyond the common ones: the log of port
+# writes, the speaker's recording.
 trace_to() { echo -trace parallel_ioport_write -D "$work/$1.log"; }
+qemu_arguments() {
+  case "$1" in
+    ppdev | io | linetest) trace_to "$1" ;;
+    sound) echo "$(trace_to sound) -audiodev wav,id=snd0,path=$work/sound.wav -machine pcspk-audiodev=snd0" ;;
+  esac
+}
 
-boot ppdev $(trace_to ppdev)
+# All boots, the longest first, as many at a time as there are cores (a
+# TCG guest keeps one busy), one at least.
+boots=${EMULOAD_VM_BOOTS:-$(nproc)}
+((boots >= 1)) || boots=1
+scenarios=(ftdi bench ppdev io sound linetest)
+echo "booting ${#scenarios[@]} emulated PCs, $boots at a time"
+all_start=$SECONDS
+declare -A running=() # process id -> scenario
+for scenario in "${scenarios[@]}"; do
+  while ((${#running[@]} >= boots)); do
+    wait -n -p ended "${!running[@]}" || true
+    unset "running[$ended]"
+  done
+  # shellcheck disable=SC2046 # the arguments are words without blanks
+  boot "$scenario" $(qemu_arguments "$scenario") &
+  running[$!]=$scenario
+done
+wait "${!running[@]}" "$slow_expected"
+echo "all boots, and the slow pass on the simulated board beside them: $((SECONDS - all_start)) s"
+sed -i "s|$work/image.bin|/image.bin|" "$work/ftdislow.expected.out"
+unfinished=0
+for scenario in "${scenarios[@]}"; do
+  grep -q "EMULOAD-END" "$work/$scenario.serial" && continue
+  echo "FAIL: the $scenario boot did not finish"
+  tail -n 30 "$work/$scenario.serial"
+  unfinished=1
+done
+[ "$unfinished" -eq 0 ] || exit 1
+
 check_output ppdev ppdev
 "$checker" "$work/ppdev.log" "$work/ppdev.vcd" "$work/image.bin" || fail "ppdev: port writes"
 
-boot io $(trace_to io)
 check_output io io
 # No driver holds the port in this boot: only the firmware's probe at power-up
 # (SeaBIOS writes 0xCC to the control and 0xAA to the data register) comes first.
 "$checker" "$work/io.log" "$work/io.vcd" "$work/image.bin" --max-writes-before=2 || fail "io: port writes"
 
-boot sound $(trace_to sound) -audiodev "wav,id=snd0,path=$work/sound.wav" -machine pcspk-audiodev=snd0
 check_output sound sound
 "$checker" "$work/sound.log" "$work/sound.vcd" - || fail "sound: port writes"
 grep -q "EMULOAD-NOTE by-path" "$work/sound.serial" && fail "sound: the VM has by-path links, so finding the speaker by name is not tested"
 "$here/analyze_wav.py" "$work/sound.wav" --expect 800:100,400:150 || fail "sound: tones"
 
-boot linetest $(trace_to linetest)
 check_output linetest linetest
 "$checker" "$work/linetest.log" "$work/linetest.vcd" - || fail "linetest: port writes"
 
 # The USB adapter: every run as on the simulated board, the model's port
 # writes write for write, every hold on the chip's clock.
-boot ftdi
 ftdi_file() { "$here/serial_result.py" "$work/ftdi.serial" "$1" "$work/$2" "$work/$2.err" > /dev/null; }
 for run in ftdifast ftdislow ftdireset ftditest; do
   check_output ftdi "$run"
-  ftdi_file "$run-log" "$run.model.log" || { fail "$run: no model log"; continue; }
+  { ftdi_file "$run-log" "$run.model.log.gz" && gunzip "$work/$run.model.log.gz"; } || { fail "$run: no model log"; continue; }
   ftdi_file "$run-figures" "$run.figures" || fail "$run: no model figures"
   image=-
   case "$run" in ftdifast | ftdislow) image=$work/image.bin ;; esac
@@ -190,8 +221,7 @@ grep -q "udev rule 60-emuload-ftdi.rules" "$work/noperm.err" || fail "ftdinoperm
 echo "ftdinoperm: exit code $code; $(head -n 1 "$work/noperm.err")"
 
 # Speed, as figures: no trace in this boot, so QEMU logs nothing per write.
-boot bench
-python3 - "$here" "$work/bench.serial" <<'PY'
+python3 - "$here" "$work/bench.serial" "$boots at a time; emuload as built here: ${EMULOAD_BUILD_KIND:-unknown}" <<'PY'
 import base64, sys
 sys.path.insert(0, sys.argv[1])
 import serial_result
@@ -207,7 +237,7 @@ def best(name):
         assert run["code"] == 0 and fields["status"] == "0", (name, run["code"], fields)
         times.append(int(fields["elapsed_ns"]))
     return min(times)
-print("speed on the emulated PC (TCG), best of 5:")
+print("speed on the emulated PC (TCG), best of 5 (boots %s):" % sys.argv[3])
 for path in ("ppdev", "io"):
     bare = best("bare-" + path)
     run = best("pass-" + path)

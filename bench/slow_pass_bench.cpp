@@ -1,0 +1,140 @@
+// A slow pass's span against its floor (7 holds of 1 ms per byte), its
+// shortest hold and the CPU it takes, quiet and with every core busy, for
+// emuload's clock with and without real-time scheduling, side by side with a
+// plain sleep and a busy wait. Each pass runs as the program's does: the
+// link in slow mode on the simulated board, with a trace.
+//
+// usage: slow_pass_bench [--bytes N] [--quiet-only]
+//   N bytes make 7 N holds; 8192 (a whole pass, about a minute for each of
+//   the eight passes) by choice, 1024 by default.
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "background_load.h"
+#include "baseline_clocks.h"
+#include "platform/monotonic_clock.h"
+#include "slow_pass_run.h"
+
+namespace {
+
+using emuload::bench::PassFigures;
+
+constexpr unsigned kDefaultBytes = 1024;
+constexpr unsigned kMaxBytes = 8192;
+constexpr double kNsPerMs = 1e6;
+
+/// Scheduler calls that refuse every change, as for a user without the
+/// right to real-time scheduling.
+class RefusingSchedulerCalls final : public emuload::platform::SchedulerCalls {
+ public:
+  emuload::Result<emuload::platform::SchedulingPolicy> Current() override {
+    return emuload::platform::SchedulingPolicy{SCHED_OTHER, 0};
+  }
+  emuload::Status Set(const emuload::platform::SchedulingPolicy& /*policy*/) override {
+    return emuload::SystemFailure(EPERM);
+  }
+};
+
+/// One way of waiting: its name, and a pass timed by it.
+struct Way {
+  const char* Name;
+  std::function<PassFigures(unsigned bytes, const std::string& trace)> Run;
+};
+
+std::string Cell(const PassFigures& f) {
+  char cell[64];
+  std::snprintf(cell, sizeof cell, "%+8.3f %%  %7.4f ms  %6.2f %%",
+                (static_cast<double>(f.SpanNs) / static_cast<double>(f.FloorNs) - 1) * 100,
+                static_cast<double>(f.ShortestHoldNs) / kNsPerMs, f.CpuPercent);
+  return cell;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  unsigned bytes = kDefaultBytes;
+  bool loaded = true;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--bytes") == 0 && i + 1 < argc) {
+      bytes = static_cast<unsigned>(std::strtoul(argv[++i], nullptr, 10));
+    } else if (std::strcmp(argv[i], "--quiet-only") == 0) {
+      loaded = false;
+    } else {
+      std::fprintf(stderr, "usage: %s [--bytes N] [--quiet-only]\n", argv[0]);
+      return 2;
+    }
+  }
+  if (bytes == 0 || bytes > kMaxBytes) {
+    std::fprintf(stderr, "--bytes takes 1 to %u\n", kMaxBytes);
+    return 2;
+  }
+  const auto default_slack = static_cast<unsigned long>(::prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0));
+  const std::string trace =
+      (std::filesystem::temp_directory_path() / ("emuload-slow-pass-bench-" + std::to_string(::getpid()) + ".vcd"))
+          .string();
+
+  RefusingSchedulerCalls refusing;
+  bool granted = false;
+  const std::vector<Way> ways = {
+      {"plain sleep, 1 ms relative",
+       [&](unsigned n, const std::string& t) {
+         emuload::bench::PlainSleepClock clock(default_slack);
+         return emuload::bench::RunSlowPass(clock, n, t);
+       }},
+      {"busy wait",
+       [&](unsigned n, const std::string& t) {
+         emuload::bench::BusyWaitClock clock;
+         return emuload::bench::RunSlowPass(clock, n, t);
+       }},
+      {"emuload, real-time refused",
+       [&](unsigned n, const std::string& t) {
+         emuload::platform::MonotonicClock clock(refusing);
+         return emuload::bench::RunSlowPass(clock, n, t);
+       }},
+      {"emuload, real-time where granted",
+       [&](unsigned n, const std::string& t) {
+         emuload::platform::MonotonicClock clock;
+         PassFigures figures = emuload::bench::RunSlowPass(clock, n, t);
+         granted = figures.RealTime;
+         return figures;
+       }},
+  };
+
+  const auto cores = static_cast<unsigned>(::sysconf(_SC_NPROCESSORS_ONLN));
+  std::printf("slow pass of %u bytes: %u holds of 1 ms, floor %.3f s; simulated board, traced\n", bytes, bytes * 7,
+              bytes * 7 / 1000.0);
+  std::printf("columns: span against the floor, shortest hold, CPU in %% of one core over the span\n");
+  std::fflush(stdout);
+
+  std::vector<std::string> quiet;
+  quiet.reserve(ways.size());
+  for (const Way& way : ways) {
+    quiet.push_back(Cell(way.Run(bytes, trace)));
+  }
+  std::vector<std::string> busy(ways.size());
+  std::string load_name;
+  if (loaded) {
+    const emuload::bench::BackgroundLoad load(cores);
+    load_name = load.What();
+    for (std::size_t i = 0; i < ways.size(); ++i) {
+      busy[i] = Cell(ways[i].Run(bytes, trace));
+    }
+  }
+  std::filesystem::remove(trace);
+
+  std::printf("real-time scheduling: %s\n", granted ? "granted" : "refused (the last row is the fallback)");
+  std::printf("%-34s %-34s %s\n", "", "quiet", loaded ? ("every core busy: " + load_name).c_str() : "");
+  for (std::size_t i = 0; i < ways.size(); ++i) {
+    std::printf("%-34s %-34s %s\n", ways[i].Name, quiet[i].c_str(), busy[i].c_str());
+  }
+  return 0;
+}

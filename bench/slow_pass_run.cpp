@@ -1,0 +1,109 @@
+#include "slow_pass_run.h"
+
+#include <sched.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "board/sim_board.h"
+#include "link/link.h"
+#include "platform/line_sink.h"
+#include "port/tracing_port.h"
+#include "port/vcd_trace.h"
+#include "vcd_reader.h"
+
+namespace emuload::bench {
+namespace {
+
+constexpr std::uint64_t kNsPerMs = 1'000'000;
+constexpr std::uint64_t kNsPerUs = 1'000;
+constexpr std::uint16_t kSettleMs = 10;
+constexpr unsigned kTopAddress = 8191;
+constexpr unsigned kWritesPerByte = 21;
+constexpr unsigned kHoldsPerByte = 7;
+/// The link's opening (4 writes) and the switch to programming mode.
+constexpr std::size_t kOpeningWrites = 5;
+
+class NoLines final : public platform::LineSink {
+ public:
+  void WriteLine(std::string_view /*line*/) override {}
+};
+
+class OneBoard final : public link::PortSource {
+ public:
+  explicit OneBoard(link::Port& port) : port_(port) {}
+  Result<link::Port*> OpenPort() override { return &port_; }
+
+ private:
+  link::Port& port_;
+};
+
+std::uint64_t ThreadCpuNs() {
+  rusage usage{};
+  ::getrusage(RUSAGE_THREAD, &usage);
+  const auto us = [](const timeval& tv) {
+    return static_cast<std::uint64_t>(tv.tv_sec) * 1'000'000 + static_cast<std::uint64_t>(tv.tv_usec);
+  };
+  return (us(usage.ru_utime) + us(usage.ru_stime)) * kNsPerUs;
+}
+
+}  // namespace
+
+PassFigures RunSlowPass(platform::Clock& clock, unsigned bytes, const std::string& trace_path) {
+  board::SimBoard board;
+  board::SimBoardPort board_port(board);
+  port::VcdTrace trace;
+  if (!trace.Open(trace_path)) {
+    throw std::runtime_error("cannot open the trace file " + trace_path);
+  }
+  port::TracingPort traced(board_port, trace, clock);
+  OneBoard source(traced);
+  NoLines lines;
+  link::LinkFlags flags;
+  flags.Verbose = false;
+  flags.SlowMode = true;
+  link::Link link(clock, lines, flags, source);
+  if (!link.OpenLink()) {
+    throw std::runtime_error("the link did not open");
+  }
+  link.ToggleMode();
+
+  PassFigures figures;
+  std::uint64_t cpu_before = 0;
+  {
+    const platform::TimedPass pass = link.TimeSlowPass();
+    link.Wait(kSettleMs);
+    figures.RealTime = ::sched_getscheduler(0) == SCHED_FIFO;
+    // The CPU of the stores alone, as the span counts them.
+    cpu_before = ThreadCpuNs();
+    for (unsigned stored = 0; stored < bytes; ++stored) {
+      const unsigned address = kTopAddress - stored;
+      link.SetData(static_cast<std::uint8_t>(address * 7));
+      link.SetAddress(static_cast<std::uint16_t>(address));
+      link.WriteCycle();
+    }
+  }
+  const std::uint64_t cpu_ns = ThreadCpuNs() - cpu_before;
+  if (!trace.Close()) {
+    throw std::runtime_error("cannot write the trace file " + trace_path);
+  }
+
+  const auto writes = testing::ReadTrace(trace_path);
+  const std::size_t first = kOpeningWrites;
+  const std::size_t last = first + std::size_t{bytes} * kWritesPerByte - 1;
+  if (writes.size() != last + 1) {
+    throw std::runtime_error("the trace does not hold the pass's writes");
+  }
+  figures.SpanNs = writes[last].TimeNs - writes[first].TimeNs;
+  figures.FloorNs = std::uint64_t{bytes} * kHoldsPerByte * kNsPerMs;
+  // Every pulse is data, strobe active, 1 ms, strobe at rest.
+  figures.ShortestHoldNs = UINT64_MAX;
+  for (std::size_t pulse = first; pulse + 2 <= last; pulse += 3) {
+    figures.ShortestHoldNs = std::min(figures.ShortestHoldNs, writes[pulse + 2].TimeNs - writes[pulse + 1].TimeNs);
+  }
+  figures.CpuPercent = static_cast<double>(cpu_ns) * 100.0 / static_cast<double>(figures.SpanNs);
+  return figures;
+}
+
+}  // namespace emuload::bench

@@ -1,0 +1,36 @@
+#include "app/questions.h"
+
+#include "app/end_codes.h"
+#include "app/info_run.h"
+#include "app/usage.h"
+
+namespace emuload::app {
+
+std::optional<int> AnswerQuestion(platform::Services& services, const CommandLine& command_line) {
+  switch (command_line.Kind) {
+    case RunKind::Help:
+      services.WriteText(UsageText());
+      return exit_codes::kCompleted;
+    case RunKind::Version:
+      services.WriteText(VersionText());
+      return exit_codes::kCompleted;
+    case RunKind::Info:
+      if (!command_line.BaseProblem.empty()) {
+        services.ReportError(command_line.BaseProblem);
+        return exit_codes::kPortUnavailable;
+      }
+      if (command_line.ImageFile.empty()) {
+        services.ReportError("-info needs an image file: emuload -info IMAGE [-base=ADDR]");
+        return exit_codes::kCannotOpenImage;
+      }
+      try {
+        return RunInfo(services, command_line.ImageFile, command_line.Base);
+      } catch (const platform::ProgramEnd& end) {
+        return end.Code;
+      }
+    default:
+      return std::nullopt;
+  }
+}
+
+}  // namespace emuload::app

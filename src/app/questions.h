@@ -1,0 +1,15 @@
+#pragma once
+
+#include <optional>
+
+#include "app/command_line.h"
+#include "platform/services.h"
+
+namespace emuload::app {
+
+/// Answers the words that ask something of the program rather than of the
+/// board ("--help", "--version"), before any port, memory file or trace is
+/// opened. Gives the exit code, or nothing when `command_line` asks for a run.
+[[nodiscard]] std::optional<int> AnswerQuestion(platform::Services& services, const CommandLine& command_line);
+
+}  // namespace emuload::app

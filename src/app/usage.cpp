@@ -1,0 +1,52 @@
+#include "app/usage.h"
+
+#include "base/version.h"
+
+namespace emuload::app {
+
+std::string UsageText() {
+  return R"(usage: emuload IMAGE [-slow] [-nosound] [-watch] [-base=ADDR] [-port=PORT]
+       emuload -reset [-slow] [-nosound] [-port=PORT]
+       emuload -test [-port=PORT]
+       emuload -info IMAGE [-base=ADDR]
+       emuload -ports | --help | --version
+
+Loads an 8 KB image into the emulator board on the parallel port, resets
+the board, or walks a test bit across its lines.
+
+  IMAGE          program the board with IMAGE: raw bytes, Intel HEX,
+                 S-records or an ELF executable (a file named like one of
+                 these words is reached as ./NAME)
+  -reset         programming mode and back: resets the target
+  -test          line test: one key for each of the 24 steps
+  -info IMAGE    the image's format, ranges, byte count and checksums;
+                 no port is touched
+  -ports         the ports of this machine, each with its -port= value
+  -h, --help     this text
+  --version      the version and the license
+
+  -slow          1 ms on every strobe: about 57 s for a pass
+  -nosound       no beep at the end
+  -watch         program again whenever IMAGE changes, until Ctrl-C
+  -base=ADDR     the image address at board address 0 (0xHEX or decimal):
+                 -base=0xE000 for a ROM at 0xE000-0xFFFF
+  -port=PORT     the port, winning over EMULOAD_PORT
+
+Words are matched in any letter case. PORT, as -port= or EMULOAD_PORT:
+  /dev/parportN  a parallel port through ppdev (the default: /dev/parport0)
+  io, io:0xBASE  direct port I/O (root or CAP_SYS_RAWIO; default 0x378)
+  ftdi, ftdi:DEVICE[@B]
+                 a USB adapter (FT232H, FT2232H) through libftdi
+  sim, sim:FILE  the simulated board, its memory kept in FILE
+EMULOAD_TRACE=FILE writes every port write to FILE as a VCD waveform.
+
+Exit codes: 0 done, 1 port or setting unusable, 2 image unusable,
+255 break (Ctrl-C); other codes are runtime errors.
+)";
+}
+
+std::string VersionText() {
+  return std::string("emuload ") + kVersion + "\nMIT license: free to use, change and share, with no warranty.\n";
+}
+
+}  // namespace emuload::app

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+#include <bitset>
+#include <cstdint>
+#include <optional>
+
+class QLabel;
+class QPushButton;
+
+namespace emuload::gui {
+
+class MemoryMap;
+
+/// The image at a glance: what `-info` says of it (format, ranges, bytes,
+/// CRC-32, 16-bit sum), and a map of the board's 8 KB that shows which
+/// addresses the image fills and which stay at the fill value; during a
+/// pass the cells fill as the dots do. A refused image shows the reason and,
+/// where another base loads it, offers that base.
+class ImagePanel final : public QWidget {
+  Q_OBJECT
+
+ public:
+  /// Cells of the map, each a run of board addresses.
+  static constexpr std::size_t kCells = 512;
+  static constexpr std::size_t kBytesPerCell = 8192 / kCells;
+  using Cells = std::bitset<kCells>;
+
+  explicit ImagePanel(QWidget* parent = nullptr);
+
+  /// Decodes the file at `path` as a programming run with `base` would, and
+  /// shows what it holds; an empty path shows nothing.
+  void Show(const QString& path, std::uint32_t base);
+  /// A pass has stored its bytes down to dot `dot` of `dots`.
+  void PassAt(unsigned dot, unsigned dots);
+
+  /// The `-info` lines of the image shown; empty when there is none or it is refused.
+  [[nodiscard]] const QStringList& Figures() const { return figures_; }
+  /// Why the image cannot be programmed; empty when it can.
+  [[nodiscard]] const QString& Refusal() const { return refusal_; }
+  /// The base that loads a refused image, where one does.
+  [[nodiscard]] std::optional<std::uint32_t> SuggestedBase() const { return suggested_base_; }
+  /// The cells that hold a byte the image gives.
+  [[nodiscard]] const Cells& Filled() const { return filled_; }
+  /// The cells that the pass in progress has stored.
+  [[nodiscard]] const Cells& Stored() const { return stored_; }
+  /// The button that takes the suggested base.
+  [[nodiscard]] QPushButton* TakeBaseButton() const { return take_base_; }
+
+ signals:
+  /// The user took the suggested base.
+  void BaseChosen(std::uint32_t base);
+
+ private:
+  void Refresh();
+
+  QStringList figures_;
+  QString refusal_;
+  std::optional<std::uint32_t> suggested_base_;
+  Cells filled_;
+  Cells stored_;
+  QLabel* text_ = nullptr;
+  QPushButton* take_base_ = nullptr;
+  MemoryMap* map_ = nullptr;
+};
+
+}  // namespace emuload::gui

@@ -1,0 +1,110 @@
+#include "gui/port_box.h"
+
+#include <algorithm>
+
+#if EMULOAD_HAS_FTDI
+#include "port/ftdi_finder.h"
+#endif
+
+namespace emuload::gui {
+namespace {
+
+/// Item data: the port's value, and whether it is absent.
+constexpr int kValueRole = Qt::UserRole;
+constexpr int kAbsentRole = Qt::UserRole + 1;
+
+}  // namespace
+
+PortFinder PortFinder::OfThisMachine() {
+  PortFinder finder;
+  finder.All = [] { return port::ListPorts(); };
+  finder.UsbValues = [] {
+    std::vector<std::string> values;
+#if EMULOAD_HAS_FTDI
+    for (const port::FtdiAdapter& adapter : port::FindFtdiAdapterDetails()) {
+      values.push_back(port::FtdiAdapterValue(adapter));
+    }
+#endif
+    return values;
+  };
+  return finder;
+}
+
+PortBox::PortBox(PortFinder finder, QWidget* parent) : QComboBox(parent), finder_(std::move(finder)) {
+  setToolTip(QStringLiteral("The port, as emuload -ports lists them"));
+  Refresh();
+}
+
+void PortBox::Refresh() {
+  const QString chosen = count() > 0 ? ChosenValue() : QString();
+  const QSignalBlocker quiet(this);
+  clear();
+  for (const port::PortEntry& entry : finder_.All()) {
+    if (entry.Type == port::PortEntry::Kind::Simulated) {
+      continue;  // one entry below, with its memory file beside it
+    }
+    const QString value = QString::fromStdString(entry.Value);
+    QString text = value + QStringLiteral(": ") + QString::fromStdString(entry.Description);
+    if (!entry.MayOpen) {
+      text += QStringLiteral(" (no access now)");
+    }
+    addItem(text);
+    setItemData(count() - 1, value, kValueRole);
+    setItemData(count() - 1,
+                entry.MayOpen ? QStringLiteral("may be opened now")
+                              : QStringLiteral("may not be opened now: ") + QString::fromStdString(entry.Fix),
+                Qt::ToolTipRole);
+  }
+  addItem(QString::fromLatin1(kSimulatedBoard));
+  setItemData(count() - 1, QString::fromLatin1(kSimulatedBoard), kValueRole);
+  usb_seen_ = finder_.UsbValues ? finder_.UsbValues() : std::vector<std::string>();
+  const QString keep = chosen.isEmpty() ? absent_ : chosen;
+  absent_.clear();
+  if (!keep.isEmpty()) {
+    Choose(keep);
+  }
+}
+
+void PortBox::RescanUsb() {
+  if (!finder_.UsbValues) {
+    return;
+  }
+  std::vector<std::string> now = finder_.UsbValues();
+  if (now != usb_seen_) {
+    Refresh();
+  }
+}
+
+void PortBox::Choose(const QString& value) {
+  const int index = findData(value, kValueRole);
+  if (index >= 0) {
+    setCurrentIndex(index);
+    return;
+  }
+  // Not there now: keep it, marked, rather than fall back to another port.
+  const QSignalBlocker quiet(this);
+  const int absent = findData(true, kAbsentRole);
+  if (absent >= 0) {
+    removeItem(absent);
+  }
+  insertItem(0, value + QStringLiteral(" (not present)"));
+  setItemData(0, value, kValueRole);
+  setItemData(0, true, kAbsentRole);
+  setItemData(0, QStringLiteral("not found on this machine: plug it in (or load its driver) and press Refresh"),
+              Qt::ToolTipRole);
+  absent_ = value;
+  setCurrentIndex(0);
+  emit currentTextChanged(currentText());
+}
+
+QString PortBox::ChosenValue() const { return currentData(kValueRole).toString(); }
+
+QString PortBox::Unusable() const {
+  if (currentData(kAbsentRole).toBool()) {
+    return QStringLiteral("port %1 is not present: plug it in (or load its driver) and press Refresh")
+        .arg(ChosenValue());
+  }
+  return {};
+}
+
+}  // namespace emuload::gui

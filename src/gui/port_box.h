@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QComboBox>
+#include <QString>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "port/port_list.h"
+
+namespace emuload::gui {
+
+/// Where the window's port list comes from: the core's list of every port,
+/// and a quick look at the USB adapters alone for the rescan. A test gives
+/// its own.
+struct PortFinder {
+  std::function<std::vector<port::PortEntry>()> All;
+  std::function<std::vector<std::string>()> UsbValues;
+  /// This machine's ports, as `emuload -ports` lists them.
+  static PortFinder OfThisMachine();
+};
+
+/// The port choice: the ports from the core's list, each with what it is and
+/// whether it can be opened now (the fix in its tooltip), then the simulated
+/// board. A chosen port that is not there (a remembered adapter unplugged)
+/// stays listed as absent, so it is neither lost nor silently replaced.
+class PortBox final : public QComboBox {
+  Q_OBJECT
+
+ public:
+  /// The simulated board's entry.
+  static constexpr const char* kSimulatedBoard = "Simulated board";
+
+  explicit PortBox(PortFinder finder, QWidget* parent = nullptr);
+
+  /// Lists the ports again, keeping the choice.
+  void Refresh();
+  /// Lists the ports again when the USB adapters plugged in have changed.
+  void RescanUsb();
+  /// Chooses the port of `value` (an EMULOAD_PORT value, or `kSimulatedBoard`),
+  /// listing it as absent when it is not there.
+  void Choose(const QString& value);
+
+  /// The value of the chosen port, or `kSimulatedBoard`.
+  [[nodiscard]] QString ChosenValue() const;
+  [[nodiscard]] bool SimulatedChosen() const { return ChosenValue() == QString::fromLatin1(kSimulatedBoard); }
+  /// Why the chosen port cannot be used for a run; empty when it can be tried.
+  [[nodiscard]] QString Unusable() const;
+
+ private:
+  PortFinder finder_;
+  std::vector<std::string> usb_seen_;
+  /// The chosen port that was not found, kept in the list.
+  QString absent_;
+};
+
+}  // namespace emuload::gui

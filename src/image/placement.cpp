@@ -1,0 +1,83 @@
+#include "image/placement.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "image/hex_text.h"
+
+namespace emuload::image {
+
+Placement::Placement(std::span<std::uint8_t> memory, std::uint32_t base)
+    : memory_(memory), base_(base), written_(memory.size(), false) {}
+
+bool Placement::Inside(std::uint64_t first, std::uint64_t last) const {
+  return first >= base_ && last >= first && last - base_ < memory_.size();
+}
+
+Placement::Outcome Placement::Put(std::uint64_t address, std::uint8_t byte) {
+  NoteGiven(address, address);
+  if (!Inside(address, address)) {
+    return Outcome::Outside;
+  }
+  const std::size_t at = address - base_;
+  if (written_[at]) {
+    return memory_[at] == byte ? Outcome::Stored : Outcome::Conflict;
+  }
+  written_[at] = true;
+  memory_[at] = byte;
+  ++bytes_;
+  return Outcome::Stored;
+}
+
+void Placement::NoteGiven(std::uint64_t first, std::uint64_t last) {
+  if (!given_) {
+    given_ = AddressRange{first, last};
+    return;
+  }
+  given_->First = std::min(given_->First, first);
+  given_->Last = std::max(given_->Last, last);
+}
+
+std::uint8_t Placement::Held(std::uint64_t address) const { return memory_[address - base_]; }
+
+std::string Placement::WindowText() const { return AddressText(base_) + "-" + AddressText(base_ + memory_.size() - 1); }
+
+std::vector<AddressRange> Placement::Ranges() const {
+  std::vector<AddressRange> ranges;
+  for (std::size_t at = 0; at < written_.size(); ++at) {
+    if (!written_[at]) {
+      continue;
+    }
+    if (!ranges.empty() && ranges.back().Last + 1 == base_ + at) {
+      ranges.back().Last = base_ + at;
+    } else {
+      ranges.push_back({base_ + at, base_ + at});
+    }
+  }
+  return ranges;
+}
+
+Decoded Placement::Summary() const {
+  Decoded decoded;
+  decoded.DataBytes = bytes_;
+  decoded.Ranges = Ranges();
+  if (!decoded.Ranges.empty()) {
+    decoded.Lowest = decoded.Ranges.front().First;
+    decoded.Highest = decoded.Ranges.back().Last;
+  }
+  return decoded;
+}
+
+std::optional<std::uint32_t> Placement::WindowHoldingAll() const {
+  if (!given_ || memory_.empty()) {
+    return std::nullopt;
+  }
+  const std::uint64_t size = memory_.size();
+  const std::uint64_t window = given_->First - given_->First % size;
+  if (given_->Last - window >= size || window > std::numeric_limits<std::uint32_t>::max() || window == base_) {
+    return std::nullopt;
+  }
+  return static_cast<std::uint32_t>(window);
+}
+
+}  // namespace emuload::image

@@ -1,0 +1,68 @@
+#include "image/raw_image.h"
+
+#include <algorithm>
+
+#include "image/hex_text.h"
+
+namespace emuload::image {
+namespace {
+
+/// How much more of a raw file each read asks for.
+constexpr std::size_t kReadChunk = std::size_t{64} << 10;
+/// How far past the window a raw file is read to tell its size: a file
+/// that goes on further (a device, an endless pipe) is "more than" this.
+constexpr std::uint64_t kSizeCountLimit = std::uint64_t{16} << 20;
+
+/// Copies the part of a piece of the file, at file offset `at`, that lies
+/// in the window into the memory.
+void TakeWindow(std::span<const std::uint8_t> piece, std::uint64_t at, std::span<std::uint8_t> memory,
+                std::uint64_t base) {
+  const std::uint64_t first = std::max(at, base);
+  const std::uint64_t end = std::min(at + piece.size(), base + memory.size());
+  if (first >= end) {
+    return;
+  }
+  std::copy(piece.begin() + static_cast<std::ptrdiff_t>(first - at),
+            piece.begin() + static_cast<std::ptrdiff_t>(end - at),
+            memory.begin() + static_cast<std::ptrdiff_t>(first - base));
+}
+
+}  // namespace
+
+RawImage LoadRaw(FileBytes& file, std::span<std::uint8_t> memory, std::uint32_t base) {
+  const std::uint64_t window_end = std::uint64_t{base} + memory.size();
+  TakeWindow(file.Bytes(), 0, memory, base);
+  std::uint64_t size = file.Bytes().size();
+  bool ended = file.Ended();
+  std::vector<std::uint8_t> piece;
+  while (!ended && size < window_end + kSizeCountLimit) {
+    piece.resize(kReadChunk);
+    const std::size_t got = file.Source().Read(piece);
+    TakeWindow(std::span(piece).first(got), size, memory, base);
+    size += got;
+    ended = got < piece.size();
+  }
+
+  RawImage raw;
+  raw.Bytes = size > base ? static_cast<std::size_t>(std::min<std::uint64_t>(size - base, memory.size())) : 0;
+  if (raw.Bytes > 0) {
+    raw.Ranges.push_back({base, base + raw.Bytes - 1});
+  }
+  const std::string size_text = (ended ? "" : "more than ") + std::to_string(size) + " bytes";
+  if (size > window_end) {
+    if (base == 0) {
+      raw.Warnings.push_back("a raw image of " + size_text + ": only its first " + std::to_string(memory.size()) +
+                             " are programmed (-base=OFFSET programs the " + std::to_string(memory.size()) +
+                             " from that file offset on)");
+    } else {
+      raw.Warnings.push_back("a raw image of " + size_text + ": only its bytes " + AddressText(base) + "-" +
+                             AddressText(window_end - 1) + " are programmed");
+    }
+  } else if (raw.Bytes == 0 && base > 0) {
+    raw.Warnings.push_back("a raw image of " + size_text + " ends before -base=" + AddressText(base) +
+                           ": nothing of it is programmed");
+  }
+  return raw;
+}
+
+}  // namespace emuload::image

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "image/format.h"
+
+namespace emuload::image {
+
+/// Why an image file cannot be programmed.
+struct Refusal {
+  Format Kind = Format::Raw;  ///< what the file was read as
+  std::string Reason;         ///< what is wrong, without the line ("wrong checksum 0x1F, the record needs 0x1E")
+  std::size_t Line = 0;       ///< the line of a record file that is wrong; 0 for the file as a whole
+  /// The `-base` that loads the file, when its data lies outside the board's
+  /// window but all of it in one 8 KB-aligned window, and the file is
+  /// otherwise right.
+  std::optional<std::uint32_t> SuggestedBase;
+};
+
+/// The reason with the suggested base, if any:
+/// "data at address 0xFFFE, outside 0x0000-0x1FFF; -base=0xE000 loads it".
+[[nodiscard]] std::string ExplainedReason(const Refusal& refusal);
+
+/// The console's form: "line 3: " and the explained reason, or the explained
+/// reason alone for the file as a whole.
+[[nodiscard]] std::string RefusalText(const Refusal& refusal);
+
+}  // namespace emuload::image

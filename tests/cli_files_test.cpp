@@ -1,0 +1,168 @@
+// Whole-program runs where the image and the board memory meet the file
+// system: one file for both, images that are no regular file or cannot be
+// read, paths at the system's limit, and runs that are refused.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+#include "cli_fixture.h"
+#include "whole_file.h"
+#include "expected_output.h"
+#include "vcd_reader.h"
+
+namespace emuload::testing {
+namespace {
+
+/// Long enough for a run that is not meant to wait to have ended.
+constexpr int kPatienceMs = 10'000;
+
+bool Mentions(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+/// An Intel HEX file of exactly 8192 bytes (the size of a board memory
+/// file): 185 records of 16 bytes, one of 14, the end record.
+std::string HexFileOf8K() {
+  constexpr int kFullRecords = 185;
+  constexpr int kLastRecordBytes = 14;
+  std::string text;
+  const auto record = [&text](unsigned address, int count) {
+    char line[64];
+    unsigned sum = static_cast<unsigned>(count) + (address >> 8) + (address & 0xFF);
+    int at = std::snprintf(line, sizeof line, ":%02X%04X00", static_cast<unsigned>(count), address);
+    for (int i = 0; i < count; ++i) {
+      const unsigned byte = (address + static_cast<unsigned>(i)) & 0xFF;
+      sum += byte;
+      at += std::snprintf(line + at, sizeof line - static_cast<std::size_t>(at), "%02X", byte);
+    }
+    std::snprintf(line + at, sizeof line - static_cast<std::size_t>(at), "%02X\n", (0x100 - (sum & 0xFF)) & 0xFF);
+    text += line;
+  };
+  for (int r = 0; r < kFullRecords; ++r) {
+    record(static_cast<unsigned>(r) * 16, 16);
+  }
+  record(kFullRecords * 16, kLastRecordBytes);
+  text += ":00000001FF\n";
+  return text;
+}
+
+/// The console text of a run on `name` that takes the halt path.
+std::string HaltedRunOutput(const std::string& name) {
+  return kBannerLine + "set prg. mode\r\nopen binary file '" + name +
+         "'\r\ncan't open file\r\nset read mode\r\nprogram halted\a\r\n";
+}
+
+/// A memory file that is the image file, however it is reached, is refused
+/// before the memory file is read or the port written: the image is kept,
+/// and a watch does not program the board from its own memory for ever.
+TEST_F(Cli, AMemoryFileThatIsTheImageIsRefusedAndNothingIsTouched) {
+  const std::string hex = HexFileOf8K();
+  ASSERT_EQ(hex.size(), 8192U);
+  const std::string hex_path = dir.Path("fw.hex");
+  WriteBytes(hex_path, std::vector<std::uint8_t>(hex.begin(), hex.end()));
+  const auto raw = RandomImage(8192, 31);
+  const std::string raw_path = dir.Path("fw.bin");
+  WriteBytes(raw_path, raw);
+  ASSERT_EQ(::symlink("fw.bin", dir.Path("alias.bin").c_str()), 0);
+  ASSERT_EQ(::link(raw_path.c_str(), dir.Path("hard.bin").c_str()), 0);
+  struct Case {
+    std::string Memory;
+    std::string Image;
+    std::vector<std::string> Options;
+  };
+  for (const Case& c :
+       {Case{hex_path, hex_path, {"-nosound"}}, Case{raw_path, raw_path, {"-nosound", "-watch"}},
+        Case{dir.Path("alias.bin"), raw_path, {"-nosound"}}, Case{dir.Path("hard.bin"), raw_path, {"-nosound"}},
+        Case{dir.Path("./fw.bin"), raw_path, {"-nosound"}}}) {
+    Child::Options options;
+    options.Env["EMULOAD_PORT"] = "sim:" + c.Memory;
+    options.Env["EMULOAD_TRACE"] = trace;
+    std::vector<std::string> args = {c.Image};
+    args.insert(args.end(), c.Options.begin(), c.Options.end());
+    Child child(args, options);
+    if (!child.WaitForExit(kPatienceMs)) {
+      ADD_FAILURE() << c.Memory << ": the run goes on";
+      continue;
+    }
+    const ChildResult r = child.Finish();
+    EXPECT_EQ(r.Code, 1) << c.Memory;
+    EXPECT_EQ(r.Out, kBannerLine) << "no port write, no message on the console";
+    EXPECT_TRUE(Mentions(r.Err, "memory file " + c.Memory + ": it is the image file")) << r.Err;
+    EXPECT_EQ(WholeFile<Bytes>(hex_path), std::vector<std::uint8_t>(hex.begin(), hex.end()));
+    EXPECT_EQ(WholeFile<Bytes>(raw_path), raw);
+    EXPECT_FALSE(std::filesystem::exists(trace)) << "no trace made";
+  }
+}
+
+/// A FIFO or a device as the image is refused as a directory is: the run
+/// does not wait for a writer with the target held in programming mode, and
+/// the board memory is saved and let go for the next run.
+TEST_F(Cli, AnImageThatIsNotARegularFileTakesTheHaltPathWithoutWaiting) {
+  const std::string fifo = dir.Path("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& name : {fifo, std::string("/dev/zero")}) {
+    Child child({name, "-nosound"}, Sim());
+    if (!child.WaitForExit(kPatienceMs)) {
+      ADD_FAILURE() << name << ": the run waits on the file";
+      continue;
+    }
+    const ChildResult r = child.Finish();
+    EXPECT_EQ(r.Code, 2) << name;
+    EXPECT_EQ(r.Out, HaltedRunOutput(name));
+    EXPECT_EQ(WholeFile<Bytes>(board), std::vector<std::uint8_t>(8192, 0xFF)) << "nothing stored";
+    const auto traced = ReadTrace(trace);
+    ASSERT_FALSE(traced.empty());
+    EXPECT_EQ(traced.back().Value, 0x05) << "back in read mode";
+  }
+}
+
+/// A read that fails after a good open returns the board to read mode
+/// before the fatal report; in a watch, the next change is programmed.
+TEST_F(Cli, AWatchGoesOnAfterAReadThatFails) {
+  const std::string image = dir.Path("fw.bin");
+  ASSERT_EQ(::symlink("/proc/self/mem", image.c_str()), 0);
+  Child child({image, "-nosound", "-watch"}, Sim());
+  child.ReadUntil([](const std::string& out) { return Mentions(out, "Runtime error 005 at 0001:0120.\r\n"); });
+  ::usleep(500'000);
+  ASSERT_FALSE(child.Exited()) << "the watch ended on the failed read";
+
+  const auto good = RandomImage(8192, 32);
+  WriteBytes(dir.Path("fw.tmp"), good);
+  ASSERT_EQ(std::rename(dir.Path("fw.tmp").c_str(), image.c_str()), 0);
+  child.ReadUntil([](const std::string& out) { return Mentions(out, "All done\r\n"); });
+  ::usleep(200'000);  // past the end of that run: the signal ends the wait
+  child.Signal(SIGINT);
+  const ChildResult r = child.Finish();
+  EXPECT_EQ(r.Code, 0);
+  EXPECT_TRUE(r.Out.starts_with(kBannerLine + "set prg. mode\r\nopen binary file '" + image +
+                                "'\r\nset read mode\r\nRuntime error 005 at 0001:0120.\r\nfile '" + image +
+                                "' changed at "))
+      << r.Out;
+  EXPECT_TRUE(r.Out.ends_with("All done\r\nend of watch\r\n")) << r.Out;
+  EXPECT_EQ(WholeFile<Bytes>(board), good);
+}
+
+/// A run that is refused before its pass leaves no board memory file that
+/// was not there before.
+TEST_F(Cli, ARefusedRunMakesNoBoardMemoryFile) {
+  const std::string image = dir.Path("fw.bin");
+  WriteBytes(image, RandomImage(3000, 33));
+  const std::string memory = dir.Path("new.bin");
+  for (const std::string& trace_path : {image, dir.Path("nodir/t.vcd")}) {
+    Child::Options options;
+    options.Env["EMULOAD_PORT"] = "sim:" + memory;
+    options.Env["EMULOAD_TRACE"] = trace_path;
+    const ChildResult r = RunChild({image, "-nosound"}, options);
+    EXPECT_EQ(r.Code, 1) << trace_path;
+    EXPECT_EQ(r.Out, kBannerLine);
+    EXPECT_TRUE(Mentions(r.Err, "trace file " + trace_path)) << r.Err;
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"fw.bin"}) << trace_path;
+  }
+}
+
+}  // namespace
+}  // namespace emuload::testing

@@ -1,0 +1,86 @@
+#!/bin/bash
+# The bash completion: each line completed as bash would hand it over (its
+# words split at blanks and at the word break characters "=" and ":"), and
+# the candidates checked.
+set -uo pipefail
+source_dir=$1
+source "$source_dir/completions/emuload"
+[ "$(complete -p emuload)" = "complete -o default -F _emuload emuload" ] || { echo "FAIL: not registered"; exit 1; }
+
+# The machine's own ppdev nodes, as the completion finds them.
+expected_nodes=$(ls -d /dev/parport[0-9]* 2> /dev/null)
+[ "$(_emuload_port_nodes)" = "$expected_nodes" ] || { echo "FAIL: ppdev nodes: $(_emuload_port_nodes)"; exit 1; }
+# From here on, a machine with two.
+_emuload_port_nodes() { printf '%s\n' /dev/parport0 /dev/parport1; }
+
+# split LINE: COMP_WORDS and COMP_CWORD for LINE with the cursor at its end.
+split() {
+  local line=$1 word="" c i
+  COMP_WORDS=()
+  for ((i = 0; i < ${#line}; i++)); do
+    c=${line:i:1}
+    if [ "$c" = " " ]; then
+      [ -n "$word" ] && COMP_WORDS+=("$word")
+      word=""
+    elif [[ $COMP_WORDBREAKS == *"$c"* ]]; then
+      [ -n "$word" ] && COMP_WORDS+=("$word")
+      # A run of break characters is one word.
+      if ((${#COMP_WORDS[@]})) && [[ ${line:i-1:1} == "$c" ]]; then COMP_WORDS[-1]+=$c; else COMP_WORDS+=("$c"); fi
+      word=""
+    else
+      word+=$c
+    fi
+  done
+  if [ -n "$word" ] || [ "${line: -1}" = " " ]; then COMP_WORDS+=("$word"); fi
+  COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+  COMP_LINE=$line
+  COMP_POINT=${#line}
+}
+
+failed=0
+# expect LINE CANDIDATE...: completing LINE offers exactly the candidates.
+expect() {
+  local line=$1
+  shift
+  split "$line"
+  COMPREPLY=()
+  _emuload emuload "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD-1]}"
+  local got want
+  got=$(printf '%s\n' "${COMPREPLY[@]}" | sort)
+  want=$(printf '%s\n' "$@" | sort)
+  if [ "$got" != "$want" ]; then
+    echo "FAIL: '$line' gives [${got//$'\n'/ }], not [${want//$'\n'/ }]"
+    failed=1
+  fi
+}
+
+COMP_WORDBREAKS=$' \t\n"\'><=;|&(:'
+# The first argument: the runs and listings; a file name is left to readline.
+expect "emuload -" -test -reset --help -h -help "-?" --version -version -ports -info
+expect "emuload -r" -reset
+expect "emuload -p" -ports
+expect "emuload --" --help --version
+expect "emuload "
+expect "emuload ima"
+# The options after it.
+expect "emuload image.bin -" -slow -nosound -watch -port= -base=
+expect "emuload image.bin -slow -n" -nosound
+expect "emuload -reset -p" -port=
+expect "emuload -test -w" -watch
+# -port= values, without what readline keeps of the word (up to "=" or ":").
+expect "emuload image.bin -port=" sim sim: io io: ftdi ftdi: /dev/parport0 /dev/parport1
+expect "emuload image.bin -port=s" sim sim:
+expect "emuload -reset -port=i" io io:
+expect "emuload -reset -slow -port=ft" ftdi ftdi:
+expect "emuload -reset -port=x"
+# A memory file or a device path: readline's own file name completion.
+expect "emuload image.bin -port=sim:bo"
+expect "emuload image.bin -port=/dev/par"
+expect "emuload image.bin -base="
+# Where "=" and ":" are no word breaks, the whole word is replaced.
+COMP_WORDBREAKS=$' \t\n"\'><;|&('
+expect "emuload image.bin -port=s" -port=sim -port=sim:
+expect "emuload image.bin -p" -port=
+
+[ "$failed" = 0 ] || exit 1
+echo "completion: first words, options and -port= values as expected"

@@ -1,0 +1,202 @@
+// The loader: raw images with a base, the warnings, record files as a
+// whole, and the checksums of what is programmed.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "image/checksums.h"
+#include "image/compression.h"
+#include "image/loader.h"
+
+namespace emuload::testing {
+namespace {
+
+using image::AddressRange;
+using image::Format;
+
+std::vector<std::uint8_t> Counting(std::size_t size) {
+  std::vector<std::uint8_t> file(size);
+  for (std::size_t i = 0; i < size; ++i) {
+    file[i] = static_cast<std::uint8_t>(i * 7 + i / 256);
+  }
+  return file;
+}
+
+std::vector<std::uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
+
+/// A raw file and a base, and what they program.
+struct RawCase {
+  const char* Label;
+  std::size_t Size;
+  std::uint32_t Base;
+  std::size_t Bytes;  ///< file bytes in the window
+  std::vector<std::string> Warnings;
+};
+
+void PrintTo(const RawCase& c, std::ostream* os) { *os << c.Label; }
+
+class RawFiles : public ::testing::TestWithParam<RawCase> {};
+
+TEST_P(RawFiles, PutFileByteBasePlusKAtBoardAddressK) {
+  const RawCase& c = GetParam();
+  const std::vector<std::uint8_t> file = Counting(c.Size);
+  const Result<image::LoadedImage, image::Refusal> loaded = image::LoadImage(file, c.Base);
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(loaded->Kind, Format::Raw);
+  EXPECT_EQ(loaded->Bytes, c.Bytes);
+  for (std::size_t k = 0; k < image::kImageBytes; ++k) {
+    const std::size_t at = c.Base + k;
+    ASSERT_EQ(loaded->Memory[k], at < file.size() ? file[at] : 0) << "board address " << k;
+  }
+  if (c.Bytes > 0) {
+    EXPECT_EQ(loaded->Ranges, (std::vector<AddressRange>{{c.Base, c.Base + c.Bytes - 1}}));
+  } else {
+    EXPECT_TRUE(loaded->Ranges.empty());
+  }
+  EXPECT_EQ(loaded->Warnings, c.Warnings);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Raw, RawFiles,
+    ::testing::Values(
+        RawCase{"empty", 0, 0, 0, {}}, RawCase{"short", 3000, 0, 3000, {}}, RawCase{"whole", 8192, 0, 8192, {}},
+        RawCase{"longer",
+                9000,
+                0,
+                8192,
+                {"a raw image of 9000 bytes: only its first 8192 are programmed (-base=OFFSET programs the 8192 from "
+                 "that file offset on)"}},
+        RawCase{"top_of_a_27256", 32768, 0x6000, 8192, {}},
+        RawCase{"middle_of_a_27256",
+                32768,
+                0x2000,
+                8192,
+                {"a raw image of 32768 bytes: only its bytes 0x2000-0x3FFF are programmed"}},
+        RawCase{"ends_inside_the_window", 10000, 0x2000, 10000 - 0x2000, {}},
+        RawCase{"odd_base_across_reads",
+                200000,
+                70001,
+                8192,
+                {"a raw image of 200000 bytes: only its bytes 0x11171-0x13170 are programmed"}},
+        RawCase{"ends_before_the_base",
+                100,
+                0x6000,
+                0,
+                {"a raw image of 100 bytes ends before -base=0x6000: nothing of it is programmed"}},
+        RawCase{"ends_at_the_base",
+                0x6000,
+                0x6000,
+                0,
+                {"a raw image of 24576 bytes ends before -base=0x6000: nothing of it is programmed"}}),
+    [](const auto& info) { return std::string(info.param.Label); });
+
+/// A source that gives `size` bytes of 0x55, or more bytes than anyone reads.
+class EndlessSource final : public image::ByteSource {
+ public:
+  std::size_t Read(std::span<std::uint8_t> buffer) override {
+    std::fill(buffer.begin(), buffer.end(), 0x55);
+    Total += buffer.size();
+    return buffer.size();
+  }
+  std::size_t Total = 0;
+};
+
+TEST(RawFiles, AnEndlessFileIsProgrammedAndItsSizeCountedOnlySoFar) {
+  EndlessSource source;  // /dev/zero, or a pipe that never ends
+  const Result<image::LoadedImage, image::Refusal> loaded = image::LoadImage(source, 0);
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(loaded->Bytes, 8192U);
+  EXPECT_EQ(loaded->Memory.back(), 0x55);
+  const std::size_t counted = 8192 + (std::size_t{16} << 20);
+  EXPECT_EQ(source.Total, counted);
+  EXPECT_EQ(loaded->Warnings, (std::vector<std::string>{"a raw image of more than " + std::to_string(counted) +
+                                                        " bytes: only its first 8192 are programmed (-base=OFFSET "
+                                                        "programs the 8192 from that file offset on)"}));
+}
+
+TEST(RawFiles, CompressedFilesAreProgrammedAsTheyAreWithAWarning) {
+  struct Case {
+    const char* Name;
+    std::vector<std::uint8_t> Head;
+  };
+  for (const Case& c : {Case{"gzip", {0x1F, 0x8B, 0x08, 0x00}}, Case{"xz", {0xFD, '7', 'z', 'X', 'Z', 0x00, 0x00}},
+                        Case{"bzip2", Bytes("BZh91AY&SY")}, Case{"zip", {'P', 'K', 0x03, 0x04, 0x14}},
+                        Case{"zstd", {0x28, 0xB5, 0x2F, 0xFD, 0x04}}}) {
+    const Result<image::LoadedImage, image::Refusal> loaded = image::LoadImage(c.Head, 0);
+    ASSERT_TRUE(loaded) << c.Name;
+    EXPECT_EQ(loaded->Kind, Format::Raw);
+    EXPECT_EQ(loaded->Bytes, c.Head.size());
+    EXPECT_EQ(loaded->Memory[1], c.Head[1]);
+    EXPECT_EQ(loaded->Warnings, (std::vector<std::string>{std::string("a ") + c.Name +
+                                                          "-compressed file, programmed as its raw bytes (decompress "
+                                                          "it first)"}))
+        << c.Name;
+  }
+  for (const std::vector<std::uint8_t>& head :
+       {Bytes("BZh"), Bytes("BZhx"), Bytes("PK"), std::vector<std::uint8_t>{0x1F}}) {
+    EXPECT_FALSE(image::CompressionOf(head)) << std::string(head.begin(), head.end());
+  }
+}
+
+TEST(RecordFiles, AreReadWholeWithTheirBase) {
+  // CP/M padding on a file of more than 8 KB: the end record is far past the first 8 KB.
+  std::string text;
+  for (int i = 0; i < 500; ++i) {
+    text += ":0300300002337A1E\r\n";
+  }
+  text += ":00000001FF\r\n\x1A";
+  while (text.size() % 128 != 0) {
+    text += '\x1A';
+  }
+  ASSERT_GT(text.size(), 8192U);
+  const Result<image::LoadedImage, image::Refusal> loaded = image::LoadImage(Bytes(text), 0);
+  ASSERT_TRUE(loaded) << image::RefusalText(loaded.Error());
+  EXPECT_EQ(loaded->Kind, Format::IntelHex);
+  EXPECT_EQ(loaded->Bytes, 3U);
+  EXPECT_EQ(loaded->Ranges, (std::vector<AddressRange>{{0x30, 0x32}}));
+
+  const Result<image::LoadedImage, image::Refusal> based =
+      image::LoadImage(Bytes(":04E00000A9018D00E5\n:02FFFE0000E021\n:00000001FF\n"), 0xE000);
+  ASSERT_TRUE(based);
+  EXPECT_EQ(based->Ranges, (std::vector<AddressRange>{{0xE000, 0xE003}, {0xFFFE, 0xFFFF}})) << "the image's addresses";
+  EXPECT_EQ(based->Memory[0], 0xA9);
+  EXPECT_EQ(based->Memory[0x1FFF], 0xE0);
+}
+
+TEST(RecordFiles, LargerThanAnyImageNeedsAreRefused) {
+  std::string text;
+  while (text.size() <= (std::size_t{1} << 20)) {
+    text += ":0300300002337A1E\n";
+  }
+  const Result<image::LoadedImage, image::Refusal> loaded = image::LoadImage(Bytes(text), 0);
+  ASSERT_FALSE(loaded);
+  EXPECT_EQ(loaded.Error().Kind, Format::IntelHex);
+  EXPECT_EQ(image::RefusalText(loaded.Error()), "larger than any 8K image needs");
+}
+
+TEST(Checksums, MatchTheKnownValues) {
+  const std::vector<std::uint8_t> check = Bytes("123456789");
+  EXPECT_EQ(image::Crc32(check), 0xCBF43926U) << "the CRC-32 check value";
+  EXPECT_EQ(image::Crc32(Bytes("The quick brown fox jumps over the lazy dog")), 0x414FA339U);
+  EXPECT_EQ(image::Crc32({}), 0U);
+  EXPECT_EQ(image::Sum16(check), 0x01DD);
+  EXPECT_EQ(image::Sum16(std::vector<std::uint8_t>(8192, 0xFF)), 0xE000) << "the sum wraps at 16 bits";
+  EXPECT_EQ(image::Crc32Text(0xCBF43926U), "CBF43926");
+  EXPECT_EQ(image::Crc32Text(0x1AU), "0000001A");
+  EXPECT_EQ(image::Sum16Text(0x0ABC), "0ABC");
+}
+
+TEST(Checksums, AreOfTheWholeBoardAsProgrammed) {
+  // The zero fill counts: an empty raw file and a record file that gives one
+  // zero byte both program 8 KB of zeros.
+  const Result<image::LoadedImage, image::Refusal> loaded = image::LoadImage(Bytes(":0100000000FF\n:00000001FF\n"), 0);
+  ASSERT_TRUE(loaded);
+  const Result<image::LoadedImage, image::Refusal> empty = image::LoadImage(std::vector<std::uint8_t>{}, 0);
+  ASSERT_TRUE(empty);
+  EXPECT_EQ(image::Crc32(loaded->Memory), image::Crc32(empty->Memory));
+  EXPECT_EQ(image::Crc32Text(image::Crc32(empty->Memory)), "D8F49994") << "Python's zlib.crc32(bytes(8192))";
+}
+
+}  // namespace
+}  // namespace emuload::testing
