@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "require.h"
 
@@ -37,92 +38,57 @@ class GuardedWindow {
 
 /// One decoding and the memory it left.
 struct Outcome {
-  Result<image::Decoded> Decoded;
+  Decoding Decoded;
   std::vector<std::uint8_t> Memory;
 };
 
 Outcome DecodeOnce(const DecodeInto& decode, std::uint8_t fill) {
   GuardedWindow memory(fill);
-  Result<image::Decoded> decoded = decode(memory.Window());
+  Decoding decoded = decode(memory.Window());
   Require(memory.GuardsKept(), "a decoding changed memory outside the board's window");
   return {std::move(decoded), {memory.Window().begin(), memory.Window().end()}};
 }
 
-std::size_t LineCount(std::span<const std::uint8_t> input) {
-  return static_cast<std::size_t>(std::count(input.begin(), input.end(), '\n')) + 1;
+bool SameRefusal(const image::Refusal& a, const image::Refusal& b) {
+  return a.Kind == b.Kind && a.Reason == b.Reason && a.Line == b.Line && a.SuggestedBase == b.SuggestedBase;
 }
 
-bool IsHexDigit(char ch) { return (ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'F') || (ch >= 'a' && ch <= 'f'); }
-
-/// Whether `reason` begins "line N: " with N from 1 to `lines`, and says more.
-bool NamesLine(std::string_view reason, std::size_t lines) {
-  constexpr std::string_view kLead = "line ";
-  constexpr std::size_t kMostDigits = 19;
-  if (!reason.starts_with(kLead)) {
-    return false;
-  }
-  reason.remove_prefix(kLead.size());
-  const std::size_t digits = reason.find_first_not_of("0123456789");
-  if (digits == 0 || digits == std::string_view::npos || digits > kMostDigits || reason[0] == '0') {
-    return false;
-  }
-  const std::size_t number = std::stoull(std::string(reason.substr(0, digits)));
-  reason.remove_prefix(digits);
-  return number <= lines && reason.starts_with(": ") && reason.size() > 2;
-}
-
-/// Whether `reason` holds a hex number ("0x" and digits) and other text.
-bool NamesAddress(std::string_view reason) {
-  for (std::size_t at = reason.find("0x"); at != std::string_view::npos; at = reason.find("0x", at + 1)) {
-    std::size_t end = at + 2;
-    while (end < reason.size() && IsHexDigit(reason[end])) {
-      ++end;
-    }
-    if (end > at + 2) {
-      return at > 0 || end < reason.size();
-    }
-  }
-  return false;
-}
-
-void CheckRefusal(const Failure& failure, std::span<const std::uint8_t> input, const RefusalRules& rules) {
-  Require(failure.ErrorNumber == 0, "a refusal carries a system error number: " + failure.Reason);
-  if (std::find(rules.WholeFile.begin(), rules.WholeFile.end(), failure.Reason) != rules.WholeFile.end()) {
-    return;
-  }
-  const bool placed =
-      rules.Where == Place::Line ? NamesLine(failure.Reason, LineCount(input)) : NamesAddress(failure.Reason);
-  Require(placed, "a refusal names no place of the input and a reason: '" + failure.Reason + "'");
+bool SameFigures(const image::Decoded& a, const image::Decoded& b) {
+  return a.DataBytes == b.DataBytes && a.Lowest == b.Lowest && a.Highest == b.Highest && a.Ranges == b.Ranges;
 }
 
 /// An accepted decoding's figures against the bytes it changed: an address
 /// holds the same byte after both fills exactly when the input gives it.
-void CheckAccepted(const image::Decoded& decoded, const std::vector<std::uint8_t>& low,
+void CheckAccepted(const image::Decoded& decoded, std::uint32_t base, const std::vector<std::uint8_t>& low,
                    const std::vector<std::uint8_t>& high) {
-  std::size_t given = 0;
-  std::size_t lowest = 0;
-  std::size_t highest = 0;
-  for (std::size_t address = 0; address < kWindowBytes; ++address) {
-    if (low[address] == high[address]) {
-      lowest = given == 0 ? address : lowest;
-      highest = address;
-      ++given;
-    } else {
-      Require(low[address] == kLowFill && high[address] == kHighFill,
-              "a stored byte depends on what the memory held at " + std::to_string(address));
+  std::vector<image::AddressRange> given;
+  std::size_t count = 0;
+  for (std::size_t at = 0; at < kWindowBytes; ++at) {
+    if (low[at] != high[at]) {
+      if (low[at] != kLowFill || high[at] != kHighFill) {
+        Require(false, "a stored byte depends on what the memory held at " + std::to_string(at));
+      }
+      continue;
     }
+    const std::uint64_t address = std::uint64_t{base} + at;
+    if (!given.empty() && given.back().Last + 1 == address) {
+      given.back().Last = address;
+    } else {
+      given.push_back({address, address});
+    }
+    ++count;
   }
-  Require(decoded.DataBytes == given, "the decoder counts " + std::to_string(decoded.DataBytes) +
-                                          " bytes but the input gives " + std::to_string(given));
-  if (given > 0) {
-    Require(decoded.Lowest == lowest && decoded.Highest == highest,
-            "the lowest or highest address is not the one stored");
-  }
+  Require(count > 0, "an input is accepted that stores nothing");
+  Require(decoded.DataBytes == count, "the decoder counts " + std::to_string(decoded.DataBytes) +
+                                          " bytes but the input gives " + std::to_string(count));
+  Require(decoded.Lowest == given.front().First && decoded.Highest == given.back().Last,
+          "the lowest or highest address is not the one stored");
+  Require(decoded.Ranges == given, "the ranges are not those of the bytes stored");
 }
 
 }  // namespace
 
-void CheckDecoder(std::span<const std::uint8_t> input, const DecodeInto& decode, const RefusalRules& rules) {
+void CheckDecoder(const DecodeInto& decode, std::uint32_t base, const RefusalCheck& check_refusal) {
   const Outcome first = DecodeOnce(decode, kLowFill);
   const Outcome again = DecodeOnce(decode, kLowFill);
   const Outcome high = DecodeOnce(decode, kHighFill);
@@ -130,19 +96,15 @@ void CheckDecoder(std::span<const std::uint8_t> input, const DecodeInto& decode,
           "the same input is accepted once and refused once");
   Require(first.Memory == again.Memory, "two decodings of the same input leave different memory");
   if (!first.Decoded.Ok()) {
-    Require(first.Decoded.Error().Reason == again.Decoded.Error().Reason &&
-                first.Decoded.Error().Reason == high.Decoded.Error().Reason,
+    Require(SameRefusal(first.Decoded.Error(), again.Decoded.Error()) &&
+                SameRefusal(first.Decoded.Error(), high.Decoded.Error()),
             "the same input is refused for different reasons");
-    CheckRefusal(first.Decoded.Error(), input, rules);
+    check_refusal(first.Decoded.Error());
     return;
   }
-  const image::Decoded& decoded = *first.Decoded;
-  for (const Outcome* other : {&again, &high}) {
-    Require(decoded.DataBytes == other->Decoded->DataBytes && decoded.Lowest == other->Decoded->Lowest &&
-                decoded.Highest == other->Decoded->Highest,
-            "two decodings of the same input give different figures");
-  }
-  CheckAccepted(decoded, first.Memory, high.Memory);
+  Require(SameFigures(*first.Decoded, *again.Decoded) && SameFigures(*first.Decoded, *high.Decoded),
+          "two decodings of the same input give different figures");
+  CheckAccepted(*first.Decoded, base, first.Memory, high.Memory);
 }
 
 }  // namespace emuload::fuzz
