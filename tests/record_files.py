@@ -4,7 +4,7 @@ alike, and the memory each one gives, for whole-program comparisons.
 A file holds data for the 8 KB window that starts at `base` (0 when the
 window is the board's own addresses), every record type of its format in
 random mixtures, and the forms real writers use: CR LF or LF, upper or lower
-case, blank lines after the first record, a missing last line end. It keeps inside what both emuload
+case, blank lines anywhere, a missing last line end. It keeps inside what both emuload
 and srec_cat accept: no data outside the window, one end record and nothing
 after it but blank lines, no blanks at a line's end, no address given two
 different bytes, right checksums and counts.
@@ -101,8 +101,7 @@ def _layout(rng, lines):
     for line in lines:
         if case == "lower" or (case == "mixed" and rng.random() < 0.5):
             line = line[0] + line[1:].lower()
-        # (Not before the first record: the first line tells emuload the format.)
-        while out and rng.random() < 0.04:
+        while rng.random() < 0.04:
             out.append("")
         out.append(line)
     while rng.random() < 0.1:

@@ -6,9 +6,10 @@ must leave exactly the memory of srec_cat's raw image of the same file
 bytes the file gives. Where the two rightly differ, the table DIFFERENCES
 says how and why, and each of its rows is run to show it still holds.
 
-The half with a window base (`-base=`) runs once `emuload --help` names
-"-base=": the same files made for a window at a base, programmed with
--base=0xBASE and compared with srec_cat's image after -offset -0xBASE.
+The half with a window base: the same kind of files made for the window
+at a base B (their data in B to B+0x1FFF), programmed with -base=0xB and
+compared with srec_cat's image after -offset -0xB, which moves address B
+to 0.
 
 usage: srec_cat_differential_test.py EMULOAD [--seed N] [--files N] [--jobs N]
 """
@@ -36,18 +37,18 @@ BASES = (0x2000, 0x8000, 0xE000, 0x10000, 0x1F000, 0xFF000, 0x100000, 0x12340000
 class Difference:
     """A file on which emuload rightly does other than srec_cat, and why."""
 
-    def __init__(self, what, kind, text, emuload, srec_cat, reason):
+    def __init__(self, what, kind, text, emuload, srec_cat, reason, base=0):
         self.what = what
         self.kind = kind
         self.text = text.encode("ascii")
         self.emuload = emuload  # ACCEPTS, RAW, or a part of its refusal's message
         self.srec_cat = srec_cat  # ACCEPTS, REFUSES or LARGER
         self.reason = reason
+        self.base = base  # the window base, -base= for emuload and -offset for srec_cat
 
 
 ACCEPTS = "accepts"
 REFUSES = "refuses"
-RAW = "programs the file's bytes as a raw image"
 LARGER = "gives an image larger than the window"
 
 
@@ -57,6 +58,12 @@ DIFFERENCES = [
                srec_cat=LARGER,
                reason="The board holds 0x0000-0x1FFF. srec_cat's image keeps the byte past it (8193 bytes); "
                       "emuload refuses to program a board that cannot hold the whole file."),
+    Difference("data above the window at a base", "intel", ":020000040001F9\n:01000000AA55\n:00000001FF\n",
+               base=0xE000,
+               emuload="line 2: data at address 0x10000, outside 0xE000-0xFFFF",
+               srec_cat=LARGER,
+               reason="As at the board's own addresses: with -base=0xE000 the window is 0xE000-0xFFFF, and srec_cat's "
+                      "image after -offset -0xE000 keeps the byte past it."),
     Difference("Intel HEX without its end-of-file record", "intel", ":0300300002337A1E\n",
                emuload="no end-of-file record", srec_cat=ACCEPTS,
                reason="A file without its end record may be cut short (a copy or a build still writing it): "
@@ -76,10 +83,6 @@ DIFFERENCES = [
                emuload=ACCEPTS, srec_cat=REFUSES,
                reason="Blanks after a record carry nothing, and editors leave them: emuload reads the file as "
                       "written, srec_cat refuses it (\"end-of-line expected\")."),
-    Difference("a blank line before the first record", "intel", "\n:0300300002337A1E\n:00000001FF\n",
-               emuload=RAW, srec_cat=ACCEPTS,
-               reason="emuload tells a file of records by its first line, so that a binary image is never taken "
-                      "for one; a file whose first line is no record is a raw image. srec_cat is told the format."),
 ]
 
 
@@ -112,11 +115,6 @@ class Board:
         memory = open(board, "rb").read() if os.path.exists(board) else b""
         return done.returncode, done.stdout.decode("latin-1"), memory
 
-    def knows_base(self):
-        env = dict(self.env, EMULOAD_PORT="sim:" + os.path.join(self.work, "probe.board"))
-        done = run([self.emuload, "--help"], cwd=self.work, env=env)
-        return "-base=" in done.stdout.decode("latin-1") + done.stderr.decode("latin-1")
-
 
 def first_difference(a, b):
     for address in range(min(len(a), len(b))):
@@ -142,13 +140,12 @@ def compare(board, index, made, work):
     elif memory != made.memory:
         faults.append("board memory differs from srec_cat's image " + first_difference(memory, made.memory))
     else:
-        read = re.search(r"read (\d+) bytes \(([^,]*), ([^)]*)\)", out)
-        # Where the range of a window at a base is given is for that run to say; its count is not.
-        expected = "%d bytes (%s, 0x%04X-0x%04X)" % (made.data_bytes, FORMAT_NAME[made.kind], made.lowest,
-                                                    made.highest)
-        if not read or int(read.group(1)) != made.data_bytes or (
-                not made.base and read.group(0) != "read " + expected):
-            faults.append("the read line is %r, not 'read %s'" % (read.group(0) if read else out, expected))
+        read = re.search(r"read \d+ bytes \([^)]*\)", out)
+        # The range is in the file's own addresses: the window's base onwards.
+        expected = "read %d bytes (%s, 0x%04X-0x%04X)" % (made.data_bytes, FORMAT_NAME[made.kind],
+                                                         made.base + made.lowest, made.base + made.highest)
+        if not read or read.group(0) != expected:
+            faults.append("the read line is %r, not %r" % (read.group(0) if read else out, expected))
     if faults:
         return ["%s (file %d, base 0x%X):" % (os.path.basename(path), index, made.base)] + ["  " + f for f in faults]
     return []
@@ -161,14 +158,12 @@ def check_differences(board, work):
         path = os.path.join(work, "difference%d.%s" % (number, "hex" if row.kind == "intel" else "s19"))
         with open(path, "wb") as out:
             out.write(row.text)
-        code, out, memory = board.program(path)
+        code, out, memory = board.program(path, row.base)
         if row.emuload == ACCEPTS:
             emuload_holds = code == 0
-        elif row.emuload == RAW:
-            emuload_holds = code == 0 and memory == row.text + bytes(record_files.WINDOW - len(row.text))
         else:
             emuload_holds = code == 2 and row.emuload in out
-        srec_code, image, _ = srec_cat_image(path, row.kind, 0, path + ".bin")
+        srec_code, image, _ = srec_cat_image(path, row.kind, row.base, path + ".bin")
         srec_holds = {ACCEPTS: srec_code == 0 and len(image) == record_files.WINDOW,
                       REFUSES: srec_code != 0,
                       LARGER: srec_code == 0 and len(image) > record_files.WINDOW}[row.srec_cat]
@@ -176,7 +171,7 @@ def check_differences(board, work):
             broken.append("difference '%s' no longer holds: emuload exit %d (%s), srec_cat exit %d; the table says "
                           "emuload %s and srec_cat %s" %
                           (row.what, code, out.strip().splitlines()[-3:], srec_code,
-                           row.emuload if row.emuload in (ACCEPTS, RAW) else "refuses with '%s'" % row.emuload,
+                           row.emuload if row.emuload == ACCEPTS else "refuses with '%s'" % row.emuload,
                            row.srec_cat))
     return broken
 
@@ -195,10 +190,8 @@ def main():
     try:
         board = Board(os.path.abspath(args.emuload), work)
         made = list(record_files.files(args.seed, args.files))
-        with_base = board.knows_base()
-        if with_base:
-            made += [f for number, base in enumerate(BASES)
-                     for f in record_files.files(args.seed + 1 + number, max(1, args.files // len(BASES)), base)]
+        made += [f for number, base in enumerate(BASES)
+                 for f in record_files.files(args.seed + 1 + number, max(1, args.files // len(BASES)), base)]
         with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
             results = list(pool.map(lambda item: compare(board, item[0], item[1], work), enumerate(made)))
         faults = [line for result in results for line in result]
@@ -208,10 +201,10 @@ def main():
             print(line)
         counts = {kind: sum(1 for f in made if f.kind == kind) for kind in ("intel", "srecord")}
         based = sum(1 for f in made if f.base)
-        print("srec_cat differential: %d files (%d Intel HEX, %d S-records; %d with a window base%s), "
-              "%d mismatches; %d of %d deliberate differences hold" %
-              (len(made), counts["intel"], counts["srecord"], based,
-               "" if with_base else ": emuload has no -base= yet", mismatches,
+        based_mismatches = sum(1 for f, result in zip(made, results) if result and f.base)
+        print("srec_cat differential: %d files (%d Intel HEX, %d S-records), %d mismatches; of them %d with a "
+              "window base, %d mismatches; %d of %d deliberate differences hold" %
+              (len(made), counts["intel"], counts["srecord"], mismatches, based, based_mismatches,
                len(DIFFERENCES) - len(broken), len(DIFFERENCES)))
         return 1 if faults or broken else 0
     finally:
