@@ -46,7 +46,7 @@ TEST_P(BrokenLoaders, StopTheRunWithTheRuleTheyBreak) {
 }
 
 /// The program's loader, its image changed by `change` when it accepts.
-Loader Changed(std::function<void(image::LoadedImage&, std::uint32_t base)> change) {
+Loader Changed(const std::function<void(image::LoadedImage&, std::uint32_t base)>& change) {
   return [change](std::span<const std::uint8_t> file, std::uint32_t base) {
     Loading loaded = LoadAsTheProgramDoes(file, base);
     if (loaded) {
