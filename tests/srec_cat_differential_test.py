@@ -41,7 +41,7 @@ class Difference:
         self.what = what
         self.kind = kind
         self.text = text.encode("ascii")
-        self.emuload = emuload  # ACCEPTS, RAW, or a part of its refusal's message
+        self.emuload = emuload  # ACCEPTS, or a part of its refusal's message
         self.srec_cat = srec_cat  # ACCEPTS, REFUSES or LARGER
         self.reason = reason
         self.base = base  # the window base, -base= for emuload and -offset for srec_cat
