@@ -5,8 +5,9 @@
 build_packages=(cmake g++ ninja-build pkgconf libgtest-dev libftdi1-dev zlib1g-dev)
 # What every test needs as well: the terminal, trace, toolchain, package and
 # emulated-PC tests, the ELF files that GNU ld and LLVM's linker make, the setuid
-# and system-call checks, and the lint.
-test_packages=("${build_packages[@]}" clang lld clang-format clang-tidy libbenchmark-dev tmux python3 strace
+# and system-call checks, the lint, and the fuzz targets (libFuzzer comes with
+# Clang's runtime libraries).
+test_packages=("${build_packages[@]}" clang lld libclang-rt-dev clang-format clang-tidy libbenchmark-dev tmux python3 strace
   sigrok-cli sdcc srecord man-db build-essential dpkg-dev debhelper lintian git
   qt6-base-dev qemu-system-x86 linux-image-amd64 busybox-static cpio)
 
