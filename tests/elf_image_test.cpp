@@ -22,7 +22,7 @@ using image::AddressRange;
 using image::Format;
 
 /// One program header of a made-up file.
-struct SegmentSpec {
+struct SegmentLayout {
   std::uint64_t Address = 0;  ///< physical: where its bytes are loaded
   std::vector<std::uint8_t> Bytes;
   std::uint64_t MemorySize = 0;  ///< 0: as many as its bytes
@@ -32,11 +32,11 @@ struct SegmentSpec {
 
 /// A made-up ELF file: the header, the program headers and then the
 /// segments' bytes, each field written in the file's own byte order.
-struct ElfSpec {
+struct ElfLayout {
   bool Wide = false;  ///< 64-bit
   bool BigEndian = false;
   std::uint16_t Type = ET_EXEC;
-  std::vector<SegmentSpec> Segments;
+  std::vector<SegmentLayout> Segments;
 };
 
 void Put(std::vector<std::uint8_t>& out, std::size_t at, std::uint64_t value, std::size_t size, bool big_endian) {
@@ -47,27 +47,27 @@ void Put(std::vector<std::uint8_t>& out, std::size_t at, std::uint64_t value, st
 }
 
 template <typename Header, typename ProgramHeader>
-std::vector<std::uint8_t> Build(const ElfSpec& spec) {
-  const bool big = spec.BigEndian;
+std::vector<std::uint8_t> Build(const ElfLayout& layout) {
+  const bool big = layout.BigEndian;
   const std::size_t table = sizeof(Header);
-  std::size_t data = table + spec.Segments.size() * sizeof(ProgramHeader);
+  std::size_t data = table + layout.Segments.size() * sizeof(ProgramHeader);
   std::vector<std::uint8_t> out(data);
   out[EI_MAG0] = ELFMAG0;
   out[EI_MAG1] = ELFMAG1;
   out[EI_MAG2] = ELFMAG2;
   out[EI_MAG3] = ELFMAG3;
-  out[EI_CLASS] = spec.Wide ? ELFCLASS64 : ELFCLASS32;
+  out[EI_CLASS] = layout.Wide ? ELFCLASS64 : ELFCLASS32;
   out[EI_DATA] = big ? ELFDATA2MSB : ELFDATA2LSB;
   out[EI_VERSION] = EV_CURRENT;
-  Put(out, offsetof(Header, e_type), spec.Type, sizeof(Header::e_type), big);
+  Put(out, offsetof(Header, e_type), layout.Type, sizeof(Header::e_type), big);
   Put(out, offsetof(Header, e_machine), EM_NONE, sizeof(Header::e_machine), big);
   Put(out, offsetof(Header, e_version), EV_CURRENT, sizeof(Header::e_version), big);
   Put(out, offsetof(Header, e_phoff), table, sizeof(Header::e_phoff), big);
   Put(out, offsetof(Header, e_ehsize), sizeof(Header), sizeof(Header::e_ehsize), big);
   Put(out, offsetof(Header, e_phentsize), sizeof(ProgramHeader), sizeof(Header::e_phentsize), big);
-  Put(out, offsetof(Header, e_phnum), spec.Segments.size(), sizeof(Header::e_phnum), big);
-  for (std::size_t i = 0; i < spec.Segments.size(); ++i) {
-    const SegmentSpec& s = spec.Segments[i];
+  Put(out, offsetof(Header, e_phnum), layout.Segments.size(), sizeof(Header::e_phnum), big);
+  for (std::size_t i = 0; i < layout.Segments.size(); ++i) {
+    const SegmentLayout& s = layout.Segments[i];
     const std::size_t at = table + i * sizeof(ProgramHeader);
     Put(out, at + offsetof(ProgramHeader, p_type), s.Type, sizeof(ProgramHeader::p_type), big);
     Put(out, at + offsetof(ProgramHeader, p_offset), data, sizeof(ProgramHeader::p_offset), big);
@@ -83,8 +83,8 @@ std::vector<std::uint8_t> Build(const ElfSpec& spec) {
   return out;
 }
 
-std::vector<std::uint8_t> MakeElf(const ElfSpec& spec) {
-  return spec.Wide ? Build<Elf64_Ehdr, Elf64_Phdr>(spec) : Build<Elf32_Ehdr, Elf32_Phdr>(spec);
+std::vector<std::uint8_t> MakeElf(const ElfLayout& layout) {
+  return layout.Wide ? Build<Elf64_Ehdr, Elf64_Phdr>(layout) : Build<Elf32_Ehdr, Elf32_Phdr>(layout);
 }
 
 const std::vector<std::uint8_t> kCode = {0xA9, 0x01, 0x8D, 0x00, 0x02, 0x4C, 0x00, 0xE0};
@@ -93,12 +93,13 @@ const std::vector<std::uint8_t> kVectors = {0x00, 0xE0, 0x00, 0xE0, 0x00, 0xE0};
 
 /// A ROM at 0xE000 as linkers lay one out: code, data that runs in RAM but
 /// is kept in ROM, a .bss in RAM alone, a note, and the vectors at the top.
-ElfSpec Rom(bool wide, bool big_endian) {
-  return ElfSpec{wide,
-                 big_endian,
-                 ET_EXEC,
-                 {SegmentSpec{0xE000, kCode}, SegmentSpec{0xE008, kData, 0, 0x0200}, SegmentSpec{0x0204, {}, 64},
-                  SegmentSpec{0x0400, {0xEE, 0xEE}, 0, 0, PT_NOTE}, SegmentSpec{0xFFFA, kVectors}}};
+ElfLayout Rom(bool wide, bool big_endian) {
+  return ElfLayout{
+      wide,
+      big_endian,
+      ET_EXEC,
+      {SegmentLayout{0xE000, kCode}, SegmentLayout{0xE008, kData, 0, 0x0200}, SegmentLayout{0x0204, {}, 64},
+       SegmentLayout{0x0400, {0xEE, 0xEE}, 0, 0, PT_NOTE}, SegmentLayout{0xFFFA, kVectors}}};
 }
 
 struct Layout {
@@ -170,7 +171,7 @@ std::vector<std::uint8_t> Cut(std::vector<std::uint8_t> file, std::size_t size) 
   return file;
 }
 
-const ElfSpec kSmall{false, false, ET_EXEC, {SegmentSpec{0x0000, kCode}}};
+const ElfLayout kSmall{false, false, ET_EXEC, {SegmentLayout{0x0000, kCode}}};
 /// The offsets of fields in the 32-bit little-endian header of kSmall.
 constexpr std::size_t kHeaderSize = offsetof(Elf32_Ehdr, e_ehsize);
 constexpr std::size_t kEntrySize = offsetof(Elf32_Ehdr, e_phentsize);
@@ -187,11 +188,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadElf{"just_the_magic", {0x7F, 'E', 'L', 'F'}, "the ELF identification runs past the end of the file"},
         BadElf{"cut_in_the_header", Cut(MakeElf(kSmall), 40), "the ELF header runs past the end of the file"},
         BadElf{"header_size", Changed(MakeElf(kSmall), kHeaderSize, 64), "an ELF header of 64 bytes, not 52"},
-        BadElf{"object_file", MakeElf(ElfSpec{false, false, ET_REL, {}}),
+        BadElf{"object_file", MakeElf(ElfLayout{false, false, ET_REL, {}}),
                "a relocatable object file, not an executable (link it first)"},
-        BadElf{"shared_object", MakeElf(ElfSpec{true, true, ET_DYN, {SegmentSpec{0, kCode}}}),
+        BadElf{"shared_object", MakeElf(ElfLayout{true, true, ET_DYN, {SegmentLayout{0, kCode}}}),
                "a shared object, not an executable"},
-        BadElf{"no_program_headers", MakeElf(ElfSpec{false, false, ET_EXEC, {}}),
+        BadElf{"no_program_headers", MakeElf(ElfLayout{false, false, ET_EXEC, {}}),
                "no program headers, so nothing to load"},
         BadElf{"program_header_size", Changed(MakeElf(kSmall), kEntrySize, 40), "program headers of 40 bytes, not 32"},
         BadElf{"program_headers_past_the_end", Changed(MakeElf(kSmall), kEntries, 9),
@@ -200,18 +201,21 @@ INSTANTIATE_TEST_SUITE_P(
                "the loadable segment at 0x0000 (file offset 0x54) runs past the end of the file"},
         BadElf{"more_in_the_file_than_in_memory", Changed(MakeElf(kSmall), kFirstMemorySize, 4),
                "the loadable segment at 0x0000 has 0x8 bytes in the file but only 0x4 in memory"},
-        BadElf{"segment_larger_than_the_board",
-               MakeElf(ElfSpec{false, false, ET_EXEC, {SegmentSpec{0x0000, std::vector<std::uint8_t>(8193, 0x5A)}}}),
-               "the loadable segment at 0x0000-0x2000, outside 0x0000-0x1FFF"},
+        BadElf{
+            "segment_larger_than_the_board",
+            MakeElf(ElfLayout{false, false, ET_EXEC, {SegmentLayout{0x0000, std::vector<std::uint8_t>(8193, 0x5A)}}}),
+            "the loadable segment at 0x0000-0x2000, outside 0x0000-0x1FFF"},
         BadElf{"overlapping_segments",
-               MakeElf(ElfSpec{false, false, ET_EXEC, {SegmentSpec{0x0000, kCode}, SegmentSpec{0x0004, {0x02, 0x99}}}}),
+               MakeElf(ElfLayout{
+                   false, false, ET_EXEC, {SegmentLayout{0x0000, kCode}, SegmentLayout{0x0004, {0x02, 0x99}}}}),
                "overlapping segments give address 0x0005 both 0x4C and 0x99"},
-        BadElf{"only_memory", MakeElf(ElfSpec{false, false, ET_EXEC, {SegmentSpec{0x0200, {}, 64}}}),
+        BadElf{"only_memory", MakeElf(ElfLayout{false, false, ET_EXEC, {SegmentLayout{0x0200, {}, 64}}}),
                "it holds no data"},
-        BadElf{"two_windows",
-               MakeElf(ElfSpec{false, false, ET_EXEC, {SegmentSpec{0x0000, kCode}, SegmentSpec{0xFFFA, kVectors}}}),
-               "the loadable segment at 0xFFFA-0xFFFF, outside 0x0000-0x1FFF"},
-        BadElf{"a_segment_below_the_rom", MakeElf(ElfSpec{false, false, ET_EXEC, {SegmentSpec{0xD000, kCode}}}),
+        BadElf{
+            "two_windows",
+            MakeElf(ElfLayout{false, false, ET_EXEC, {SegmentLayout{0x0000, kCode}, SegmentLayout{0xFFFA, kVectors}}}),
+            "the loadable segment at 0xFFFA-0xFFFF, outside 0x0000-0x1FFF"},
+        BadElf{"a_segment_below_the_rom", MakeElf(ElfLayout{false, false, ET_EXEC, {SegmentLayout{0xD000, kCode}}}),
                "the loadable segment at 0xD000-0xD007, outside 0x0000-0x1FFF; -base=0xC000 loads it"}),
     [](const auto& info) { return std::string(info.param.Label); });
 
@@ -293,7 +297,7 @@ class CountingSource final : public image::ByteSource {
 
 TEST(Elf, IsReadOnlyAsFarAsItsSegmentsLie) {
   // Debugging sections after the segments, as a build with -g has them.
-  std::vector<std::uint8_t> file = MakeElf(ElfSpec{false, false, ET_EXEC, {SegmentSpec{0x0000, kCode}}});
+  std::vector<std::uint8_t> file = MakeElf(ElfLayout{false, false, ET_EXEC, {SegmentLayout{0x0000, kCode}}});
   const std::size_t needed = file.size();
   file.resize(std::size_t{4} << 20, 0xDB);
   CountingSource source(file);
