@@ -264,7 +264,8 @@ TEST_F(CliSystem, DirectPortIoWithoutTheRightIsReportedWithItsReason) {
   EXPECT_EQ(r.Code, 1);
   EXPECT_EQ(r.Out, kBannerLine);
   // Refused for want of the right, or (in a container) by the system itself.
-  const std::string advice = "\nemuload: -port=sim (or EMULOAD_PORT=sim) selects the simulated board instead of a real port\n";
+  const std::string advice =
+      "\nemuload: -port=sim (or EMULOAD_PORT=sim) selects the simulated board instead of a real port\n";
   const std::string for_want_of_right =
       "emuload: cannot open parallel port io:0x3BC: Operation not permitted (direct I/O needs root or the "
       "CAP_SYS_RAWIO capability (sudo); the port's /dev/parportN through ppdev needs neither)" +
@@ -295,8 +296,9 @@ TEST_F(Cli, AUsbAdapterThatIsNotThereIsReportedWithWhatWasLookedFor) {
     const ChildResult r = RunChild({"-reset"}, options);
     EXPECT_EQ(r.Code, 1) << c.Setting;
     EXPECT_EQ(r.Out, kBannerLine);
-    EXPECT_EQ(r.Err, "emuload: " + c.FirstLine +
-                         "\nemuload: -port=sim (or EMULOAD_PORT=sim) selects the simulated board instead of a real port\n");
+    EXPECT_EQ(r.Err,
+              "emuload: " + c.FirstLine +
+                  "\nemuload: -port=sim (or EMULOAD_PORT=sim) selects the simulated board instead of a real port\n");
   }
 }
 
