@@ -5,12 +5,10 @@
 #include <csignal>
 
 #include "assembly/real_run.h"
+#include "platform/breakable_wait.h"
 
 namespace emuload::gui {
 namespace {
-
-/// The signal that wakes the run's thread from a blocking wait.
-constexpr int kWakeSignal = SIGUSR1;
 
 void OnWake(int /*signal*/) {}
 
@@ -21,7 +19,7 @@ void RunSession::InstallWakeSignal() {
   action.sa_handler = OnWake;
   sigemptyset(&action.sa_mask);
   action.sa_flags = 0;  // no SA_RESTART: the wait returns EINTR
-  ::sigaction(kWakeSignal, &action, nullptr);
+  ::sigaction(platform::kWakeSignal, &action, nullptr);
 }
 
 RunSession::RunSession(WindowConsole::Sink output, Events& events) : console_(std::move(output)), events_(events) {}
@@ -56,7 +54,7 @@ void RunSession::Stop() {
   stop_.Raise();
   keys_.Interrupt();
   if (running_ && thread_.joinable()) {
-    ::pthread_kill(thread_.native_handle(), kWakeSignal);
+    ::pthread_kill(thread_.native_handle(), platform::kWakeSignal);
   }
 }
 

@@ -3,16 +3,12 @@
 #include <poll.h>
 #include <pthread.h>
 
-#include <array>
 #include <cerrno>
+
+#include "platform/process_break_signal.h"
 
 namespace emuload::platform {
 namespace {
-
-/// The signals that raise a break: those of the command line (see
-/// ProcessBreakSignal) and SIGUSR1, which the window sends the run's thread
-/// after its Stop has raised the break.
-constexpr std::array<int, 5> kBreakSignals = {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGUSR1};
 
 constexpr long kNsPerSecond = 1'000'000'000;
 
@@ -30,6 +26,7 @@ BreakableWait::BreakableWait(const BreakSignal& brk) : break_(brk) {
   for (const int signal_number : kBreakSignals) {
     sigaddset(&blocked, signal_number);
   }
+  sigaddset(&blocked, kWakeSignal);
   ::pthread_sigmask(SIG_BLOCK, &blocked, &outside_);
 }
 

@@ -8,6 +8,10 @@
 
 namespace emuload::platform {
 
+/// The signal that another thread sends a run's thread after it raised the
+/// break (the window's Stop), to end a wait that blocks.
+inline constexpr int kWakeSignal = SIGUSR1;
+
 /// What a breakable wait came to.
 enum class WaitOutcome {
   Ready,     ///< the descriptor can be read

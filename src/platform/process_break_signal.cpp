@@ -1,6 +1,5 @@
 #include "platform/process_break_signal.h"
 
-#include <array>
 #include <csignal>
 
 namespace emuload::platform {
@@ -9,8 +8,6 @@ namespace {
 volatile std::sig_atomic_t break_flag = 0;
 
 void OnBreak(int /*signal*/) { break_flag = 1; }
-
-constexpr std::array<int, 4> kBreakSignals = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
 
 }  // namespace
 
