@@ -148,7 +148,7 @@ void GuiTest::TheWindowFollowsTheEventsWhateverTheConsoleText() {
   window.Main.Output("Programmierung läuft\r\n", false);
   QCOMPARE(window.Main.Progress()->value(), 0);
   for (unsigned dot = 1; dot <= app::kDotsPerPass; ++dot) {
-    window.Main.DotStored(dot, app::kDotsPerPass);
+    window.Main.DotStored(dot, app::kDotsPerPass, 255 * (app::kDotsPerPass - dot));
     window.Main.Output("*", false);
   }
   QCOMPARE(window.Main.Progress()->value(), 33);
@@ -224,10 +224,10 @@ void GuiTest::TheImagePanelGivesTheFiguresOfInfoAndMapsTheRanges() {
   QCOMPARE(window.Main.Image().Filled(), filled);
   QVERIFY(window.Main.Image().Stored().none());
   // During the pass the cells fill from the top down as the dots come.
-  window.Main.DotStored(1, 33);
+  window.Main.DotStored(1, 33, 8160);
   QVERIFY(window.Main.Image().Stored().test(gui::ImagePanel::kCells - 1));
   QVERIFY(!window.Main.Image().Stored().test(0));
-  window.Main.DotStored(33, 33);
+  window.Main.DotStored(33, 33, 0);
   QVERIFY(window.Main.Image().Stored().all());
 }
 

@@ -17,8 +17,8 @@ namespace {
 class RecordingEvents final : public app::RunEvents {
  public:
   void PassStarted(unsigned bytes_read) override { Log.push_back("pass " + std::to_string(bytes_read)); }
-  void DotStored(unsigned dot, unsigned dots) override {
-    Log.push_back("dot " + std::to_string(dot) + "/" + std::to_string(dots));
+  void DotStored(unsigned dot, unsigned dots, unsigned lowest) override {
+    Log.push_back("dot " + std::to_string(dot) + "/" + std::to_string(dots) + " from " + std::to_string(lowest));
   }
   void Halted(std::string_view reason) override { Log.push_back("halted " + std::string(reason)); }
   void LineTestStepped(const app::LineTestStep& step) override {
@@ -57,7 +57,8 @@ TEST(RunEvents, APassTellsItsStartEachOfItsThirtyThreeDotsInOrderAndItsEnd) {
   ASSERT_EQ(run.Go(), 0);
   std::vector<std::string> expected = {"pass 3000"};
   for (unsigned dot = 1; dot <= app::kDotsPerPass; ++dot) {
-    expected.push_back("dot " + std::to_string(dot) + "/33");
+    // A dot follows each address divisible by 255, from the top down.
+    expected.push_back("dot " + std::to_string(dot) + "/33 from " + std::to_string(255 * (33 - dot)));
   }
   expected.emplace_back("end 0");
   EXPECT_EQ(run.Events.Log, expected);

@@ -94,7 +94,7 @@ void ProgramImage(platform::Services& services, link::Link& link, ImageState& im
       // Each dot stands for stores that have reached the board.
       link.Sync();
       services.WriteText('.');
-      events.DotStored(++dots, kDotsPerPass);
+      events.DotStored(++dots, kDotsPerPass, address);
     }
   }
   services.WriteLine("done");

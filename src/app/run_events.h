@@ -33,10 +33,12 @@ class RunEvents {
   /// A programming pass begins: the image is read (`bytes_read` as the
   /// console reports it), the stores follow.
   virtual void PassStarted(unsigned bytes_read) { (void)bytes_read; }
-  /// Dot `dot` of `dots` is shown: the stores before it have reached the board.
-  virtual void DotStored(unsigned dot, unsigned dots) {
+  /// Dot `dot` of `dots` is shown: the stores from the top down to board
+  /// address `lowest` have reached the board.
+  virtual void DotStored(unsigned dot, unsigned dots, unsigned lowest) {
     (void)dot;
     (void)dots;
+    (void)lowest;
   }
   /// The run was halted before the pass for `reason`, the board is back in read mode.
   virtual void Halted(std::string_view reason) { (void)reason; }

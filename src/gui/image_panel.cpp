@@ -21,8 +21,6 @@ constexpr qint64 kMaxFileBytes = qint64{64} << 20;
 constexpr int kColumns = 128;
 constexpr int kCellWidth = 4;
 constexpr int kCellHeight = 7;
-/// Addresses between two progress dots, stored from the top down.
-constexpr unsigned kBytesPerDot = 255;
 
 }  // namespace
 
@@ -119,9 +117,7 @@ void ImagePanel::Show(const QString& path, std::uint32_t base) {
   Refresh();
 }
 
-void ImagePanel::PassAt(unsigned dot, unsigned dots) {
-  // At dot k the stores have come down to address 255 * (dots - k).
-  const std::size_t lowest = std::size_t{kBytesPerDot} * (dots - std::min(dot, dots));
+void ImagePanel::PassAt(unsigned lowest) {
   stored_.reset();
   for (std::size_t cell = lowest / kBytesPerCell; cell < kCells; ++cell) {
     stored_.set(cell);

@@ -33,8 +33,8 @@ class ImagePanel final : public QWidget {
   /// Decodes the file at `path` as a programming run with `base` would, and
   /// shows what it holds; an empty path shows nothing.
   void Show(const QString& path, std::uint32_t base);
-  /// A pass has stored its bytes down to dot `dot` of `dots`.
-  void PassAt(unsigned dot, unsigned dots);
+  /// A pass has stored its bytes from the top down to board address `lowest`.
+  void PassAt(unsigned lowest);
 
   /// The `-info` lines of the image shown; empty when there is none or it is refused.
   [[nodiscard]] const QStringList& Figures() const { return figures_; }

@@ -46,8 +46,6 @@ constexpr int kLogLines = 5000;
 /// Console bytes kept for `LogBytes`.
 constexpr qsizetype kLogBytes = qsizetype{1} << 20;
 const QString kProgressFormat = QStringLiteral("%v of %m");
-/// Addresses between two progress dots.
-constexpr unsigned kBytesPerDot = 255;
 constexpr qint64 kMsPerSecond = 1000;
 /// How often the USB bus is looked at for adapters plugged in or out.
 constexpr int kUsbRescanMs = 3000;
@@ -334,18 +332,17 @@ void MainWindow::PassStarted() {
   pass_clock_.start();
 }
 
-void MainWindow::DotStored(unsigned dot, unsigned dots) {
+void MainWindow::DotStored(unsigned dot, unsigned dots, unsigned lowest) {
   progress_->setMaximum(static_cast<int>(dots));
   progress_->setValue(static_cast<int>(dot));
-  image_panel_->PassAt(dot, dots);
+  image_panel_->PassAt(lowest);
   // A slow pass takes about a minute: say how much of it is left, from the
-  // pace of the stores so far (a dot after each address divisible by 255,
-  // from the top down).
+  // pace of the stores so far (from the top down to `lowest`).
   if (!slow_run_ || dot == 0 || dot >= dots) {
     progress_->setFormat(kProgressFormat);
     return;
   }
-  const qint64 left_bytes = qint64{kBytesPerDot} * (dots - dot);
+  const qint64 left_bytes = lowest;
   const qint64 done_bytes = qint64{link::kMemorySize} - left_bytes;
   const qint64 left_s = done_bytes > 0 ? pass_clock_.elapsed() * left_bytes / done_bytes / kMsPerSecond : 0;
   progress_->setFormat(QStringLiteral("%v of %m, about %1 s left").arg(left_s + 1));
@@ -488,9 +485,9 @@ void MainWindow::QueuedEvents::PassStarted(unsigned /*bytes_read*/) {
       &window_, [this] { window_.PassStarted(); }, Qt::QueuedConnection);
 }
 
-void MainWindow::QueuedEvents::DotStored(unsigned dot, unsigned dots) {
+void MainWindow::QueuedEvents::DotStored(unsigned dot, unsigned dots, unsigned lowest) {
   QMetaObject::invokeMethod(
-      &window_, [this, dot, dots] { window_.DotStored(dot, dots); }, Qt::QueuedConnection);
+      &window_, [this, dot, dots, lowest] { window_.DotStored(dot, dots, lowest); }, Qt::QueuedConnection);
 }
 
 void MainWindow::QueuedEvents::Halted(std::string_view reason) {

@@ -75,7 +75,7 @@ class MainWindow final : public QMainWindow {
 
   /// The events of the runs, as the window takes them on its own thread.
   void PassStarted();
-  void DotStored(unsigned dot, unsigned dots);
+  void DotStored(unsigned dot, unsigned dots, unsigned lowest);
   void Halted(const QString& reason);
   void LineTestStepped(const app::LineTestStep& step);
   void SessionEnded(int exit_code);
@@ -93,7 +93,7 @@ class MainWindow final : public QMainWindow {
    public:
     explicit QueuedEvents(MainWindow& window) : window_(window) {}
     void PassStarted(unsigned bytes_read) override;
-    void DotStored(unsigned dot, unsigned dots) override;
+    void DotStored(unsigned dot, unsigned dots, unsigned lowest) override;
     void Halted(std::string_view reason) override;
     void LineTestStepped(const app::LineTestStep& step) override;
     void SessionEnded(int exit_code) override;
