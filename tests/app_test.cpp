@@ -562,15 +562,16 @@ TEST(Watch, AFileStillBeingWrittenStartsNoRun) {
 
 TEST(Watch, EachChangedLineCarriesTheCrcOfTheImageItProgramsSoBuildsCanBeToldApart) {
   WatchRun run({"fw.bin", "-watch", "-nosound"});
-  const std::vector<std::vector<std::uint8_t>> builds = {{1, 2, 3}, {1, 2, 4}, {1, 2, 4}};
+  const std::vector<std::vector<std::uint8_t>> builds = {
+      {1, 2, 3}, {1, 2, 4}, {1, 2, 4}, Bytes(":0300300002337A1F\r\n:00000001FF\r\n")};
   run.Platform.Files.Contents = builds[0];
-  run.Watch.Results = {platform::WatchResult::Changed, platform::WatchResult::Changed};
+  run.Watch.Results = {platform::WatchResult::Changed, platform::WatchResult::Changed, platform::WatchResult::Changed};
   std::size_t wait = 0;
   run.Watch.OnWait = [&] { run.Platform.Files.Contents = builds[++wait]; };
   ASSERT_EQ(run.Go(), 0);
   const std::string& out = run.Platform.Console.Out;
   std::size_t at = 0;
-  for (std::size_t build = 1; build < builds.size(); ++build) {
+  for (std::size_t build = 1; build + 1 < builds.size(); ++build) {
     std::vector<std::uint8_t> memory(8192, 0);
     std::copy(builds[build].begin(), builds[build].end(), memory.begin());
     char crc[16];
@@ -580,6 +581,12 @@ TEST(Watch, EachChangedLineCarriesTheCrcOfTheImageItProgramsSoBuildsCanBeToldApa
     ASSERT_NE(at, std::string::npos) << "build " << build << " (" << crc << ") in: " << out;
     ++at;
   }
+  // A file that the run will refuse has no checksum to tell; the run says why.
+  const std::size_t last = out.rfind("' changed at ");
+  ASSERT_NE(last, std::string::npos) << out;
+  const std::string last_line = out.substr(last, out.find("\r\n", last) - last);
+  EXPECT_EQ(last_line.find("crc32"), std::string::npos) << last_line;
+  EXPECT_NE(out.find("wrong checksum", last), std::string::npos) << out;
 }
 
 TEST(Watch, ABreakWhileARunReleasesItsDevicesEndsTheWatch) {

@@ -260,28 +260,5 @@ TEST(InfoRun, AFailedReadEndsAsInAnyRun) {
   EXPECT_EQ(info.Platform.Console.Out, "Runtime error 005 at 0001:0120.\r\n");
 }
 
-TEST(ImageCrc32Text, TellsOneBuildFromAnotherWithoutPrintingAnything) {
-  Info elf(Fixture("rom-mips.elf"));
-  Info same(Fixture("rom-i386.elf"));
-  Info hex(Bytes(kRom));
-  const std::optional<std::string> a = app::ImageCrc32Text(elf.Platform.Services, "rom.elf", 0xE000);
-  const std::optional<std::string> b = app::ImageCrc32Text(same.Platform.Services, "rom.elf", 0xE000);
-  const std::optional<std::string> c = app::ImageCrc32Text(hex.Platform.Services, "rom.hex", 0xE000);
-  ASSERT_TRUE(a && b && c);
-  EXPECT_EQ(*b, "D1CE6BDB");
-  EXPECT_EQ(*c, "5F5A1C00");
-  EXPECT_NE(*a, *b) << "the MIPS linker puts the data at 0xE010";
-  for (const Info* run : {&elf, &same, &hex}) {
-    EXPECT_EQ(run->Platform.Console.Out, "");
-    EXPECT_TRUE(run->Platform.Console.Err.empty());
-  }
-  Info bad(Bytes(kRom));
-  EXPECT_FALSE(app::ImageCrc32Text(bad.Platform.Services, "rom.hex", 0));
-  Info missing({});
-  missing.Platform.Files.OpenError = ENOENT;
-  EXPECT_FALSE(app::ImageCrc32Text(missing.Platform.Services, "gone.hex", 0));
-  EXPECT_EQ(bad.Platform.Console.Out + missing.Platform.Console.Out, "");
-}
-
 }  // namespace
 }  // namespace emuload::testing

@@ -53,15 +53,4 @@ int RunInfo(platform::Services& services, const std::string& file, std::uint32_t
   return exit_codes::kCompleted;
 }
 
-std::optional<std::string> ImageCrc32Text(platform::Services& services, const std::string& file, std::uint32_t base) {
-  if (!OpenImageFile(services, file)) {
-    return std::nullopt;
-  }
-  const Result<image::LoadedImage, image::Refusal> loaded = LoadOpenedImage(services, base);
-  if (!loaded) {
-    return std::nullopt;
-  }
-  return image::Crc32Text(image::Crc32(loaded->Memory));
-}
-
 }  // namespace emuload::app

@@ -29,12 +29,4 @@ int RunInfo(platform::Services& services, const std::string& file, std::uint32_t
 /// them (the command line, the window).
 [[nodiscard]] std::vector<std::string> InfoLines(const image::LoadedImage& loaded, std::uint32_t base);
 
-/// The CRC-32 of the 8192 bytes that `file` with `base` programs, as eight
-/// hexadecimal digits, for a line that tells one build from another; nothing
-/// when the file cannot be opened or used (the run that reads it says why).
-/// Reads the file without any output of its own; a failed read or a break
-/// ends through `platform::ProgramEnd` as in any run.
-[[nodiscard]] std::optional<std::string> ImageCrc32Text(platform::Services& services, const std::string& file,
-                                                        std::uint32_t base);
-
 }  // namespace emuload::app
