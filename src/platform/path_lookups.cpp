@@ -35,13 +35,7 @@ std::string Join(const std::string& folder, const std::string& name) {
   if (folder.empty()) {
     return name;
   }
-  // Built by appending: GCC 12's -Wrestrict misreads "/" + name at -O2.
-  std::string joined = folder;
-  if (joined != "/") {
-    joined += '/';
-  }
-  joined += name;
-  return joined;
+  return folder == "/" ? "/" + name : folder + "/" + name;
 }
 
 std::string ReadLink(const std::string& path) {
