@@ -621,6 +621,10 @@ TEST(UnfinishedImage, IsAnEmptyFileOrRecordsWithoutTheirEnd) {
       {"S1060000010203F3\nS9030000FC\n", false},
       {"S1060000010203F3\nS5030001FB\n", false},
       {"S5030001FB\nS1060000010203F3\n", true},
+      // Lone CR line ends, as the decoder takes them.
+      {":0300300002337A1F\r:00000001FF\r", false},
+      {"S1060000010203F3\rS9030000FC\r", false},
+      {":0300300002337A1F\r", true},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(app::LooksUnfinished(Bytes(c.Text)), c.Unfinished) << c.Text;

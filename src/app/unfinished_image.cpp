@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "image/records.h"
+#include "image/text_lines.h"
 #include "link/protocol.h"
 
 namespace emuload::app {
@@ -12,15 +13,6 @@ namespace {
 /// An Intel HEX record's type field: after ':', the count and the address.
 constexpr std::size_t kIntelTypeAt = 7;
 constexpr std::string_view kIntelEndType = "01";
-
-std::string_view Trimmed(std::string_view line) {
-  constexpr std::string_view kBlanks = " \t\r";
-  const std::size_t first = line.find_first_not_of(kBlanks);
-  if (first == std::string_view::npos) {
-    return {};
-  }
-  return line.substr(first, line.find_last_not_of(kBlanks) - first + 1);
-}
 
 bool IsIntelEnd(std::string_view line) {
   return line.starts_with(':') && line.substr(std::min(kIntelTypeAt, line.size())).starts_with(kIntelEndType);
@@ -44,15 +36,10 @@ bool LooksUnfinished(std::span<const std::uint8_t> file) {
   if (format != image::Format::IntelHex && format != image::Format::SRecord) {
     return false;
   }
-  const std::string_view text(reinterpret_cast<const char*>(file.data()), file.size());
+  // Lines as the decoder takes them: LF, CR LF or a lone CR, blanks around.
   std::string_view last;
-  for (std::size_t start = 0; start < text.size();) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) {
-      end = text.size();
-    }
-    const std::string_view line = Trimmed(text.substr(start, end - start));
-    start = end + 1;
+  for (const std::string_view raw : image::SplitLines(file)) {
+    const std::string_view line = image::WithoutTrailingBlanks(image::WithoutLeadingBlanks(raw));
     if (line.empty()) {
       continue;
     }
