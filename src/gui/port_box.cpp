@@ -2,9 +2,7 @@
 
 #include <algorithm>
 
-#if EMULOAD_HAS_FTDI
 #include "port/ftdi_finder.h"
-#endif
 
 namespace emuload::gui {
 namespace {
@@ -18,15 +16,7 @@ constexpr int kAbsentRole = Qt::UserRole + 1;
 PortFinder PortFinder::OfThisMachine() {
   PortFinder finder;
   finder.All = [] { return port::ListPorts(); };
-  finder.UsbValues = [] {
-    std::vector<std::string> values;
-#if EMULOAD_HAS_FTDI
-    for (const port::FtdiAdapter& adapter : port::FindFtdiAdapterDetails()) {
-      values.push_back(port::FtdiAdapterValue(adapter));
-    }
-#endif
-    return values;
-  };
+  finder.UsbValues = [] { return port::FindFtdiAdapters(); };
   return finder;
 }
 
