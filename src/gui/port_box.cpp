@@ -1,7 +1,5 @@
 #include "gui/port_box.h"
 
-#include <algorithm>
-
 #include "port/ftdi_finder.h"
 
 namespace emuload::gui {
