@@ -14,7 +14,7 @@
 #include <random>
 
 #include "app/run_events.h"
-#include "app/usage.h"
+#include "assembly/usage_text.h"
 #include "base/version.h"
 #include "expected_output.h"
 #include "gui/help_texts.h"
@@ -263,14 +263,13 @@ namespace {
 /// A machine whose ports a test changes.
 struct FakeMachine {
   std::vector<port::PortEntry> Entries;
-  std::vector<std::string> Usb;
   gui::PortFinder Finder() {
-    return {[this] { return Entries; }, [this] { return Usb; }};
+    return {[this] { return Entries; }};
   }
 };
 
-const port::PortEntry kParport{"/dev/parport0", port::PortEntry::Kind::Ppdev, "parallel port parport0", true, ""};
-const port::PortEntry kAdapter{"ftdi:s:0x0403:0x6014:AB12", port::PortEntry::Kind::Ftdi, "USB adapter FT232H", false,
+const port::PortEntry kParport{"/dev/parport0", "ppdev", "parallel port parport0", true, ""};
+const port::PortEntry kAdapter{"ftdi:s:0x0403:0x6014:AB12", "ftdi", "USB adapter FT232H", false,
                                "add yourself to the plugdev group"};
 
 QStringList Listed(const gui::PortBox& box) {
@@ -286,7 +285,7 @@ QStringList Listed(const gui::PortBox& box) {
 void GuiTest::ThePortsComeFromTheCoresListAndAreLookedForAgain() {
   const TempDir dir;
   FakeMachine machine;
-  machine.Entries = {kParport, {"sim", port::PortEntry::Kind::Simulated, "simulated board", true, ""}};
+  machine.Entries = {kParport, {"sim", "sim", "simulated board", true, "", true}};
   QSettings settings(QString::fromStdString(dir.Path("settings.ini")), QSettings::IniFormat);
   gui::MainWindow window(settings, machine.Finder());
   gui::PortBox& box = *window.Ports();
@@ -295,8 +294,7 @@ void GuiTest::ThePortsComeFromTheCoresListAndAreLookedForAgain() {
   box.Choose(QStringLiteral("/dev/parport0"));
   // An adapter plugged in: the USB rescan sees it, the choice stays.
   machine.Entries.insert(machine.Entries.begin() + 1, kAdapter);
-  machine.Usb = {kAdapter.Value};
-  box.RescanUsb();
+  box.Rescan();
   QCOMPARE(Listed(box), (QStringList{QStringLiteral("/dev/parport0"), QString::fromStdString(kAdapter.Value),
                                      QStringLiteral("Simulated board")}));
   QCOMPARE(box.ChosenValue(), QStringLiteral("/dev/parport0"));
@@ -342,7 +340,7 @@ void GuiTest::HelpShowsTheUsageTheWiringAndTheVersion() {
                                  QStringLiteral("&About emuload")}));
   QVERIFY(gui::AboutText().contains(QString::fromLatin1(kVersion)));
   QVERIFY(gui::AboutText().contains(QStringLiteral("MIT license")));
-  QVERIFY(gui::HelpText().startsWith(QString::fromStdString(app::UsageText())));
+  QVERIFY(gui::HelpText().startsWith(QString::fromStdString(assembly::UsageText())));
   QVERIFY(gui::HelpText().contains(QStringLiteral("man emuload")));
   const QPixmap wiring = gui::WiringPicture();
   QVERIFY(!wiring.isNull());

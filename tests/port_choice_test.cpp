@@ -2,31 +2,56 @@
 
 #include <gtest/gtest.h>
 
+#include "port/ftdi_port.h"
+#include "port/io_device.h"
+#include "port/ppdev_device.h"
+#include "port/sim_device.h"
+
 namespace emuload::testing {
 namespace {
 
+/// The built-in devices, by their names.
+namespace kind {
+constexpr const char* Ppdev = "ppdev";
+constexpr const char* Simulated = "sim";
+constexpr const char* DirectIo = "io";
+}  // namespace kind
+
+/// The device that a choice names, by its name.
+std::string DeviceOf(const port::PortChoice& choice) { return std::string(choice.Device->Name()); }
+
+/// The path of a ppdev or simulated board choice.
+std::string PathOf(const port::PortChoice& choice) {
+  if (DeviceOf(choice) == "ppdev") {
+    return port::SettingsOf<port::PpdevSettings>(choice.Settings).Node;
+  }
+  if (DeviceOf(choice) == "sim") {
+    return port::SettingsOf<port::SimSettings>(choice.Settings).MemoryFile;
+  }
+  return "";
+}
+
 TEST(PortChoice, ReadsEveryFormOfTheSetting) {
-  using Kind = port::PortChoice::Kind;
   struct Case {
     const char* Setting;
-    Kind Type;
+    std::string Type;
     std::string Path;
     unsigned Base;
   };
-  for (const Case& c : {Case{nullptr, Kind::Ppdev, "/dev/parport0", 0}, Case{"", Kind::Ppdev, "/dev/parport0", 0},
-                        Case{"/dev/parport1", Kind::Ppdev, "/dev/parport1", 0}, Case{"sim", Kind::Simulated, "", 0},
-                        Case{"sim:board.bin", Kind::Simulated, "board.bin", 0},
-                        Case{"sim:/a:b", Kind::Simulated, "/a:b", 0}, Case{"io", Kind::DirectIo, "", 0x378},
-                        Case{"io:0x278", Kind::DirectIo, "", 0x278}, Case{"io:3BC", Kind::DirectIo, "", 0x3BC},
+  for (const Case& c : {Case{nullptr, kind::Ppdev, "/dev/parport0", 0}, Case{"", kind::Ppdev, "/dev/parport0", 0},
+                        Case{"/dev/parport1", kind::Ppdev, "/dev/parport1", 0}, Case{"sim", kind::Simulated, "", 0},
+                        Case{"sim:board.bin", kind::Simulated, "board.bin", 0},
+                        Case{"sim:/a:b", kind::Simulated, "/a:b", 0}, Case{"io", kind::DirectIo, "", 0x378},
+                        Case{"io:0x278", kind::DirectIo, "", 0x278}, Case{"io:3BC", kind::DirectIo, "", 0x3BC},
                         // The keywords in any letter case; what follows keeps its own.
-                        Case{"SIM", Kind::Simulated, "", 0}, Case{"Sim:Board.BIN", Kind::Simulated, "Board.BIN", 0},
-                        Case{"IO", Kind::DirectIo, "", 0x378}, Case{"Io:0X3bc", Kind::DirectIo, "", 0x3BC}}) {
+                        Case{"SIM", kind::Simulated, "", 0}, Case{"Sim:Board.BIN", kind::Simulated, "Board.BIN", 0},
+                        Case{"IO", kind::DirectIo, "", 0x378}, Case{"Io:0X3bc", kind::DirectIo, "", 0x3BC}}) {
     const Result<port::PortChoice> choice = port::ParsePortChoice(c.Setting);
     ASSERT_TRUE(choice) << (c.Setting ? c.Setting : "unset");
-    EXPECT_EQ(choice->Type, c.Type);
-    EXPECT_EQ(choice->Path, c.Path);
-    if (c.Type == Kind::DirectIo) {
-      EXPECT_EQ(choice->Base, c.Base);
+    EXPECT_EQ(DeviceOf(*choice), c.Type);
+    EXPECT_EQ(PathOf(*choice), c.Path);
+    if (c.Type == kind::DirectIo) {
+      EXPECT_EQ(port::SettingsOf<port::IoSettings>(choice->Settings).Base, c.Base);
     }
   }
   struct FtdiCase {
@@ -41,9 +66,9 @@ TEST(PortChoice, ReadsEveryFormOfTheSetting) {
                             FtdiCase{"Ftdi:s:0x0403:0x6014:AbC@B", "s:0x0403:0x6014:AbC", 'B'}}) {
     const Result<port::PortChoice> choice = port::ParsePortChoice(c.Setting);
     ASSERT_TRUE(choice) << c.Setting;
-    EXPECT_EQ(choice->Type, Kind::Ftdi) << c.Setting;
-    EXPECT_EQ(choice->Path, c.Device) << c.Setting;
-    EXPECT_EQ(choice->Channel, c.Channel) << c.Setting;
+    EXPECT_EQ(DeviceOf(*choice), "ftdi") << c.Setting;
+    EXPECT_EQ(port::SettingsOf<port::FtdiChoice>(choice->Settings).Device, c.Device) << c.Setting;
+    EXPECT_EQ(port::SettingsOf<port::FtdiChoice>(choice->Settings).Channel, c.Channel) << c.Setting;
   }
   for (const char* bad : {"parport0", "simulated", "SIMULATED", "sim@B", "io@B", "lpt1", "ftdi@", "ftdi@E", "ftdiX",
                           "FTDIX", "ftdi:d:1/2@BB"}) {

@@ -33,6 +33,14 @@ class FakeProbe final : public port::PortProbe {
   std::vector<std::string> Asked;
 };
 
+/// The built-in devices, by their names.
+namespace kind {
+constexpr const char* Ppdev = "ppdev";
+constexpr const char* DirectIo = "io";
+constexpr const char* Ftdi = "ftdi";
+constexpr const char* Simulated = "sim";
+}  // namespace kind
+
 /// What a line says after the description about whether it may be opened.
 std::string Denied(const std::string& fix) { return " - may not be opened now: " + fix; }
 constexpr const char* kMayOpen = " - may be opened now";
@@ -69,15 +77,14 @@ TEST(PortList, NamesEveryPortWithItsValueWhetherItMayBeOpenedAndTheFix) {
   };
   EXPECT_EQ(port::PortListLines(entries), expected);
 
-  using Kind = port::PortEntry::Kind;
-  std::vector<Kind> kinds;
+  std::vector<std::string> kinds;
   kinds.reserve(entries.size());
   for (const port::PortEntry& entry : entries) {
-    kinds.push_back(entry.Type);
+    kinds.push_back(entry.Device);
   }
-  EXPECT_EQ(kinds, (std::vector<Kind>{Kind::Ppdev, Kind::Ppdev, Kind::Ppdev, Kind::Ppdev, Kind::Ppdev, Kind::DirectIo,
-                                      Kind::DirectIo, Kind::DirectIo, Kind::Ftdi, Kind::Ftdi, Kind::Ftdi,
-                                      Kind::Simulated, Kind::Simulated}));
+  EXPECT_EQ(kinds, (std::vector<std::string>{kind::Ppdev, kind::Ppdev, kind::Ppdev, kind::Ppdev, kind::Ppdev,
+                                             kind::DirectIo, kind::DirectIo, kind::DirectIo, kind::Ftdi, kind::Ftdi,
+                                             kind::Ftdi, kind::Simulated, kind::Simulated}));
   EXPECT_TRUE(port::HasRealPort(entries));
 }
 
@@ -95,8 +102,8 @@ TEST(PortList, DirectIoMayBeOpenedWithTheRightAndNeverWithoutAPortSpace) {
     probe.Right = c.Right;
     const std::vector<port::PortEntry> entries = port::ListPorts(probe);
     ASSERT_EQ(entries.size(), 4U) << "the missing node, the direct I/O and the two simulated boards";
-    EXPECT_EQ(entries[1], (port::PortEntry{"io:0x3BC", port::PortEntry::Kind::DirectIo,
-                                           "parallel port parport0 at 0x3BC by direct I/O", c.MayOpen, c.Fix}));
+    EXPECT_EQ(entries[1],
+              (port::PortEntry{"io:0x3BC", "io", "parallel port parport0 at 0x3BC by direct I/O", c.MayOpen, c.Fix}));
   }
 }
 

@@ -2,14 +2,14 @@
 
 #include "app/end_codes.h"
 #include "app/info_run.h"
-#include "app/usage.h"
 
 namespace emuload::app {
 
-std::optional<int> AnswerQuestion(platform::Services& services, const CommandLine& command_line) {
+std::optional<int> AnswerQuestion(platform::Services& services, const CommandLine& command_line,
+                                  const PortUsage& ports) {
   switch (command_line.Kind) {
     case RunKind::Help:
-      services.WriteText(UsageText());
+      services.WriteText(UsageText(ports));
       return exit_codes::kCompleted;
     case RunKind::Version:
       services.WriteText(VersionText());

@@ -3,13 +3,16 @@
 #include <optional>
 
 #include "app/command_line.h"
+#include "app/usage.h"
 #include "platform/services.h"
 
 namespace emuload::app {
 
 /// Answers the words that ask something of the program rather than of the
 /// board ("--help", "--version"), before any port, memory file or trace is
-/// opened. Gives the exit code, or nothing when `command_line` asks for a run.
-[[nodiscard]] std::optional<int> AnswerQuestion(platform::Services& services, const CommandLine& command_line);
+/// opened; `ports` is what the usage text tells of the port values. Gives
+/// the exit code, or nothing when `command_line` asks for a run.
+[[nodiscard]] std::optional<int> AnswerQuestion(platform::Services& services, const CommandLine& command_line,
+                                                const PortUsage& ports);
 
 }  // namespace emuload::app

@@ -4,7 +4,7 @@
 
 namespace emuload::app {
 
-std::string UsageText() {
+std::string UsageText(const PortUsage& ports) {
   return R"(usage: emuload IMAGE [-slow] [-nosound] [-watch] [-base=ADDR] [-port=PORT]
        emuload -reset [-slow] [-nosound] [-port=PORT]
        emuload -test [-port=PORT]
@@ -33,16 +33,13 @@ the board, or walks a test bit across its lines.
   -base=ADDR     the image address at board address 0 (0xHEX or decimal):
                  -base=0xE000 for a ROM at 0xE000-0xFFFF
   -port=PORT     the port, winning over EMULOAD_PORT (-port= alone:
-                 /dev/parport0)
+                 )" +
+         ports.Default +
+         R"()
 
 Words are matched in any letter case. PORT, as -port= or EMULOAD_PORT:
-  /dev/parportN  a parallel port through ppdev (the default: /dev/parport0)
-  io, io:0xBASE  direct port I/O (root or CAP_SYS_RAWIO; default 0x378)
-  ftdi[@B], ftdi:DEVICE[@B]
-                 a USB adapter (FT232H, FT2232H; @B its channel B) through
-                 libftdi; DEVICE as -ports shows it (s:VID:PID:SERIAL)
-  sim, sim:FILE  the simulated board, its memory kept in FILE
-EMULOAD_TRACE=FILE writes every port write to FILE as a VCD waveform.
+)" + ports.Lines +
+         R"(EMULOAD_TRACE=FILE writes every port write to FILE as a VCD waveform.
 
 Exit codes: 0 done, 1 port or setting unusable, 2 image unusable,
 255 break (Ctrl-C); other codes are runtime errors.

@@ -2,6 +2,7 @@
 
 #include "app/questions.h"
 #include "app/watch.h"
+#include "assembly/usage_text.h"
 #include "platform/inotify_file_watch.h"
 #include "platform/linux_speaker.h"
 #include "platform/monotonic_clock.h"
@@ -23,7 +24,7 @@ int RunWithRealDevices(const FrontEnd& front_end, const app::CommandLine& comman
   platform::PosixBlockFiles files;
   platform::Services services(
       platform::Devices{front_end.Output, clock, speaker, front_end.Keys, files, front_end.Break});
-  if (const std::optional<int> answered = app::AnswerQuestion(services, command_line)) {
+  if (const std::optional<int> answered = app::AnswerQuestion(services, command_line, PortUsage())) {
     return *answered;
   }
   if (command_line.Kind == app::RunKind::Ports) {

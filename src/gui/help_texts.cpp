@@ -1,6 +1,6 @@
 #include "gui/help_texts.h"
 
-#include "app/usage.h"
+#include "assembly/usage_text.h"
 #include "base/version.h"
 
 /// The window's pictures live in a static library, whose resources are
@@ -19,7 +19,7 @@ QString AboutText() {
 }
 
 QString HelpText() {
-  return QString::fromStdString(app::UsageText()) +
+  return QString::fromStdString(assembly::UsageText()) +
          QStringLiteral(
              "\nThe window does what these words do: Program is IMAGE, Reset is -reset, Line test is "
              "-test;\nSlow, Sound and Watch are -slow, -nosound and -watch; Base is -base=; the port list "

@@ -48,7 +48,7 @@ constexpr qsizetype kLogBytes = qsizetype{1} << 20;
 const QString kProgressFormat = QStringLiteral("%v of %m");
 constexpr qint64 kMsPerSecond = 1000;
 /// How often the USB bus is looked at for adapters plugged in or out.
-constexpr int kUsbRescanMs = 3000;
+constexpr int kPortRescanMs = 3000;
 /// The help dialogs' least size.
 constexpr int kHelpWidth = 640;
 constexpr int kHelpHeight = 480;
@@ -174,15 +174,15 @@ MainWindow::MainWindow(QSettings& settings, PortFinder ports)
   connect(port_, &QComboBox::currentTextChanged, this,
           [this](const QString& /*text*/) { memory_->setEnabled(port_->SimulatedChosen()); });
   connect(refresh_ports_, &QPushButton::clicked, port_, &PortBox::Refresh);
-  // A USB adapter plugged in or out shows without a Refresh: the USB bus
-  // alone is looked at again every few seconds, never during a run.
-  auto* usb_rescan = new QTimer(this);
-  connect(usb_rescan, &QTimer::timeout, this, [this] {
+  // A port plugged in or out (an adapter, a driver loaded) shows without a
+  // Refresh: the ports are looked at again every few seconds, never during a run.
+  auto* port_rescan = new QTimer(this);
+  connect(port_rescan, &QTimer::timeout, this, [this] {
     if (!Busy()) {
-      port_->RescanUsb();
+      port_->Rescan();
     }
   });
-  usb_rescan->start(kUsbRescanMs);
+  port_rescan->start(kPortRescanMs);
 
   LoadSettings();
   ShowImage();

@@ -1,6 +1,6 @@
 #include "gui/port_box.h"
 
-#include "port/ftdi_finder.h"
+#include "port/port_list.h"
 
 namespace emuload::gui {
 namespace {
@@ -14,7 +14,6 @@ constexpr int kAbsentRole = Qt::UserRole + 1;
 PortFinder PortFinder::OfThisMachine() {
   PortFinder finder;
   finder.All = [] { return port::ListPorts(); };
-  finder.UsbValues = [] { return port::FindFtdiAdapters(); };
   return finder;
 }
 
@@ -27,9 +26,10 @@ void PortBox::Refresh() {
   const QString chosen = count() > 0 ? ChosenValue() : QString();
   const QSignalBlocker quiet(this);
   clear();
-  for (const port::PortEntry& entry : finder_.All()) {
-    if (entry.Type == port::PortEntry::Kind::Simulated) {
-      continue;  // one entry below, with its memory file beside it
+  seen_ = finder_.All();
+  for (const port::PortEntry& entry : seen_) {
+    if (entry.StandIn) {
+      continue;  // the simulated board: one entry below, with its memory file beside it
     }
     const QString value = QString::fromStdString(entry.Value);
     QString text = value + QStringLiteral(": ") + QString::fromStdString(entry.Description);
@@ -45,7 +45,6 @@ void PortBox::Refresh() {
   }
   addItem(QString::fromLatin1(kSimulatedBoard));
   setItemData(count() - 1, QString::fromLatin1(kSimulatedBoard), kValueRole);
-  usb_seen_ = finder_.UsbValues ? finder_.UsbValues() : std::vector<std::string>();
   const QString keep = chosen.isEmpty() ? absent_ : chosen;
   absent_.clear();
   if (!keep.isEmpty()) {
@@ -53,12 +52,8 @@ void PortBox::Refresh() {
   }
 }
 
-void PortBox::RescanUsb() {
-  if (!finder_.UsbValues) {
-    return;
-  }
-  std::vector<std::string> now = finder_.UsbValues();
-  if (now != usb_seen_) {
+void PortBox::Rescan() {
+  if (finder_.All() != seen_) {
     Refresh();
   }
 }

@@ -10,12 +10,10 @@
 
 namespace emuload::gui {
 
-/// Where the window's port list comes from: the core's list of every port,
-/// and a quick look at the USB adapters alone for the rescan. A test gives
-/// its own.
+/// Where the window's port list comes from: the core's list of every port
+/// of every device, which the rescan looks at again. A test gives its own.
 struct PortFinder {
   std::function<std::vector<port::PortEntry>()> All;
-  std::function<std::vector<std::string>()> UsbValues;
   /// This machine's ports, as `emuload -ports` lists them.
   static PortFinder OfThisMachine();
 };
@@ -35,8 +33,9 @@ class PortBox final : public QComboBox {
 
   /// Lists the ports again, keeping the choice.
   void Refresh();
-  /// Lists the ports again when the USB adapters plugged in have changed.
-  void RescanUsb();
+  /// Lists the ports again when the machine's ports have changed (a port
+  /// of any device come or gone, or its access changed).
+  void Rescan();
   /// Chooses the port of `value` (an EMULOAD_PORT value, or `kSimulatedBoard`),
   /// listing it as absent when it is not there.
   void Choose(const QString& value);
@@ -49,7 +48,7 @@ class PortBox final : public QComboBox {
 
  private:
   PortFinder finder_;
-  std::vector<std::string> usb_seen_;
+  std::vector<port::PortEntry> seen_;
   /// The chosen port that was not found, kept in the list.
   QString absent_;
 };

@@ -2,55 +2,18 @@
 
 #include <vector>
 
-#include "platform/file_id.h"
 #include "platform/privileges.h"
-#include "port/io_port.h"
-#if EMULOAD_HAS_FTDI
-#include "port/ftdi_port.h"
-#endif
 #include "port/port_choice.h"
-#include "port/port_fixes.h"
-#include "port/ppdev_port.h"
 
 namespace emuload::port {
-namespace {
 
-/// The device in the first line of its open failure.
-std::string DeviceKind(PortChoice::Kind kind) {
-  switch (kind) {
-    case PortChoice::Kind::Ftdi:
-      return "USB adapter";
-    case PortChoice::Kind::Simulated:
-      return "the simulated board";
-    default:
-      return "parallel port";
-  }
-}
-
-/// A real port that could not be opened: `reason` starts with its name;
-/// the simulated board is the advice.
-Failure RealPortFailure(PortChoice::Kind kind, const Failure& reason) {
-  return Failure{"cannot open " + DeviceKind(kind) + " " + reason.Reason, reason.ErrorNumber, kSimulatedBoardAdvice};
-}
-
-/// Whether `memory_path` names the image file (the same file, however it is
-/// reached), which saving the board's memory would overwrite.
-bool NamesTheImage(const std::string& memory_path, const std::optional<std::string>& image_file) {
-  if (!image_file) {
-    return false;
-  }
-  const Result<platform::FileId> memory_id = platform::FileIdOf(memory_path);
-  const Result<platform::FileId> image_id = platform::FileIdOf(*image_file);
-  return memory_id && image_id && *memory_id == *image_id;
-}
-
-}  // namespace
-
-DevicePorts::DevicePorts(const PortSettings& settings, platform::Clock& clock, platform::Console& console)
+DevicePorts::DevicePorts(const PortSettings& settings, platform::Clock& clock, platform::Console& console,
+                         const DeviceTable& devices)
     : port_setting_(settings.Port == nullptr ? "" : settings.Port),
       image_file_(settings.ImageFile),
       clock_(clock),
-      console_(console) {
+      console_(console),
+      devices_(devices) {
   if (settings.Trace != nullptr && *settings.Trace != '\0') {
     trace_path_ = settings.Trace;
   }
@@ -58,73 +21,39 @@ DevicePorts::DevicePorts(const PortSettings& settings, platform::Clock& clock, p
 
 DevicePorts::~DevicePorts() = default;
 
-std::string DevicePorts::Name() const { return port_setting_.empty() ? std::string(kDefaultDevice) : port_setting_; }
+std::string DevicePorts::Name() const { return port_setting_.empty() ? devices_.Default : port_setting_; }
 
-Result<std::unique_ptr<link::Port>> DevicePorts::OpenDevice(std::unique_ptr<board::SimBoard>& board,
-                                                            std::unique_ptr<board::MemoryFile>& memory_file) {
-  const Result<PortChoice> choice = ParsePortChoice(port_setting_.c_str());
+Result<std::unique_ptr<OpenDevice>> DevicePorts::OpenChosenDevice() {
+  const Result<PortChoice> choice = ParsePortChoice(port_setting_.c_str(), devices_);
   if (!choice) {
     return Failure{"cannot use port " + Name() + ": " + choice.Error().Reason};
   }
-  // Borrowed rights (a setuid start) serve direct I/O alone: they are
-  // dropped before any other device is opened, and right after ioperm.
-  Result<std::unique_ptr<link::Port>> io = Failure{};
-  if (choice->Type == PortChoice::Kind::DirectIo) {
-    io = IoPort::Open(choice->Base, console_);
-    if (!io) {
-      return RealPortFailure(choice->Type, io.Error());
+  const PortDevice& device = *choice->Device;
+  const OpenContext context{console_, image_file_};
+  // Borrowed rights (a setuid start) serve the device that needs them
+  // alone: they are dropped before any other device is opened, and right
+  // after the one that needs them.
+  Result<std::unique_ptr<OpenDevice>> early = Failure{};
+  if (device.NeedsBorrowedRights()) {
+    early = device.Open(Name(), choice->Settings, context);
+    if (!early) {
+      return early;
     }
   }
   if (const Status dropped = platform::DropPrivileges(); !dropped) {
-    return Failure{"cannot open " + DeviceKind(choice->Type) + " " + Name() + ": " + dropped.Error().Reason,
+    return Failure{"cannot open " + std::string(device.Noun()) + " " + Name() + ": " + dropped.Error().Reason,
                    dropped.Error().ErrorNumber};
   }
-  if (choice->Type == PortChoice::Kind::DirectIo) {
-    return io;
+  if (device.NeedsBorrowedRights()) {
+    return early;
   }
-  if (choice->Type == PortChoice::Kind::Ppdev) {
-    Result<std::unique_ptr<PpdevPort>> ppdev = PpdevPort::Open(choice->Path, console_);
-    if (!ppdev) {
-      return RealPortFailure(choice->Type, ppdev.Error());
-    }
-    return ppdev;
-  }
-  if (choice->Type == PortChoice::Kind::Ftdi) {
-#if EMULOAD_HAS_FTDI
-    Result<std::unique_ptr<FtdiPort>> adapter = FtdiPort::Open(FtdiChoice{choice->Path, choice->Channel});
-    if (!adapter) {
-      return RealPortFailure(choice->Type, adapter.Error());
-    }
-    return adapter;
-#else
-    return RealPortFailure(choice->Type,
-                           Failure{Name() + ": this emuload was built without libftdi, so without USB adapters"});
-#endif
-  }
-  if (!choice->Path.empty() && NamesTheImage(choice->Path, image_file_)) {
-    return Failure{"cannot open the simulated board's memory file " + choice->Path + ": it is the image file " +
-                   *image_file_ +
-                   " (the same file), which the saved memory would overwrite; choose another memory file"};
-  }
-  board = std::make_unique<board::SimBoard>();
-  if (!choice->Path.empty()) {
-    Result<std::unique_ptr<board::MemoryFile>> opened =
-        board::MemoryFile::Open(choice->Path, board->memory(), console_);
-    if (!opened) {
-      return Failure{"cannot open the simulated board's memory file " + choice->Path + ": " + opened.Error().Reason,
-                     opened.Error().ErrorNumber};
-    }
-    memory_file = std::move(*opened);
-  }
-  return std::unique_ptr<link::Port>(std::make_unique<board::SimBoardPort>(*board));
+  return device.Open(Name(), choice->Settings, context);
 }
 
 Result<link::Port*> DevicePorts::OpenPort() {
   // Everything is made in locals first: a failure on the way releases what
   // was gained and leaves nothing for Finish to save.
-  std::unique_ptr<board::SimBoard> board;
-  std::unique_ptr<board::MemoryFile> memory_file;
-  Result<std::unique_ptr<link::Port>> device = OpenDevice(board, memory_file);
+  Result<std::unique_ptr<OpenDevice>> device = OpenChosenDevice();
   if (!device) {
     return device.Error();
   }
@@ -135,8 +64,8 @@ Result<link::Port*> DevicePorts::OpenPort() {
     if (image_file_) {
       keep.push_back({*image_file_, "the image file " + *image_file_});
     }
-    if (memory_file) {
-      keep.push_back({memory_file->target(), "the board memory file " + memory_file->target()});
+    for (GuardedFile& kept : (*device)->KeptFiles()) {
+      keep.push_back(std::move(kept));
     }
     trace = std::make_unique<VcdTrace>();
     if (const Status opened = trace->Open(*trace_path_, keep); !opened) {
@@ -144,31 +73,19 @@ Result<link::Port*> DevicePorts::OpenPort() {
     }
   }
 
-  board_ = std::move(board);
-  memory_file_ = std::move(memory_file);
   device_ = std::move(*device);
   trace_ = std::move(trace);
   if (!trace_) {
-    return device_.get();
+    return &device_->Port();
   }
-  tracing_ = std::make_unique<TracingPort>(*device_, *trace_, clock_);
+  tracing_ = std::make_unique<TracingPort>(device_->Port(), *trace_, clock_);
   return tracing_.get();
 }
 
 int DevicePorts::Finish(int exit_code) {
   bool lost = false;
-  if (board_ && memory_file_) {
-    if (const Status saved = memory_file_->Save(board_->memory()); !saved) {
-      console_.WriteError("cannot save board memory to " + memory_file_->target() + ": " + saved.Error().Reason);
-      lost = true;
-    }
-  }
-  if (board_ && board_->violations().Total() != 0) {
-    const board::Violations& v = board_->violations();
-    console_.WriteError("simulated board: " + std::to_string(v.Total()) +
-                        " writes broke the protocol (control values outside the eight: " +
-                        std::to_string(v.BadControlValue) + ", control bits 4-7 set: " + std::to_string(v.UnusedBits) +
-                        ", stores in read mode: " + std::to_string(v.StoreInReadMode) + ")");
+  if (device_ && !device_->Finish(console_)) {
+    lost = true;
   }
   if (trace_) {
     if (const Status closed = trace_->Close(); !closed) {
@@ -179,9 +96,6 @@ int DevicePorts::Finish(int exit_code) {
   tracing_.reset();
   trace_.reset();
   device_.reset();
-  board_.reset();
-  // The memory file's lock goes last, once its contents are on disk.
-  memory_file_.reset();
   return (lost && exit_code == 0) ? 1 : exit_code;
 }
 

@@ -5,11 +5,11 @@
 #include <string>
 
 #include "base/result.h"
-#include "board/memory_file.h"
-#include "board/sim_board.h"
 #include "link/port.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "port/device_table.h"
+#include "port/port_device.h"
 #include "port/tracing_port.h"
 #include "port/vcd_trace.h"
 
@@ -25,13 +25,15 @@ struct PortSettings {
   std::optional<std::string> ImageFile;
 };
 
-/// The real port source: the device that EMULOAD_PORT selects, with the
-/// trace of EMULOAD_TRACE laid over it. Owns what must be put right when the
-/// program ends: the simulated board's memory file, the trace, the claim.
+/// The real port source: the device of `devices` that EMULOAD_PORT selects,
+/// with the trace of EMULOAD_TRACE laid over it. Owns what must be put right
+/// when the program ends: the device (the simulated board's memory file, the
+/// claim), the trace.
 class DevicePorts final : public link::PortSource {
  public:
   /// Waits for a port that another program holds are reported on `console`.
-  DevicePorts(const PortSettings& settings, platform::Clock& clock, platform::Console& console);
+  DevicePorts(const PortSettings& settings, platform::Clock& clock, platform::Console& console,
+              const DeviceTable& devices = TheDevices());
   DevicePorts(const DevicePorts&) = delete;
   DevicePorts& operator=(const DevicePorts&) = delete;
   ~DevicePorts() override;
@@ -49,12 +51,10 @@ class DevicePorts final : public link::PortSource {
   int Finish(int exit_code);
 
  private:
-  /// The device that `port_setting_` names; for the simulated board, the
-  /// board and its memory file too. Borrowed rights (a setuid start) are
-  /// dropped here, once: before the device is opened, or right after it for
-  /// direct I/O, the one device that needs them.
-  Result<std::unique_ptr<link::Port>> OpenDevice(std::unique_ptr<board::SimBoard>& board,
-                                                 std::unique_ptr<board::MemoryFile>& memory_file);
+  /// The device that `port_setting_` names. Borrowed rights (a setuid
+  /// start) are dropped here, once: before the device is opened, or right
+  /// after it for a device that needs them.
+  Result<std::unique_ptr<OpenDevice>> OpenChosenDevice();
   /// The port as messages name it: the setting, or the default device.
   [[nodiscard]] std::string Name() const;
 
@@ -63,10 +63,9 @@ class DevicePorts final : public link::PortSource {
   std::optional<std::string> image_file_;
   platform::Clock& clock_;
   platform::Console& console_;
+  const DeviceTable& devices_;
 
-  std::unique_ptr<board::SimBoard> board_;
-  std::unique_ptr<board::MemoryFile> memory_file_;
-  std::unique_ptr<link::Port> device_;
+  std::unique_ptr<OpenDevice> device_;
   std::unique_ptr<VcdTrace> trace_;
   std::unique_ptr<TracingPort> tracing_;
 };

@@ -87,12 +87,4 @@ std::vector<FtdiAdapter> FindFtdiAdapterDetails() {
   return found;
 }
 
-std::vector<std::string> FindFtdiAdapters() {
-  std::vector<std::string> values;
-  for (const FtdiAdapter& adapter : FindFtdiAdapterDetails()) {
-    values.push_back(FtdiAdapterValue(adapter));
-  }
-  return values;
-}
-
 }  // namespace emuload::port

@@ -34,7 +34,4 @@ struct FtdiAdapter {
 /// without libftdi or the system has no USB.
 [[nodiscard]] std::vector<FtdiAdapter> FindFtdiAdapterDetails();
 
-/// The USB adapters plugged in, as EMULOAD_PORT values that pick each one.
-[[nodiscard]] std::vector<std::string> FindFtdiAdapters();
-
 }  // namespace emuload::port

@@ -4,36 +4,28 @@
 #include <vector>
 
 #include "platform/line_sink.h"
+#include "port/device_table.h"
+#include "port/port_device.h"
 #include "port/port_probe.h"
 
 namespace emuload::port {
 
-/// One port that this machine offers.
-struct PortEntry {
-  enum class Kind { Ppdev, DirectIo, Ftdi, Simulated };
-  /// The EMULOAD_PORT (or -port=) value that selects it, exactly.
-  std::string Value;
-  Kind Type = Kind::Ppdev;
-  /// What it is: "parallel port parport0 at 0x378 through ppdev".
-  std::string Description;
-  /// Whether this user may open it now.
-  bool MayOpen = false;
-  /// What makes it openable, where it is not (may be empty).
-  std::string Fix;
+/// Every port that the devices of `devices` list, without opening or
+/// claiming any: the real ports first, in the table's order (for the
+/// built-in devices: the ppdev nodes and the ports that the kernel knows
+/// but has no node for, the parallel ports that direct I/O reaches, the USB
+/// adapters, an FT2232H once per channel), then the stand-ins (the
+/// simulated board, which is always there).
+[[nodiscard]] std::vector<PortEntry> ListPorts(const DeviceTable& devices);
 
-  bool operator==(const PortEntry&) const = default;
-};
-
-/// Every port that `probe` shows, without opening or claiming any: the
-/// ppdev nodes (and ports that the kernel knows but has no node for), the
-/// parallel ports that direct I/O reaches, the USB adapters (an FT2232H
-/// once per channel) and the simulated board, which is always there.
+/// The built-in devices' ports on the machine that `probe` shows.
 [[nodiscard]] std::vector<PortEntry> ListPorts(PortProbe& probe);
 
-/// The ports of the machine that emuload runs on.
+/// The ports of the machine that emuload runs on, of every device; also
+/// what the window looks at again to see a port come or go.
 [[nodiscard]] std::vector<PortEntry> ListPorts();
 
-/// Whether `entries` hold a real port: a parallel port or a USB adapter.
+/// Whether `entries` hold a real port: one that is not a stand-in.
 [[nodiscard]] bool HasRealPort(const std::vector<PortEntry>& entries);
 
 /// The list as the console shows it: one line per entry, the value first

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <memory>
+
+#include "port/port_device.h"
+#include "port/port_probe.h"
+
+namespace emuload::port {
+
+/// The default base address of direct I/O.
+inline constexpr unsigned kDefaultIoBase = 0x378;
+
+/// A parallel port written directly at its base address.
+struct IoSettings {
+  unsigned Base = kDefaultIoBase;
+};
+
+/// The direct I/O device: "io" or "io:BASE" (hexadecimal, with or without
+/// 0x); its list names the ports whose registers /proc/ioports shows.
+[[nodiscard]] std::unique_ptr<PortDevice> MakeIoDevice(PortProbe& probe);
+
+}  // namespace emuload::port

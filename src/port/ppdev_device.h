@@ -1,0 +1,23 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "port/port_device.h"
+#include "port/port_probe.h"
+
+namespace emuload::port {
+
+/// The default port: the first parallel port through ppdev.
+inline constexpr const char* kDefaultDevice = "/dev/parport0";
+
+/// A parallel port through ppdev, named by its device node ("/dev/parport0").
+struct PpdevSettings {
+  std::string Node;
+};
+
+/// The ppdev device: any value that starts with '/', a device path; its
+/// list names every ppdev node, and the ports the kernel knows that have none.
+[[nodiscard]] std::unique_ptr<PortDevice> MakePpdevDevice(PortProbe& probe);
+
+}  // namespace emuload::port
