@@ -3,8 +3,11 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/sysmacros.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <random>
 
@@ -330,8 +333,10 @@ TEST_F(Cli, APortThatCannotBeOpenedIsReportedAndNothingElseIsWritten) {
 }
 
 TEST_F(Cli, APpdevNodeThatTheUserMayNotOpenNamesTheLpGroup) {
-  WriteBytes(dir.Path("parport7"), {});
-  ::chmod(dir.Path("parport7").c_str(), 0);
+  // A ppdev node of its own (major number 99), which only root may make.
+  if (::mknod(dir.Path("parport7").c_str(), S_IFCHR, makedev(99, 7)) != 0) {
+    GTEST_SKIP() << "cannot make a device node here: " << std::strerror(errno);
+  }
   ::chmod(dir.Path("").c_str(), 0755);
   Child::Options options;
   options.Env["EMULOAD_PORT"] = dir.Path("parport7");

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "child_process.h"
@@ -286,8 +287,30 @@ TEST_F(CliSystem, StartedSetuidADevicePathIsOpenedWithTheUsersRights) {
   EXPECT_EQ(reasons[0], reasons[1]);
 }
 
-/// Every run on one port takes the one lock in /run/lock, whatever its
-/// environment, says that it waits, and refuses a lock that is not a file.
+/// Holds a port's lock as another run would: a write lock of an open file
+/// description, on a descriptor open for writing.
+class HeldPortLock {
+ public:
+  explicit HeldPortLock(const std::string& path) : fd_(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    locked_ = fd_ >= 0 && ::fcntl(fd_, F_OFD_SETLK, &whole) == 0;
+  }
+  HeldPortLock(const HeldPortLock&) = delete;
+  HeldPortLock& operator=(const HeldPortLock&) = delete;
+  ~HeldPortLock() { ::close(fd_); }
+  [[nodiscard]] bool Locked() const { return locked_; }
+
+ private:
+  int fd_;
+  bool locked_ = false;
+};
+
+/// Every run on one port takes the one lock in /run/lock (where the port
+/// has no ppdev node), whatever its environment, says that it waits, and
+/// refuses a lock that is not root's own file. A user without the right to
+/// the port is refused at once and never reaches the lock.
 TEST_F(CliSystem, DirectIoTakesOneLockWhateverTheEnvironment) {
   const std::string lock = "/run/lock/emuload-port-0x278.lock";
   if (::access("/run/lock", W_OK) != 0) {
@@ -295,55 +318,61 @@ TEST_F(CliSystem, DirectIoTakesOneLockWhateverTheEnvironment) {
   }
   ::unlink(lock.c_str());
   const std::string setuid = SetuidCopy();
+  Child::Options options;
+  options.Env["EMULOAD_PORT"] = "io:0x278";
+  options.Env["TMPDIR"] = dir.Path("");
+  options.AsNobody = true;
   {
-    HeldLock held(lock);
+    HeldPortLock held(lock);
     ASSERT_TRUE(held.Locked());
-    for (const std::string& binary : {std::string(EMULOAD_BINARY), setuid}) {
-      if (binary.empty()) {
-        continue;
-      }
-      Child::Options options;
-      options.Env["EMULOAD_PORT"] = "io:0x278";
-      options.Env["TMPDIR"] = dir.Path("");
-      options.AsNobody = true;
-      Child child({"-reset"}, options, binary);
+    if (!setuid.empty()) {
+      Child child({"-reset"}, options, setuid);
       EXPECT_TRUE(child.ReadErrUntil(
           [](const std::string& err) { return Mentions(err, "waiting for io:0x278, which another run holds"); },
-          kPatienceMs))
-          << binary;
+          kPatienceMs));
       EXPECT_FALSE(child.Exited()) << "the run waits for the port";
       child.Signal(SIGINT);
       const ChildResult r = child.Finish();
       EXPECT_EQ(r.Code, 255) << "Ctrl-C ends the wait as a break";
     }
+    Child unprivileged({"-reset"}, options);
+    ASSERT_TRUE(unprivileged.WaitForExit(kPatienceMs)) << "a run without the right waits for the lock";
+    const ChildResult r = unprivileged.Finish();
+    EXPECT_EQ(r.Code, 1);
+    EXPECT_TRUE(Mentions(r.Err, "cannot open parallel port io:0x278: ")) << r.Err;
+    EXPECT_FALSE(Mentions(r.Err, "waiting")) << r.Err;
   }
-  struct stat info {};
-  ASSERT_EQ(::stat(lock.c_str(), &info), 0);
   ::unlink(lock.c_str());
-
-  // A lock that is made by a run can be read by everyone and written by none.
-  Child::Options options;
-  options.Env["EMULOAD_PORT"] = "io:0x278";
-  options.AsNobody = true;
+  // Without the right to the port, not even the lock file is made.
   EXPECT_EQ(RunChild({"-reset"}, options).Code, 1);
-  ASSERT_EQ(::stat(lock.c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 0777, 0644U);
-  ::unlink(lock.c_str());
+  EXPECT_FALSE(std::filesystem::exists(lock));
+  if (setuid.empty()) {
+    GTEST_SKIP() << "needs root and a temporary directory without nosuid for a setuid copy";
+  }
 
-  // A FIFO or a symlink in its place is refused at once.
-  ASSERT_EQ(::mkfifo(lock.c_str(), 0666), 0);
-  Child fifo({"-reset"}, options);
-  ASSERT_TRUE(fifo.WaitForExit(kPatienceMs)) << "the run hangs on a FIFO";
-  const ChildResult f = fifo.Finish();
-  EXPECT_EQ(f.Code, 1);
-  EXPECT_TRUE(Mentions(f.Err, "is not a regular file")) << f.Err;
-  ::unlink(lock.c_str());
-  ASSERT_EQ(::symlink(dir.Path("elsewhere").c_str(), lock.c_str()), 0);
-  const ChildResult l = RunChild({"-reset"}, options);
-  EXPECT_EQ(l.Code, 1);
-  EXPECT_TRUE(Mentions(l.Err, "is a symbolic link")) << l.Err;
+  // A FIFO, a symlink or a file that others may write in its place is
+  // refused at once.
+  struct Case {
+    std::function<bool()> Make;
+    std::string Said;
+  };
+  for (const Case& c :
+       {Case{[&] { return ::mkfifo(lock.c_str(), 0666) == 0; }, "is not a regular file"},
+        Case{[&] { return ::symlink(dir.Path("elsewhere").c_str(), lock.c_str()) == 0; }, "is a symbolic link"},
+        Case{[&] {
+               std::ofstream(lock).put('\n');
+               return ::chown(lock.c_str(), kNobody, kNobody) == 0;
+             },
+             "may be written by others than root (it belongs to user " + std::to_string(kNobody) + ")"}}) {
+    ASSERT_TRUE(c.Make()) << c.Said;
+    Child child({"-reset"}, options, setuid);
+    ASSERT_TRUE(child.WaitForExit(kPatienceMs)) << "the run hangs on a lock that " << c.Said;
+    const ChildResult r = child.Finish();
+    EXPECT_EQ(r.Code, 1);
+    EXPECT_TRUE(Mentions(r.Err, c.Said)) << r.Err;
+    ::unlink(lock.c_str());
+  }
   EXPECT_FALSE(std::filesystem::exists(dir.Path("elsewhere")));
-  ::unlink(lock.c_str());
 }
 
 }  // namespace

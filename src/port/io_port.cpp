@@ -1,7 +1,6 @@
 #include "port/io_port.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,10 +9,14 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 
-#include "platform/wait_notice.h"
+#include "port/parport_names.h"
+#include "port/parport_node.h"
 #include "port/port_fixes.h"
+#include "port/port_lock.h"
+#include "port/system_probe.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <sys/io.h>
@@ -31,50 +34,67 @@ constexpr unsigned kRegisterCount = 3;
 constexpr std::array<unsigned, 3> kStandardBases = {0x378, 0x278, 0x3BC};
 /// The one place of the lock files: the system's lock directory.
 constexpr const char* kLockDirectory = "/run/lock";
-/// Anyone may open the lock for reading, which is all that flock needs.
-constexpr mode_t kLockFileMode = 0644;
 /// What /proc/ioports calls the ranges of parallel ports.
 constexpr std::string_view kParportName = "parport";
 
-std::string Hex(unsigned base) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%X", base);
-  return text;
-}
-
-std::string DeviceName(unsigned base) { return "io:" + Hex(base); }
+std::string DeviceName(unsigned base) { return "io:" + HexText(base); }
 
 std::string ReadIoPorts() {
   std::ifstream in("/proc/ioports");
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-/// Opens the lock file read-only, making it when it is missing, and
-/// refuses anything but a regular file (a symlink, a FIFO, a device).
-Result<int> OpenLockFile(const std::string& path) {
-  constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK;
-  for (;;) {
-    int fd = ::open(path.c_str(), kFlags);
-    if (fd < 0 && errno == ENOENT) {
-      fd = ::open(path.c_str(), kFlags | O_CREAT | O_EXCL, kLockFileMode);
-      if (fd < 0 && errno == EEXIST) {
-        continue;
+#if EMULOAD_HAS_PORT_IO
+/// The ppdev node of the parallel port at `base`, where the kernel knows
+/// one: the node that a ppdev run of the same port opens.
+std::optional<std::string> NodeOfBase(unsigned base) {
+  for (const KernelParport& port : SystemProbe().KernelParports()) {
+    if (port.Base == base) {
+      const std::string node = "/dev/" + port.Name;
+      struct stat info {};
+      if (::stat(node.c_str(), &info) == 0 && IsPpdevNode(info)) {
+        return node;
       }
     }
-    if (fd < 0 && errno == ELOOP) {
-      return Failure{"lock file " + path + " is a symbolic link, not a regular file; remove it", ELOOP};
-    }
-    if (fd < 0) {
-      return SystemFailure("lock file " + path, errno);
-    }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-      ::close(fd);
-      return Failure{"lock file " + path + " is not a regular file; remove it"};
-    }
-    return fd;
   }
+  return std::nullopt;
 }
+
+/// The file that holds the port's one lock, open for writing, and how the
+/// wait for it names it: the port's ppdev node where it has one (so that a
+/// ppdev run of the same port takes the same lock), else its lock file.
+struct LockFile {
+  int Fd = -1;
+  std::string Named;
+};
+
+Result<LockFile> OpenLock(unsigned base) {
+  if (const std::optional<std::string> node = NodeOfBase(base)) {
+    if (const Result<int> fd = OpenPpdevNode(*node)) {
+      return LockFile{*fd, "lock on " + *node};
+    }
+  }
+  const std::string path = IoLockPath(base);
+  const Result<int> fd = OpenPortLockFile(path);
+  if (!fd) {
+    return fd.Error();
+  }
+  return LockFile{*fd, "lock file " + path};
+}
+
+/// ioperm for the port's three registers, with the fix where it is refused.
+Status GainRight(unsigned base) {
+  if (::ioperm(base, kRegisterCount, 1) == 0) {
+    return {};
+  }
+  const int error = errno;
+  Failure refused = SystemFailure(DeviceName(base), error);
+  if (error == EPERM || error == ENOSYS) {
+    refused.Reason += std::string(" (") + (error == EPERM ? kPortIoRightFix : kPortIoSystemFix) + ")";
+  }
+  return refused;
+}
+#endif
 
 }  // namespace
 
@@ -113,7 +133,9 @@ bool IsParallelPortBase(unsigned base, std::string_view ioports) {
 
 bool MachineHasPortIo() { return EMULOAD_HAS_PORT_IO != 0; }
 
-std::string IoLockPath(unsigned base) { return std::string(kLockDirectory) + "/emuload-port-" + Hex(base) + ".lock"; }
+std::string IoLockPath(unsigned base) {
+  return std::string(kLockDirectory) + "/emuload-port-" + HexText(base) + ".lock";
+}
 
 Result<std::unique_ptr<IoPort>> IoPort::Open(unsigned base, platform::Console& console) {
 #if EMULOAD_HAS_PORT_IO
@@ -124,32 +146,32 @@ Result<std::unique_ptr<IoPort>> IoPort::Open(unsigned base, platform::Console& c
                        "another device's registers",
                    EINVAL};
   }
-  const std::string lock_path = IoLockPath(base);
-  const Result<int> lock = OpenLockFile(lock_path);
+  // A user without the right to the port is refused before the lock is
+  // touched, so never waits for it or makes its file.
+  if (SystemProbe().DirectIoRight() != PortIoRight::Granted) {
+    if (const Status right = GainRight(base); !right) {
+      return right.Error();
+    }
+  }
+  const Result<LockFile> lock = OpenLock(base);
   if (!lock) {
+    ::ioperm(base, kRegisterCount, 0);
     return Failure{DeviceName(base) + ": " + lock.Error().Reason, lock.Error().ErrorNumber};
   }
   // Waits while another run holds the port, as ppdev's claim does; a break
   // ends the wait with EINTR.
-  if (::flock(*lock, LOCK_EX | LOCK_NB) != 0) {
-    const platform::WaitNotice notice(
-        console, "waiting for " + DeviceName(base) + ", which another run holds (lock file " + lock_path + ")");
-    if (::flock(*lock, LOCK_EX) != 0) {
-      const int error = errno;
-      ::close(*lock);
-      return SystemFailure(DeviceName(base) + ": lock file " + lock_path, error);
-    }
+  if (const Status locked = LockPort(
+          lock->Fd, console, "waiting for " + DeviceName(base) + ", which another run holds (" + lock->Named + ")");
+      !locked) {
+    ::close(lock->Fd);
+    ::ioperm(base, kRegisterCount, 0);
+    return SystemFailure(DeviceName(base) + ": " + lock->Named, locked.Error().ErrorNumber);
   }
-  if (::ioperm(base, kRegisterCount, 1) != 0) {
-    const int error = errno;
-    ::close(*lock);
-    Failure refused = SystemFailure(DeviceName(base), error);
-    if (error == EPERM || error == ENOSYS) {
-      refused.Reason += std::string(" (") + (error == EPERM ? kPortIoRightFix : kPortIoSystemFix) + ")";
-    }
-    return refused;
+  if (const Status right = GainRight(base); !right) {
+    ::close(lock->Fd);
+    return right.Error();
   }
-  return std::unique_ptr<IoPort>(new IoPort(base, *lock));
+  return std::unique_ptr<IoPort>(new IoPort(base, lock->Fd));
 #else
   (void)console;
   return Failure{DeviceName(base) + ": " + kPortIoMachineFix};

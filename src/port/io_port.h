@@ -32,17 +32,18 @@ struct IoRange {
 /// Whether this machine has the I/O port space that direct I/O writes (an x86 PC).
 [[nodiscard]] bool MachineHasPortIo();
 
-/// The lock file that every run on the port at `base` takes, whatever its
-/// environment.
+/// The lock file of the port at `base`, which every direct I/O run of it
+/// takes, whatever its environment, where the port has no ppdev node.
 [[nodiscard]] std::string IoLockPath(unsigned base);
 
 /// The port's registers written directly with outb after ioperm (x86 only).
-/// Two runs on one base address are kept apart by an advisory lock file.
+/// Two runs of one port are kept apart by its one lock (`LockPort`), which
+/// a ppdev run of the same port takes too.
 class IoPort final : public link::Port {
  public:
-  /// Checks that `base` is a parallel port, takes the lock (saying on
-  /// `console` after a second that it waits, while another run holds it)
-  /// and gains the right to the three registers from `base`.
+  /// Checks that `base` is a parallel port, gains the right to the three
+  /// registers from `base` and takes the port's lock (saying on `console`
+  /// after a second that it waits, while another run holds it).
   static Result<std::unique_ptr<IoPort>> Open(unsigned base, platform::Console& console);
   IoPort(const IoPort&) = delete;
   IoPort& operator=(const IoPort&) = delete;

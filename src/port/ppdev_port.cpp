@@ -1,6 +1,5 @@
 #include "port/ppdev_port.h"
 
-#include <fcntl.h>
 #include <linux/ppdev.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -10,40 +9,36 @@
 
 #include "platform/program_end.h"
 #include "platform/wait_notice.h"
-#include "port/port_fixes.h"
+#include "port/parport_node.h"
+#include "port/port_lock.h"
 
 namespace emuload::port {
-namespace {
-
-/// The system's reason, with what the user can do about it where that is known.
-Failure OpenFailure(const std::string& device, int error_number) {
-  Failure failure = SystemFailure(device, error_number);
-  if (const std::string fix = PpdevFix(error_number); !fix.empty()) {
-    failure.Reason += " (" + fix + ")";
-  }
-  return failure;
-}
-
-}  // namespace
 
 Result<std::unique_ptr<PpdevPort>> PpdevPort::Open(const std::string& device, platform::Console& console) {
-  const int fd = ::open(device.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) {
-    return OpenFailure(device, errno);
+  const Result<int> node = OpenPpdevNode(device);
+  if (!node) {
+    return node.Error();
   }
-  // PPCLAIM sleeps while another program holds the port; a break ends the
-  // sleep with EINTR.
+  const int fd = *node;
+  const std::string waiting =
+      "waiting for " + device + ", which another program holds (the printer driver lp, or another run)";
+  // The port's one lock, which direct I/O takes on this node too; then
+  // PPCLAIM, which sleeps while another program (lp) holds the port. A
+  // break ends either wait with EINTR.
+  if (const Status locked = LockPort(fd, console, waiting); !locked) {
+    ::close(fd);
+    return PpdevOpenFailure(device, locked.Error().ErrorNumber);
+  }
   int claimed = 0;
   int error = 0;
   {
-    const platform::WaitNotice notice(
-        console, "waiting for " + device + ", which another program holds (the printer driver lp, or another run)");
+    const platform::WaitNotice notice(console, waiting);
     claimed = ::ioctl(fd, PPCLAIM);
     error = errno;
   }
   if (claimed != 0) {
     ::close(fd);
-    return OpenFailure(device, error);
+    return PpdevOpenFailure(device, error);
   }
   return std::unique_ptr<PpdevPort>(new PpdevPort(device, fd));
 }

@@ -1,0 +1,159 @@
+#include "port/parport_node.h"
+
+#include <fcntl.h>
+#include <linux/major.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "port/port_fixes.h"
+
+namespace emuload::port {
+namespace {
+
+/// USB serial adapters (ttyUSB), an FT232H among them; not in <linux/major.h>.
+constexpr unsigned kUsbSerialMajor = 188;
+/// The first minor number of the PC's serial ports (ttyS) on TTY_MAJOR;
+/// below it are the virtual consoles.
+constexpr unsigned kFirstSerialMinor = 64;
+/// /dev/null's minor number on MEM_MAJOR.
+constexpr unsigned kNullMinor = 3;
+/// /dev/ptmx's minor number on TTYAUX_MAJOR.
+constexpr unsigned kPtmxMinor = 2;
+
+constexpr const char* kPpdevHint = "a parallel port through ppdev is /dev/parportN, and emuload -ports lists them";
+
+std::string ReadText(const char* path) {
+  std::ifstream in(path);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+/// The name that `drivers` (/proc/devices) gives to the character devices of
+/// `major`, or empty.
+std::string CharacterDriver(std::string_view drivers, unsigned major_number) {
+  std::istringstream lines{std::string(drivers)};
+  std::string line;
+  bool characters = false;
+  while (std::getline(lines, line)) {
+    if (line.starts_with("Character devices:")) {
+      characters = true;
+      continue;
+    }
+    if (line.starts_with("Block devices:")) {
+      characters = false;
+      continue;
+    }
+    std::istringstream fields(line);
+    unsigned number = 0;
+    std::string name;
+    if (characters && (fields >> number >> name) && number == major_number) {
+      return name;
+    }
+  }
+  return {};
+}
+
+/// What a character device is, and the hint, by its numbers.
+std::string CharacterDevice(dev_t device, std::string_view drivers) {
+  const unsigned major_number = major(device);
+  const unsigned minor_number = minor(device);
+  const std::string not_parport = ", not a parallel port; ";
+  if (major_number == LP_MAJOR) {
+    return " is the printer driver lp's node of a parallel port" + not_parport +
+           "the same port through ppdev is /dev/parportN (sudo modprobe ppdev)";
+  }
+  if (major_number == kUsbSerialMajor) {
+    return " is a serial port" + not_parport + "an FT232H adapter is -port=ftdi";
+  }
+  if ((major_number == TTY_MAJOR && minor_number >= kFirstSerialMinor) || major_number == USB_ACM_MAJOR) {
+    return " is a serial port" + not_parport + kPpdevHint;
+  }
+  if ((major_number >= UNIX98_PTY_SLAVE_MAJOR && major_number < UNIX98_PTY_SLAVE_MAJOR + UNIX98_PTY_MAJOR_COUNT) ||
+      (major_number == TTYAUX_MAJOR && minor_number == kPtmxMinor)) {
+    return " is a pseudo-terminal" + not_parport + kPpdevHint;
+  }
+  if (major_number == TTY_MAJOR || major_number == TTYAUX_MAJOR) {
+    return " is a terminal" + not_parport + kPpdevHint;
+  }
+  if (major_number == MEM_MAJOR && minor_number == kNullMinor) {
+    return " is the null device" + not_parport + "the simulated board is -port=sim";
+  }
+  const std::string driver = CharacterDriver(drivers, major_number);
+  const std::string what = driver.empty() ? "a character device (major number " + std::to_string(major_number) + ")"
+                                          : "a character device of the " + driver + " driver";
+  return " is " + what + not_parport + kPpdevHint;
+}
+
+}  // namespace
+
+bool IsPpdevNode(const struct stat& info) { return S_ISCHR(info.st_mode) && major(info.st_rdev) == PP_MAJOR; }
+
+std::string NotAParallelPort(const struct stat& info, std::string_view drivers) {
+  const std::string not_parport = ", not a parallel port; ";
+  switch (info.st_mode & S_IFMT) {
+    case S_IFCHR:
+      return CharacterDevice(info.st_rdev, drivers);
+    case S_IFREG:
+      return " is a regular file" + not_parport + "the simulated board keeps its memory in a file with -port=sim:FILE";
+    case S_IFDIR:
+      return " is a directory" + not_parport + kPpdevHint;
+    case S_IFIFO:
+      return " is a FIFO (a named pipe)" + not_parport + kPpdevHint;
+    case S_IFSOCK:
+      return " is a socket" + not_parport + kPpdevHint;
+    case S_IFBLK:
+      return " is a block device" + not_parport + kPpdevHint;
+    default:
+      return " is not a device" + not_parport + kPpdevHint;
+  }
+}
+
+Failure PpdevOpenFailure(const std::string& path, int error_number) {
+  Failure failure = SystemFailure(path, error_number);
+  if (const std::string fix = PpdevFix(error_number); !fix.empty()) {
+    failure.Reason += " (" + fix + ")";
+  }
+  return failure;
+}
+
+Result<int> OpenPpdevNode(const std::string& path) {
+  // A path descriptor reaches the node without opening the device, so its
+  // driver never sees an open; the device itself is then opened through it.
+  const int at = ::open(path.c_str(), O_PATH | O_CLOEXEC);
+  if (at < 0) {
+    return PpdevOpenFailure(path, errno);
+  }
+  struct stat checked {};
+  if (::fstat(at, &checked) != 0) {
+    const int error = errno;
+    ::close(at);
+    return PpdevOpenFailure(path, error);
+  }
+  if (!IsPpdevNode(checked)) {
+    ::close(at);
+    return Failure{path + ": it" + NotAParallelPort(checked, ReadText("/proc/devices")), ENOTTY};
+  }
+  constexpr int kFlags = O_RDWR | O_CLOEXEC | O_NOCTTY;
+  int fd = ::open(("/proc/self/fd/" + std::to_string(at)).c_str(), kFlags);
+  if (fd < 0 && errno == ENOENT) {
+    fd = ::open(path.c_str(), kFlags);  // no /proc: the path itself, checked below
+  }
+  const int open_error = errno;
+  ::close(at);
+  if (fd < 0) {
+    return PpdevOpenFailure(path, open_error);
+  }
+  struct stat opened {};
+  if (::fstat(fd, &opened) != 0 || opened.st_rdev != checked.st_rdev || opened.st_ino != checked.st_ino ||
+      opened.st_dev != checked.st_dev) {
+    ::close(fd);
+    return Failure{path + " changed while it was opened: it is no longer the parallel port that was checked", EAGAIN};
+  }
+  return fd;
+}
+
+}  // namespace emuload::port

@@ -1,0 +1,76 @@
+#include "port/port_lock.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/wait_notice.h"
+
+namespace emuload::port {
+namespace {
+
+/// Its owner alone writes a lock file that a run makes.
+constexpr mode_t kLockFileMode = 0644;
+/// The rights to write that others than the owner must not have.
+constexpr mode_t kOthersWrite = S_IWGRP | S_IWOTH;
+
+int SetLock(int fd, int command) {
+  struct flock whole {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  whole.l_start = 0;
+  whole.l_len = 0;  // the whole file
+  whole.l_pid = 0;  // as open file description locks want
+  return ::fcntl(fd, command, &whole);
+}
+
+}  // namespace
+
+Status LockPort(int fd, platform::Console& console, const std::string& waiting) {
+  if (SetLock(fd, F_OFD_SETLK) == 0) {
+    return {};
+  }
+  if (errno != EAGAIN && errno != EACCES) {
+    return SystemFailure(errno);
+  }
+  const platform::WaitNotice notice(console, waiting);
+  if (SetLock(fd, F_OFD_SETLKW) != 0) {
+    return SystemFailure(errno);
+  }
+  return {};
+}
+
+Result<int> OpenPortLockFile(const std::string& path) {
+  constexpr int kFlags = O_RDWR | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK;
+  for (;;) {
+    int fd = ::open(path.c_str(), kFlags);
+    if (fd < 0 && errno == ENOENT) {
+      fd = ::open(path.c_str(), kFlags | O_CREAT | O_EXCL, kLockFileMode);
+      if (fd < 0 && errno == EEXIST) {
+        continue;
+      }
+    }
+    if (fd < 0 && errno == ELOOP) {
+      return Failure{"lock file " + path + " is a symbolic link, not a regular file; remove it", ELOOP};
+    }
+    if (fd < 0) {
+      return SystemFailure("lock file " + path, errno);
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+      ::close(fd);
+      return Failure{"lock file " + path + " is not a regular file; remove it"};
+    }
+    if ((info.st_uid != 0 && info.st_uid != ::geteuid()) || (info.st_mode & kOthersWrite) != 0) {
+      ::close(fd);
+      return Failure{"lock file " + path + " may be written by others than root (it belongs to user " +
+                         std::to_string(info.st_uid) + "), so anyone could hold the port; remove it",
+                     EPERM};
+    }
+    return fd;
+  }
+}
+
+}  // namespace emuload::port

@@ -1,0 +1,134 @@
+#include "port/parport_node.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+
+#include "fakes.h"
+#include "port/port_lock.h"
+#include "temp_dir.h"
+
+namespace emuload::testing {
+namespace {
+
+struct stat Made(mode_t type, unsigned major_number = 0, unsigned minor_number = 0) {
+  struct stat info {};
+  info.st_mode = type | 0660;
+  info.st_rdev = makedev(major_number, minor_number);
+  return info;
+}
+
+/// What a path is that is not a ppdev node, told by its type and numbers,
+/// with what the user probably meant.
+TEST(PpdevNode, APathThatIsNoPpdevNodeIsNamedForWhatItIs) {
+  EXPECT_TRUE(port::IsPpdevNode(Made(S_IFCHR, 99, 0)));
+  EXPECT_TRUE(port::IsPpdevNode(Made(S_IFCHR, 99, 3)));
+  const std::string drivers = "Character devices:\n  1 mem\n 10 misc\n 99 ppdev\n\nBlock devices:\n 42 blockish\n";
+  const std::string ppdev = "a parallel port through ppdev is /dev/parportN, and emuload -ports lists them";
+  struct Case {
+    struct stat Info;
+    std::string Said;
+  };
+  for (const Case& c : {
+           Case{Made(S_IFCHR, 188, 0), " is a serial port, not a parallel port; an FT232H adapter is -port=ftdi"},
+           Case{Made(S_IFCHR, 4, 64), " is a serial port, not a parallel port; " + ppdev},
+           Case{Made(S_IFCHR, 166, 0), " is a serial port, not a parallel port; " + ppdev},
+           Case{Made(S_IFCHR, 136, 5), " is a pseudo-terminal, not a parallel port; " + ppdev},
+           Case{Made(S_IFCHR, 5, 2), " is a pseudo-terminal, not a parallel port; " + ppdev},
+           Case{Made(S_IFCHR, 4, 1), " is a terminal, not a parallel port; " + ppdev},
+           Case{Made(S_IFCHR, 1, 3), " is the null device, not a parallel port; the simulated board is -port=sim"},
+           Case{Made(S_IFCHR, 6, 0),
+                " is the printer driver lp's node of a parallel port, not a parallel port; the same port through ppdev "
+                "is /dev/parportN (sudo modprobe ppdev)"},
+           Case{Made(S_IFCHR, 10, 130), " is a character device of the misc driver, not a parallel port; " + ppdev},
+           Case{Made(S_IFCHR, 42, 0), " is a character device (major number 42), not a parallel port; " + ppdev},
+           Case{Made(S_IFREG),
+                " is a regular file, not a parallel port; the simulated board keeps its memory in a file with "
+                "-port=sim:FILE"},
+           Case{Made(S_IFIFO), " is a FIFO (a named pipe), not a parallel port; " + ppdev},
+           Case{Made(S_IFDIR), " is a directory, not a parallel port; " + ppdev},
+           Case{Made(S_IFSOCK), " is a socket, not a parallel port; " + ppdev},
+           Case{Made(S_IFBLK, 99, 0), " is a block device, not a parallel port; " + ppdev},
+       }) {
+    EXPECT_FALSE(port::IsPpdevNode(c.Info)) << c.Said;
+    EXPECT_EQ(port::NotAParallelPort(c.Info, drivers), c.Said);
+  }
+}
+
+TEST(PpdevNode, WhatIsNoPpdevNodeIsRefusedWithWhatItIsAndWhatIsMissingWithItsFix) {
+  TempDir dir;
+  { std::ofstream(dir.Path("file")) << "x"; }
+  const Result<int> file = port::OpenPpdevNode(dir.Path("file"));
+  ASSERT_FALSE(file);
+  EXPECT_EQ(file.Error().Reason, dir.Path("file") +
+                                     ": it is a regular file, not a parallel port; the simulated board keeps its "
+                                     "memory in a file with -port=sim:FILE");
+  const Result<int> missing = port::OpenPpdevNode(dir.Path("parport9"));
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.Error().Reason,
+            dir.Path("parport9") +
+                ": No such file or directory (load the parallel port drivers: sudo modprobe parport_pc ppdev)");
+}
+
+/// The port's lock is a write lock that needs a descriptor open for
+/// writing, and a second open of the same file sees it held.
+TEST(PortLock, IsAWriteLockThatAReadOnlyDescriptorCannotTake) {
+  TempDir dir;
+  FakeConsole console;
+  const std::string path = dir.Path("port.lock");
+  const Result<int> lock = port::OpenPortLockFile(path);
+  ASSERT_TRUE(lock);
+  struct stat info {};
+  ASSERT_EQ(::fstat(*lock, &info), 0);
+  EXPECT_EQ(info.st_mode & (S_IWGRP | S_IWOTH), 0U) << "its owner alone may write it";
+  EXPECT_EQ(info.st_uid, ::geteuid());
+  ASSERT_TRUE(port::LockPort(*lock, console, "waiting"));
+
+  const int other = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(other, 0);
+  struct flock probe {};
+  probe.l_type = F_WRLCK;
+  probe.l_whence = SEEK_SET;
+  ASSERT_EQ(::fcntl(other, F_OFD_GETLK, &probe), 0);
+  EXPECT_EQ(probe.l_type, F_WRLCK) << "another open of the same file meets the lock";
+  ::close(other);
+
+  const int read_only = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(read_only, 0);
+  const Status taken = port::LockPort(read_only, console, "waiting");
+  ASSERT_FALSE(taken);
+  EXPECT_EQ(taken.Error().ErrorNumber, EBADF);
+  ::close(read_only);
+  ::close(*lock);
+  EXPECT_TRUE(console.Err.empty());
+}
+
+TEST(PortLock, ALockFileThatOthersMayWriteOrThatIsNoFileIsRefused) {
+  TempDir dir;
+  { std::ofstream(dir.Path("open.lock")) << ""; }
+  ASSERT_EQ(::chmod(dir.Path("open.lock").c_str(), 0666), 0);
+  ASSERT_EQ(::mkfifo(dir.Path("fifo.lock").c_str(), 0600), 0);
+  ASSERT_EQ(::symlink(dir.Path("elsewhere").c_str(), dir.Path("link.lock").c_str()), 0);
+  struct Case {
+    std::string Name;
+    std::string Reason;
+  };
+  for (const Case& c :
+       {Case{"open.lock", " may be written by others than root (it belongs to user " + std::to_string(::geteuid()) +
+                              "), so anyone could hold the port; remove it"},
+        Case{"fifo.lock", " is not a regular file; remove it"},
+        Case{"link.lock", " is a symbolic link, not a regular file; remove it"}}) {
+    const Result<int> lock = port::OpenPortLockFile(dir.Path(c.Name));
+    ASSERT_FALSE(lock) << c.Name;
+    EXPECT_EQ(lock.Error().Reason, "lock file " + dir.Path(c.Name) + c.Reason);
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.Path("elsewhere")));
+}
+
+}  // namespace
+}  // namespace emuload::testing
