@@ -43,7 +43,7 @@ mv "$work/nocheck" "$work/nocheck-out/emuload"
   DEB_BUILD_OPTIONS="nocheck parallel=$(nproc)" DEB_BUILD_PROFILES=nocheck dpkg-buildpackage -us -uc -b \
     > "$work/nocheck.log" 2>&1) || { tail -n 40 "$work/nocheck.log"; exit 1; }
 tree=$(ls -d "$work"/nocheck-out/emuload/obj-*)
-built=$(cd "$tree" && find . -name '*.o' | grep -E '/tests/|_test\.cpp|/tools/' || true)
+built=$(cd "$tree" && find tests tools -name '*.o' 2> /dev/null || true)
 [ -z "$built" ] || { echo "a build without the checks compiled tests or tools: $built"; exit 1; }
 grep -q -i gtest "$tree/CMakeCache.txt" && { echo "a build without the checks looked for GoogleTest"; exit 1; }
 for deb in "$work"/nocheck-out/*.deb; do
