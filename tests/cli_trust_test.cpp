@@ -173,8 +173,8 @@ TEST_F(CliSystem, AnOwnerThatCannotBeKeptIsSaidOnceAndTheMemoryStillSaved) {
     gid_t Group;          // the memory file's group (its owner is root)
     std::string NotKept;  // what the notice says was not kept
   };
-  for (const Case& c : {Case{0, "without its owner and group (uid 0, gid 0): Operation not permitted"},
-                        Case{kNobody, "without its owner (uid 0): Operation not permitted"}}) {
+  for (const Case& c : {Case{0, "but its owner and group (uid 0, gid 0) could not be kept: Operation not permitted"},
+                        Case{kNobody, "but its owner (uid 0) could not be kept: Operation not permitted"}}) {
     SCOPED_TRACE(c.NotKept);
     const std::string shared = dir.Path("shared-" + std::to_string(c.Group));
     ASSERT_EQ(::chmod(dir.Path("").c_str(), 0755), 0);
@@ -189,7 +189,7 @@ TEST_F(CliSystem, AnOwnerThatCannotBeKeptIsSaidOnceAndTheMemoryStillSaved) {
     options.AsNobody = true;
     const ChildResult r = RunChild({"-reset", "-nosound"}, options);
     EXPECT_EQ(r.Code, 0) << r.Err;
-    const std::string notice = "emuload: saved the board memory file " + memory + " " + c.NotKept + "\n";
+    const std::string notice = "emuload: saved the board memory file " + memory + ", " + c.NotKept + "\n";
     EXPECT_EQ(r.Err, notice);
     struct stat info {};
     ASSERT_EQ(::stat(memory.c_str(), &info), 0);

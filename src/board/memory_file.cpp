@@ -107,10 +107,10 @@ std::string KeepOwnerAndGroup(int fd, const struct stat& old) {
   }
   const int owner_error = errno;
   if (::fchown(fd, static_cast<uid_t>(-1), old.st_gid) == 0) {
-    return "its owner (uid " + std::to_string(old.st_uid) + "): " + SystemFailure(owner_error).Reason;
+    return "its owner (uid " + std::to_string(old.st_uid) + ") could not be kept: " + SystemFailure(owner_error).Reason;
   }
   return "its owner and group (uid " + std::to_string(old.st_uid) + ", gid " + std::to_string(old.st_gid) +
-         "): " + SystemFailure(errno).Reason;
+         ") could not be kept: " + SystemFailure(errno).Reason;
 }
 
 /// Writes the memory into the new file `fd` and gives it the old file's
@@ -385,7 +385,7 @@ Status MemoryFile::Save(const Memory& memory) {
   if (saved) {
     made_ = false;  // the saved memory stays
     if (!not_kept.empty() && !owner_notice_said_) {
-      console_->WriteError("saved the board memory file " + target_ + " without " + not_kept);
+      console_->WriteError("saved the board memory file " + target_ + ", but " + not_kept);
       owner_notice_said_ = true;
     }
   }
