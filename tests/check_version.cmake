@@ -1,5 +1,6 @@
 # The copies of the version that cannot be made from the project's (the
-# Debian changelog, the manual pages' headers) must say the same.
+# Debian changelog, the manual pages' headers, the newest release in the
+# AppStream metainfo) must say the same.
 file(STRINGS ${SOURCE_DIR}/debian/changelog changelog LIMIT_COUNT 1)
 if(NOT changelog MATCHES "^emuload \\(${PROJECT_VERSION}\\) ")
   message(FATAL_ERROR "debian/changelog starts with '${changelog}', not version ${PROJECT_VERSION}")
@@ -8,6 +9,12 @@ foreach(page emuload.1 emuload-gui.1)
   file(STRINGS ${SOURCE_DIR}/docs/${page} header LIMIT_COUNT 1)
   if(NOT header MATCHES "\"emuload ${PROJECT_VERSION}\"")
     message(FATAL_ERROR "docs/${page} names another version than ${PROJECT_VERSION}: ${header}")
+  endif()
+endforeach()
+foreach(metainfo src/assembly/org.emuload.emuload.metainfo.xml src/gui/org.emuload.emuload_gui.metainfo.xml)
+  file(STRINGS ${SOURCE_DIR}/${metainfo} release REGEX "<release " LIMIT_COUNT 1)
+  if(NOT release MATCHES "version=\"${PROJECT_VERSION}\"")
+    message(FATAL_ERROR "${metainfo} names another release than ${PROJECT_VERSION} first: ${release}")
   endif()
 endforeach()
 message(STATUS "version ${PROJECT_VERSION} throughout")

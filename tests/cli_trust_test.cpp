@@ -164,6 +164,43 @@ TEST_F(Cli, TheMemoryFileKeepsItsModeOwnerAndLink) {
   }
 }
 
+/// A user who may write the memory file but not give the new one its owner
+/// (or its group) still saves it, and is told once what was not kept.
+TEST_F(CliSystem, AnOwnerThatCannotBeKeptIsSaidOnceAndTheMemoryStillSaved) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "needs root, to make a file that nobody may write but not own";
+  }
+  struct Case {
+    gid_t Group;          // the memory file's group (its owner is root)
+    std::string NotKept;  // what the notice says was not kept
+  };
+  for (const Case& c : {Case{0, "but its owner and group (uid 0, gid 0) could not be kept: Operation not permitted"},
+                        Case{kNobody, "but its owner (uid 0) could not be kept: Operation not permitted"}}) {
+    SCOPED_TRACE(c.NotKept);
+    const std::string shared = dir.Path("shared-" + std::to_string(c.Group));
+    ASSERT_EQ(::chmod(dir.Path("").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(shared.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), 0777), 0);
+    const std::string memory = shared + "/board.bin";
+    WriteBytes(memory, std::vector<std::uint8_t>(8192, 0x55));
+    ASSERT_EQ(::chown(memory.c_str(), 0, c.Group), 0);
+    ASSERT_EQ(::chmod(memory.c_str(), 0666), 0);
+    Child::Options options;
+    options.Env["EMULOAD_PORT"] = "sim:" + memory;
+    options.AsNobody = true;
+    const ChildResult r = RunChild({"-reset", "-nosound"}, options);
+    EXPECT_EQ(r.Code, 0) << r.Err;
+    const std::string notice = "emuload: saved the board memory file " + memory + ", " + c.NotKept + "\n";
+    EXPECT_EQ(r.Err, notice);
+    struct stat info {};
+    ASSERT_EQ(::stat(memory.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, static_cast<uid_t>(kNobody)) << "the saved file is the user's own";
+    EXPECT_EQ(info.st_gid, c.Group == 0 ? static_cast<gid_t>(kNobody) : c.Group);
+    EXPECT_EQ(info.st_mode & 07777, 0666U) << "the mode is kept";
+    EXPECT_EQ(WholeFile<Bytes>(memory), std::vector<std::uint8_t>(8192, 0x55)) << "the memory is saved";
+  }
+}
+
 /// The new memory is written into a file without a name and linked into
 /// place only when complete, so a kill during the save leaves nothing.
 TEST_F(CliSystem, TheNewMemoryHasNoNameUntilItIsComplete) {

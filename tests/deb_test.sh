@@ -12,8 +12,9 @@ skip() {
   exit 77
 }
 [ "$(id -u)" -eq 0 ] && command -v apt-get > /dev/null || skip "installing a package needs root and apt-get"
-for tool in dpkg-buildpackage dh lintian; do
-  command -v "$tool" > /dev/null || skip "$tool is not installed (apt-get install dpkg-dev debhelper lintian)"
+for tool in dpkg-buildpackage dh lintian appstreamcli desktop-file-validate git; do
+  command -v "$tool" > /dev/null ||
+    skip "$tool is not installed (apt-get install dpkg-dev debhelper lintian appstream desktop-file-utils git)"
 done
 if dpkg -s emuload > /dev/null 2>&1; then
   echo "an emuload package is already installed here: skipped, to leave it alone"
@@ -25,20 +26,44 @@ trap 'rm -rf "$work"; dpkg -s emuload > /dev/null 2>&1 && apt-get remove -y --pu
 mkdir "$work/emuload"
 # The source without build trees or version control, as a source package holds it.
 tar -C "$source_dir" --exclude='./build*' --exclude=./.git --exclude=./obj-* -cf - . | tar -xf - -C "$work/emuload"
+cp -a "$work/emuload" "$work/nocheck"
+# Tracked in a repository of its own, to see what the build leaves that git would show.
+git -C "$work/emuload" init -q && git -C "$work/emuload" add -A
 (cd "$work/emuload" && DEB_BUILD_OPTIONS="parallel=$(nproc)" dpkg-buildpackage -us -uc > "$work/build.log" 2>&1) ||
   { tail -n 40 "$work/build.log"; exit 1; }
 grep -q "tests passed" "$work/build.log" || { echo "the package build ran no tests"; exit 1; }
+left=$(git -C "$work/emuload" ls-files --others --exclude-standard)
+[ -z "$left" ] || { echo "the package build leaves files that git status shows: $left"; exit 1; }
+
+# As distributions build without the checks: no test, no developers' tool
+# and no GoogleTest, and the same packages.
+mkdir "$work/nocheck-out"
+mv "$work/nocheck" "$work/nocheck-out/emuload"
+(cd "$work/nocheck-out/emuload" &&
+  DEB_BUILD_OPTIONS="nocheck parallel=$(nproc)" DEB_BUILD_PROFILES=nocheck dpkg-buildpackage -us -uc -b \
+    > "$work/nocheck.log" 2>&1) || { tail -n 40 "$work/nocheck.log"; exit 1; }
+tree=$(ls -d "$work"/nocheck-out/emuload/obj-*)
+built=$(cd "$tree" && find tests tools -name '*.o' 2> /dev/null || true)
+[ -z "$built" ] || { echo "a build without the checks compiled tests or tools: $built"; exit 1; }
+grep -q -i gtest "$tree/CMakeCache.txt" && { echo "a build without the checks looked for GoogleTest"; exit 1; }
+for deb in "$work"/nocheck-out/*.deb; do
+  cmp "$deb" "$work/$(basename "$deb")" || { echo "$(basename "$deb") differs when built without the checks"; exit 1; }
+done
+echo "built without the checks: no test and no tool compiled, the same packages"
 deb=$(ls "$work"/emuload_*_*.deb)
 gui_deb=$(ls "$work"/emuload-gui_*_*.deb)
 echo "built $(basename "$deb") and $(basename "$gui_deb")"
 [ "$(dpkg-deb -f "$deb" Package)" = emuload ] || { echo "the package is not named emuload"; exit 1; }
 dpkg-deb -c "$deb" | grep -q 'usr/share/man/man1/emuload.1.gz' || { echo "the manual page is not compressed"; exit 1; }
 # (grep reads the whole listing: one that stops at the first match ends dpkg-deb with SIGPIPE.)
-grep -c 'usr/share/bash-completion/completions/emuload$' <<< "$(dpkg-deb -c "$deb")" > /dev/null ||
+listing=$(dpkg-deb -c "$deb")
+grep -c 'usr/share/bash-completion/completions/emuload$' <<< "$listing" > /dev/null ||
   { echo "no bash completion in the package"; exit 1; }
+grep -c -E 'usr/share/doc/emuload/README.Debian(.gz)?$' <<< "$listing" > /dev/null || { echo "no README.Debian"; exit 1; }
+grep -E 'developing|fuzzing' <<< "$listing" && { echo "the developers' notes are in the user package"; exit 1; }
 
 # lintian on the source and the binary package: no error and no warning.
-findings=$(lintian --fail-on none "$work"/emuload_*.changes 2>&1 | grep -E '^(E|W):' || true)
+findings=$(lintian --pedantic -I -E --fail-on none "$work"/emuload_*.changes 2>&1 | grep -E '^(E|W):' || true)
 [ -z "$findings" ] || { echo "lintian: $findings"; exit 1; }
 echo "lintian: no errors, no warnings"
 
@@ -52,8 +77,19 @@ cmp /usr/share/doc/emuload/examples/counting.bin "$work/board.bin"
 # The window, from its own package, on Qt's offscreen platform.
 DEBIAN_FRONTEND=noninteractive apt-get install -y "$gui_deb" > "$work/install-gui.log" 2>&1 ||
   { cat "$work/install-gui.log"; exit 1; }
-[ -f /usr/share/applications/emuload-gui.desktop ] || { echo "no desktop file after install"; exit 1; }
-if command -v desktop-file-validate > /dev/null; then desktop-file-validate /usr/share/applications/emuload-gui.desktop; fi
+desktop=/usr/share/applications/org.emuload.emuload_gui.desktop
+[ -f "$desktop" ] || { echo "no desktop file after install"; exit 1; }
+desktop-file-validate "$desktop" || { echo "desktop-file-validate refuses $desktop"; exit 1; }
+for size in 48x48 64x64 128x128 256x256 scalable; do
+  ls /usr/share/icons/hicolor/$size/apps/emuload-gui.* > /dev/null || { echo "no $size icon after install"; exit 1; }
+done
+# What software centres read, with the USB adapters each program drives
+# (without --no-net, appstreamcli would check the URLs over the network).
+metainfo=(/usr/share/metainfo/org.emuload.emuload.metainfo.xml /usr/share/metainfo/org.emuload.emuload_gui.metainfo.xml)
+appstreamcli validate --pedantic --no-net "${metainfo[@]}" || { echo "appstreamcli refuses the metainfo"; exit 1; }
+for f in "${metainfo[@]}"; do
+  grep -q 'usb:v0403p6014d\*' "$f" && grep -q 'usb:v0403p6010d\*' "$f" || { echo "$f names not both adapters"; exit 1; }
+done
 (cd "$work" && XDG_CONFIG_HOME=$work XDG_RUNTIME_DIR=$work QT_QPA_PLATFORM=offscreen \
   timeout 60 /usr/bin/emuload-gui --screenshot "$work/window.png" /usr/share/doc/emuload/examples/counting.bin)
 [ -s "$work/window.png" ] || { echo "the installed window drew nothing"; exit 1; }

@@ -14,13 +14,38 @@ for f in "$bin" "$page" "$completion" "$doc/README.md" "$doc/LICENSE" "$doc/exam
   [ -f "$f" ] || { echo "not installed: $f"; exit 1; }
 done
 [ -x "$doc/examples/make-examples" ] || { echo "make-examples lost its execute bit"; exit 1; }
-# Every relative link of the installed README and developers' notes (the
-# pictures, each other) names a file that was installed beside them.
-for md in "$doc/README.md" "$doc/docs/developing.md"; do
-  for target in $(grep -o '](\([^)#: ]*\)' "$md" | sed 's/^](//'); do
-    [ -e "$(dirname "$md")/$target" ] || { echo "$md links to $target, which is not installed"; exit 1; }
-  done
+# Every relative link of the installed README (its pictures) names a file
+# that was installed beside it; the developers' notes stay in the source.
+for target in $(grep -o '](\([^)#: ]*\)' "$doc/README.md" | sed 's/^](//'); do
+  case $target in
+    docs/developing.md | docs/fuzzing.md)
+      [ ! -e "$doc/$target" ] || { echo "the developers' notes $target are installed"; exit 1; }
+      ;;
+    *) [ -e "$doc/$target" ] || { echo "README.md links to $target, which is not installed"; exit 1; } ;;
+  esac
 done
+
+# What desktops and software centres read: the metainfo of each program, and
+# the window's desktop file and icons.
+share=$work/prefix/share
+metainfo=("$share/metainfo/org.emuload.emuload.metainfo.xml")
+if [ -x "$work/prefix/bin/emuload-gui" ]; then
+  metainfo+=("$share/metainfo/org.emuload.emuload_gui.metainfo.xml")
+  desktop=$share/applications/org.emuload.emuload_gui.desktop
+  for f in "$desktop" "$share/icons/hicolor/scalable/apps/emuload-gui.svg" \
+    "$share"/icons/hicolor/{48x48,64x64,128x128,256x256}/apps/emuload-gui.png; do
+    [ -f "$f" ] || { echo "not installed: $f"; exit 1; }
+  done
+  if command -v desktop-file-validate > /dev/null; then
+    desktop-file-validate "$desktop" || { echo "desktop-file-validate refuses $desktop"; exit 1; }
+  fi
+fi
+for f in "${metainfo[@]}"; do
+  [ -f "$f" ] || { echo "not installed: $f"; exit 1; }
+done
+if command -v appstreamcli > /dev/null; then
+  appstreamcli validate --pedantic --no-net "${metainfo[@]}" || { echo "appstreamcli refuses the metainfo"; exit 1; }
+fi
 
 out=$(EMULOAD_PORT="sim:$work/board.bin" "$bin" "$doc/examples/counting.bin" -nosound)
 grep -q "read 8192 bytes" <<< "$out" || { echo "unexpected output: $out"; exit 1; }

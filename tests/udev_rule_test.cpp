@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "port/ftdi_finder.h"
 
@@ -29,6 +31,29 @@ TEST(UdevRule, OpensExactlyTheAdaptersThatEmuloadDrivesToThePlugdevGroup) {
     products.insert(std::stoi(match[2].str(), nullptr, 16));
   }
   EXPECT_EQ(products, (std::set<int>{port::kFt232hProduct, port::kFt2232hProduct}));
+}
+
+/// Software centres offer emuload and its window for exactly the chips
+/// that it drives (the AppStream modalias entries, kernel style: upper-case
+/// hexadecimal, any device release).
+TEST(UdevRule, TheMetainfoOffersBothProgramsForExactlyTheAdaptersTheyDrive) {
+  for (const char* path : {EMULOAD_METAINFO_CLI, EMULOAD_METAINFO_GUI}) {
+    SCOPED_TRACE(path);
+    std::ifstream file(path);
+    ASSERT_TRUE(file);
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::regex entry(R"re(<modalias>([^<]*)</modalias>)re");
+    const std::regex usb(R"re(usb:v([0-9A-F]{4})p([0-9A-F]{4})d\*)re");
+    std::set<std::pair<int, int>> ids;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), entry); it != std::sregex_iterator(); ++it) {
+      std::smatch match;
+      const std::string alias = (*it)[1].str();
+      ASSERT_TRUE(std::regex_match(alias, match, usb)) << alias;
+      ids.insert({std::stoi(match[1].str(), nullptr, 16), std::stoi(match[2].str(), nullptr, 16)});
+    }
+    EXPECT_EQ(ids, (std::set<std::pair<int, int>>{{port::kFtdiVendor, port::kFt232hProduct},
+                                                  {port::kFtdiVendor, port::kFt2232hProduct}}));
+  }
 }
 
 }  // namespace

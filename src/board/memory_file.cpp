@@ -9,6 +9,7 @@
 #include <array>
 #include <cerrno>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "platform/paths.h"
@@ -96,16 +97,30 @@ Status WriteAll(int fd, const Memory& memory) {
   return {};
 }
 
+/// Gives the new file `fd` the old file's owner and group, or where this
+/// run may not set the owner, its group alone. Best effort: the save goes
+/// on either way. Returns what could not be kept, with the reason, or an
+/// empty text when both were kept.
+std::string KeepOwnerAndGroup(int fd, const struct stat& old) {
+  if (::fchown(fd, old.st_uid, old.st_gid) == 0) {
+    return {};
+  }
+  const int owner_error = errno;
+  if (::fchown(fd, static_cast<uid_t>(-1), old.st_gid) == 0) {
+    return "its owner (uid " + std::to_string(old.st_uid) + ") could not be kept: " + SystemFailure(owner_error).Reason;
+  }
+  return "its owner and group (uid " + std::to_string(old.st_uid) + ", gid " + std::to_string(old.st_gid) +
+         ") could not be kept: " + SystemFailure(errno).Reason;
+}
+
 /// Writes the memory into the new file `fd` and gives it the old file's
-/// owner and group (as far as this run may set them) and mode, then
-/// flushes it to disk.
-Status FillNewFile(int fd, const Memory& memory, const struct stat& old) {
+/// owner and group (as far as this run may set them; what it may not is
+/// put in `not_kept`) and mode, then flushes it to disk.
+Status FillNewFile(int fd, const Memory& memory, const struct stat& old, std::string& not_kept) {
   if (Status written = WriteAll(fd, memory); !written) {
     return written;
   }
-  if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
-    (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
-  }
+  not_kept = KeepOwnerAndGroup(fd, old);
   // After the owner: a change of owner may clear the set-id bits.
   if (::fchmod(fd, old.st_mode & kPermissionBits) != 0) {
     return SystemFailure(errno);
@@ -120,12 +135,13 @@ Status FillNewFile(int fd, const Memory& memory, const struct stat& old) {
 /// it is complete, so a run killed while writing leaves nothing behind.
 /// Fails with EOPNOTSUPP when the file system (or a missing /proc) cannot
 /// do it, and the named way is taken instead.
-Status SaveThroughUnnamedFile(const std::string& target, const Memory& memory, const struct stat& old) {
+Status SaveThroughUnnamedFile(const std::string& target, const Memory& memory, const struct stat& old,
+                              std::string& not_kept) {
   const int fd = ::open(DirectoryOf(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
   if (fd < 0) {
     return SystemFailure(EOPNOTSUPP);
   }
-  Status result = FillNewFile(fd, memory, old);
+  Status result = FillNewFile(fd, memory, old, not_kept);
   if (result) {
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
     std::string name;
@@ -165,14 +181,15 @@ Result<NamedTemp> MakeNamedTemp(const std::string& target) {
 }
 
 /// The save through a named temporary file beside the target.
-Status SaveThroughNamedFile(const std::string& target, const Memory& memory, const struct stat& old) {
+Status SaveThroughNamedFile(const std::string& target, const Memory& memory, const struct stat& old,
+                            std::string& not_kept) {
   const Result<NamedTemp> temp = MakeNamedTemp(target);
   if (!temp) {
     return temp.Error();
   }
   const int fd = temp->Fd;
   const std::string& temp_path = temp->Path;
-  Status result = FillNewFile(fd, memory, old);
+  Status result = FillNewFile(fd, memory, old, not_kept);
   if (::close(fd) != 0 && result) {
     result = SystemFailure(errno);
   }
@@ -319,7 +336,7 @@ Result<std::unique_ptr<MemoryFile>> MemoryFile::Open(const std::string& path, Me
     return locked.Error();
   }
   const int fd = locked->Fd;
-  std::unique_ptr<MemoryFile> file(new MemoryFile(*target, fd, locked->Made));
+  std::unique_ptr<MemoryFile> file(new MemoryFile(*target, fd, locked->Made, console));
   SweepLeftovers(*target);
   struct stat info {};
   if (::fstat(fd, &info) != 0) {
@@ -360,12 +377,17 @@ Status MemoryFile::Save(const Memory& memory) {
   if (::fstat(fd_, &old) != 0) {
     return SystemFailure(errno);
   }
-  Status saved = SaveThroughUnnamedFile(target_, memory, old);
+  std::string not_kept;
+  Status saved = SaveThroughUnnamedFile(target_, memory, old, not_kept);
   if (!saved && saved.Error().ErrorNumber == EOPNOTSUPP) {
-    saved = SaveThroughNamedFile(target_, memory, old);
+    saved = SaveThroughNamedFile(target_, memory, old, not_kept);
   }
   if (saved) {
     made_ = false;  // the saved memory stays
+    if (!not_kept.empty() && !owner_notice_said_) {
+      console_->WriteError("saved the board memory file " + target_ + ", but " + not_kept);
+      owner_notice_said_ = true;
+    }
   }
   return saved;
 }

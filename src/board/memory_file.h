@@ -30,17 +30,22 @@ class MemoryFile {
   /// Replaces the file with `memory` atomically: a new file beside it,
   /// flushed to disk, with the old file's mode, owner and group, renamed
   /// over it. On failure the file is untouched (one that this run made is
-  /// removed when the object goes).
+  /// removed when the object goes). An owner or group that this run may not
+  /// give the new file fails no save: the first such save says so once on
+  /// the console.
   Status Save(const Memory& memory);
 
   /// The file that is read and replaced (symlinks resolved).
   [[nodiscard]] const std::string& target() const { return target_; }
 
  private:
-  MemoryFile(std::string target, int fd, bool made) : target_(std::move(target)), fd_(fd), made_(made) {}
+  MemoryFile(std::string target, int fd, bool made, platform::Console& console)
+      : target_(std::move(target)), fd_(fd), made_(made), console_(&console) {}
   std::string target_;
-  int fd_;     ///< the locked file, open for reading
-  bool made_;  ///< made by this run and not saved yet
+  int fd_;                          ///< the locked file, open for reading
+  bool made_;                       ///< made by this run and not saved yet
+  platform::Console* console_;      ///< where the owner notice goes
+  bool owner_notice_said_ = false;  ///< the owner notice was given
 };
 
 /// Follows the symlinks in `path`'s last component to the name of the file

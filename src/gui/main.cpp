@@ -20,6 +20,8 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("emuload-gui"));
   QApplication::setOrganizationName(QStringLiteral("emuload"));
   QApplication::setApplicationVersion(QString::fromLatin1(emuload::kVersion));
+  // The desktop file's name, which Wayland takes for the window's app id.
+  QGuiApplication::setDesktopFileName(QStringLiteral("org.emuload.emuload_gui"));
   QCommandLineParser parser;
   parser.setApplicationDescription(QStringLiteral("Program, reset and line-test an 8 KB emulator board"));
   parser.addHelpOption();

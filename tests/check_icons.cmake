@@ -1,0 +1,28 @@
+# The window's PNG icons (scripts/make-icons) are PNG files of the size
+# their folder names, made from the SVG icon as it is now.
+#   cmake -DICONS=src/gui/icons -DSVG=src/gui/emuload-gui.svg -P check_icons.cmake
+foreach(size 48 64 128 256)
+  set(png ${ICONS}/${size}/emuload-gui.png)
+  if(NOT EXISTS ${png})
+    message(FATAL_ERROR "${png} is missing: run scripts/make-icons")
+  endif()
+  # The signature, then the IHDR chunk: length, type, width, height (big-endian).
+  file(READ ${png} head LIMIT 24 HEX)
+  string(SUBSTRING "${head}" 0 32 signature)
+  if(NOT signature STREQUAL "89504e470d0a1a0a0000000d49484452")
+    message(FATAL_ERROR "${png} is not a PNG file")
+  endif()
+  string(SUBSTRING "${head}" 32 8 width_hex)
+  string(SUBSTRING "${head}" 40 8 height_hex)
+  math(EXPR width "0x${width_hex}")
+  math(EXPR height "0x${height_hex}")
+  if(NOT width EQUAL size OR NOT height EQUAL size)
+    message(FATAL_ERROR "${png} is ${width}x${height}, not ${size}x${size}")
+  endif()
+endforeach()
+file(SHA256 ${SVG} drawn)
+file(STRINGS ${ICONS}/svg.sha256 made_from LIMIT_COUNT 1)
+if(NOT drawn STREQUAL made_from)
+  message(FATAL_ERROR "${SVG} changed since the PNG icons were made from it: run scripts/make-icons")
+endif()
+message(STATUS "the PNG icons are 48, 64, 128 and 256 pixels, drawn from the SVG as it is")
