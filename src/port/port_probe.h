@@ -22,7 +22,8 @@ struct KernelParport {
 /// What direct I/O would get on this machine now.
 enum class PortIoRight { Granted, Missing, NoPortSpace };
 
-/// The machine as the port list sees it: an interface so a test can make a
+/// The machine as the built-in devices' port lists see it (a new device
+/// brings its own look at the machine): an interface so a test can make a
 /// machine of its own. Nothing here opens or claims a port.
 class PortProbe {
  public:

@@ -143,6 +143,34 @@ case "$scenario" in
       report "use$n" /emuload -reset -nosound -port="$value"
     done
     ;;
+  pair)
+    # One port, one lock, whichever name reaches it. held FIRST SECOND NAME:
+    # the line test through FIRST holds the port (its keys held back) while
+    # a reset through SECOND, the same port by its other name, starts; the
+    # reset must wait until the line test has ended, then run.
+    port_drivers
+    held() {
+      rm -f /tmp/keys
+      mkfifo /tmp/keys
+      /emuload -test -port="$1" < /tmp/keys > /tmp/first.out 2> /tmp/first.err &
+      first=$!
+      exec 3> /tmp/keys
+      for _ in $(seq 100); do grep -q 'set prg' /tmp/first.out && break; sleep 0.1; done
+      /emuload -reset -nosound -port="$2" > /tmp/second.out 2> /tmp/second.err &
+      second=$!
+      for _ in $(seq 100); do grep -q 'waiting for' /tmp/second.err && break; sleep 0.1; done
+      if kill -0 $second 2> /dev/null; then echo waited > /tmp/second.state; else echo ended > /tmp/second.state; fi
+      printf '%024d' 0 >&3
+      exec 3>&-
+      wait $first
+      echo $? > /tmp/first.code
+      wait $second
+      echo $? > /tmp/second.code
+      report "$3" sh -c 'cat /tmp/second.state /tmp/first.code /tmp/second.code; cat /tmp/second.err >&2'
+    }
+    held io:0x378 /dev/parport0 pairioheld
+    held /dev/parport0 io:0x378 pairppdevheld
+    ;;
   bench)
     # Each is timed as a whole process, start-up included, so the bare loop
     # and emuload are measured alike.

@@ -13,6 +13,8 @@
 #   ports     the port list with the parallel port, its direct I/O and the
 #             adapter, as root and as a user with no rights to any, and a
 #             reset run on each port through the -port= value that it lists
+#   pair      one lock per port: a reset through /dev/parport0 waits while a
+#             line test through io:0x378 holds the port, and the other way round
 # Each boot's log of port writes (QEMU's parallel_ioport_write trace) is
 # checked against the same run on the simulated board, write for write, and
 # fed into the board model. The boots are independent of each other and run
@@ -129,7 +131,7 @@ qemu_arguments() {
 # TCG guest keeps one busy), one at least.
 boots=${EMULOAD_VM_BOOTS:-$(nproc)}
 ((boots >= 1)) || boots=1
-scenarios=(ftdi bench ports ppdev io sound linetest)
+scenarios=(ftdi bench ports ppdev io sound linetest pair)
 echo "booting ${#scenarios[@]} emulated PCs, $boots at a time"
 all_start=$SECONDS
 declare -A running=() # process id -> scenario
@@ -267,6 +269,19 @@ while read -r value; do
 done < <(awk '{ print $1 }' "$work/ports.lines" | grep -v '^sim:FILE$')
 "$here/serial_result.py" "$work/ports.serial" "use$((uses + 1))" /dev/null /dev/null > /dev/null &&
   fail "ports: the VM ran more ports than its list had"
+
+# One port, one lock: the reset through the port's other name waited while
+# the line test held the port, then ran.
+for pair in "pairioheld:waiting for /dev/parport0, which another program holds" \
+  "pairppdevheld:waiting for io:0x378, which another run holds (lock on /dev/parport0)"; do
+  name=${pair%%:*}
+  code=$("$here/serial_result.py" "$work/pair.serial" "$name" "$work/$name.out" "$work/$name.err") || code=missing
+  [ "$code" = 0 ] || fail "$name: exit code $code"
+  [ "$(tr '\n' ' ' < "$work/$name.out")" = "waited 0 0 " ] ||
+    fail "$name: the reset did not wait for the line test, or a run failed: $(cat "$work/$name.out")"
+  grep -qF "${pair#*:}" "$work/$name.err" || fail "$name: no '${pair#*:}': $(cat "$work/$name.err")"
+  echo "$name: $(tr '\n' ' ' < "$work/$name.out")- $(head -n 1 "$work/$name.err")"
+done
 
 # Speed, as figures: no trace in this boot, so QEMU logs nothing per write.
 python3 - "$here" "$work/bench.serial" "$boots at a time; emuload as built here: ${EMULOAD_BUILD_KIND:-unknown}" <<'PY'
