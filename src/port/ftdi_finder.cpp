@@ -11,11 +11,13 @@
 namespace emuload::port {
 namespace {
 
+#if EMULOAD_HAS_FTDI
 /// Room for each of the adapter's strings.
 constexpr int kStringBytes = 128;
 /// ftdi_usb_get_strings' code for a device that could not be opened; its
 /// other failures are a string that the device does not have.
 constexpr int kOpenFailed = -4;
+#endif
 
 }  // namespace
 
