@@ -3,8 +3,8 @@
 # words split at blanks and at the word break characters "=" and ":"), and
 # the candidates checked.
 set -uo pipefail
-source_dir=$1
-source "$source_dir/completions/emuload"
+script=$1 # as tools/make_completion made it
+source "$script"
 [ "$(complete -p emuload)" = "complete -o default -F _emuload emuload" ] || { echo "FAIL: not registered"; exit 1; }
 
 # The machine's own ppdev nodes, as the completion finds them.

@@ -151,12 +151,6 @@ TEST(DeviceTable, AMadeUpDeviceIsParsedOpenedListedShownAndCompletedFromItsTable
   EXPECT_EQ(script.find("@PORT_"), std::string::npos) << "every mark is filled in";
 }
 
-/// The completion that is installed is the one that the devices make.
-TEST(DeviceTable, TheCompletionScriptIsWhatTheDevicesMakeOfItsTemplate) {
-  EXPECT_EQ(port::CompletionScript(FileText(EMULOAD_COMPLETION_TEMPLATE)), FileText(EMULOAD_COMPLETION_SCRIPT))
-      << "run: build/tools/make_completion completions/emuload.in > completions/emuload";
-}
-
 /// The usage text's port lines come from the devices, the forms in a
 /// column of their own, each device once.
 TEST(DeviceTable, TheUsageLinesOfTheBuiltInDevicesLineUpTheirDescriptions) {

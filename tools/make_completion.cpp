@@ -1,6 +1,6 @@
 // Makes the bash completion: reads its template (completions/emuload.in)
-// from the file named first and prints it with the port devices' words,
-// file values and device nodes put in.
+// from the file named first and writes it, with the port devices' words,
+// file values and device nodes put in, to the file named second.
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -9,8 +9,8 @@
 #include "port/port_completion.h"
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: make_completion TEMPLATE\n");
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: make_completion TEMPLATE OUTPUT\n");
     return 2;
   }
   std::ifstream in(argv[1], std::ios::binary);
@@ -20,6 +20,12 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::string script = emuload::port::CompletionScript(text);
-  std::fwrite(script.data(), 1, script.size(), stdout);
+  std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
+  out << script;
+  out.close();
+  if (!out) {
+    std::fprintf(stderr, "make_completion: cannot write %s\n", argv[2]);
+    return 1;
+  }
   return 0;
 }
