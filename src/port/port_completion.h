@@ -11,7 +11,7 @@ namespace emuload::port {
 /// with the devices' parts put in: @PORT_WORDS@ (the words offered after
 /// -port=), @PORT_FILE_VALUES@ (the case patterns of values that go on
 /// with a file name) and @PORT_NODES@ (the commands that list the
-/// machine's device nodes). tools/make_completion writes it.
+/// machine's device nodes). completions/make_completion writes it.
 [[nodiscard]] std::string CompletionScript(std::string_view script_template, const DeviceTable& devices = TheDevices());
 
 }  // namespace emuload::port
