@@ -54,9 +54,10 @@ deb=$(ls "$work"/emuload_*_*.deb)
 gui_deb=$(ls "$work"/emuload-gui_*_*.deb)
 echo "built $(basename "$deb") and $(basename "$gui_deb")"
 [ "$(dpkg-deb -f "$deb" Package)" = emuload ] || { echo "the package is not named emuload"; exit 1; }
-dpkg-deb -c "$deb" | grep -q 'usr/share/man/man1/emuload.1.gz' || { echo "the manual page is not compressed"; exit 1; }
-# (grep reads the whole listing: one that stops at the first match ends dpkg-deb with SIGPIPE.)
+# The listing is taken whole first: a grep -q that stops at the first match
+# would end dpkg-deb with SIGPIPE, which pipefail reports as a failure.
 listing=$(dpkg-deb -c "$deb")
+grep -q 'usr/share/man/man1/emuload.1.gz' <<< "$listing" || { echo "the manual page is not compressed"; exit 1; }
 grep -c 'usr/share/bash-completion/completions/emuload$' <<< "$listing" > /dev/null ||
   { echo "no bash completion in the package"; exit 1; }
 grep -c -E 'usr/share/doc/emuload/README.Debian(.gz)?$' <<< "$listing" > /dev/null || { echo "no README.Debian"; exit 1; }
