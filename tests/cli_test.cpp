@@ -179,10 +179,14 @@ TEST_F(Cli, RecordFilesAreDecodedAndABadOneHaltsLikeAFileThatCannotBeOpened) {
 }
 
 TEST_F(Cli, AReadThatFailsAfterAGoodOpenIsAFatalErrorInReadMode) {
-  const ChildResult r = RunChild({"/proc/self/mem"}, Sim());
+  const std::string image = dir.Path("damaged.eio");
+  WriteBytes(image, RandomImage(3000, 2));
+  Child::Options options = Sim();
+  PreloadReadFaults(options);
+  const ChildResult r = RunChild({image}, options);
   EXPECT_EQ(r.Code, 5);
-  EXPECT_EQ(r.Out, kBannerLine +
-                       "set prg. mode\r\nopen binary file '/proc/self/mem'\r\nset read mode\r\n"
+  EXPECT_EQ(r.Out, kBannerLine + "set prg. mode\r\nopen binary file '" + image +
+                       "'\r\nset read mode\r\n"
                        "Runtime error 005 at 0001:0120.\r\n");
   EXPECT_EQ(WholeFile<Bytes>(board), std::vector<std::uint8_t>(8192, 0xFF))
       << "the board memory is saved, nothing stored";

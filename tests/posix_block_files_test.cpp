@@ -77,13 +77,50 @@ TEST(PosixBlockFiles, ARegularFileIsReadWithReadsThatWait) {
   EXPECT_EQ(flags & O_NONBLOCK, 0);
 }
 
+/// This process's descriptor for `path`; -1 when none is open on it.
+int DescriptorOf(const std::string& path) {
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code ignored;
+    if (std::filesystem::read_symlink(entry.path(), ignored) == path) {
+      return std::stoi(entry.path().filename().string());
+    }
+  }
+  return -1;
+}
+
 TEST(PosixBlockFiles, AFailingReadGivesItsErrorNumber) {
+  TempDir dir;
+  { std::ofstream(dir.Path("a.bin")) << "abc"; }
   platform::PosixBlockFiles files;
-  ASSERT_TRUE(files.Open("/proc/self/mem"));
+  ASSERT_TRUE(files.Open(dir.Path("a.bin")));
+  // The open file's descriptor made a directory's, which no read takes.
+  const int fd = DescriptorOf(dir.Path("a.bin"));
+  ASSERT_GE(fd, 0);
+  const int directory = ::open(dir.Path("").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(directory, 0);
+  ASSERT_EQ(::dup2(directory, fd), fd);
+  ::close(directory);
   std::array<std::uint8_t, 16> buffer{};
   const Result<std::size_t> result = files.ReadSome(buffer);
   ASSERT_FALSE(result);
-  EXPECT_EQ(result.Error().ErrorNumber, EIO);
+  EXPECT_EQ(result.Error().ErrorNumber, EISDIR);
+}
+
+/// The kernel's interface files are no images: some wait for events, some
+/// never end, and a read of /proc/kmsg takes messages from the system log.
+TEST(PosixBlockFiles, AFileOfProcfsOrSysfsIsRefusedBeforeItIsRead) {
+  struct Case {
+    std::string Path;
+    std::string Reason;
+  };
+  for (const Case& c : {Case{"/proc/self/status", "a file of the kernel's procfs, not an image file"},
+                        Case{"/proc/self/mem", "a file of the kernel's procfs, not an image file"},
+                        Case{"/sys/kernel/uevent_seqnum", "a file of the kernel's sysfs, not an image file"}}) {
+    platform::PosixBlockFiles files;
+    const Status opened = files.Open(c.Path);
+    ASSERT_FALSE(opened) << c.Path;
+    EXPECT_EQ(opened.Error().Reason, c.Reason) << c.Path;
+  }
 }
 
 }  // namespace

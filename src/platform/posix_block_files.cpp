@@ -1,9 +1,12 @@
 #include "platform/posix_block_files.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 
 namespace emuload::platform {
@@ -28,8 +31,21 @@ int OpenWithoutWaiting(const std::string& name) {
   return ::open(name.c_str(), kOpenFlags);
 }
 
+/// A file system of the kernel's own interfaces, whose "regular files" are
+/// made as they are read: some wait for events (/proc/kmsg, and a read of
+/// it takes the messages away from the system log), some never end.
+struct KernelFileSystem {
+  decltype(statfs::f_type) Type;
+  const char* Name;
+};
+constexpr std::array<KernelFileSystem, 2> kKernelFileSystems = {{
+    {PROC_SUPER_MAGIC, "procfs"},
+    {SYSFS_MAGIC, "sysfs"},
+}};
+
 /// Whether the open `fd` is a regular file, which is then read with reads
-/// that wait for their bytes, as from any file.
+/// that wait for their bytes, as from any file. A file of the kernel's
+/// interfaces is refused before anything is read from it.
 Status ReadyToRead(int fd) {
   struct stat info {};
   if (::fstat(fd, &info) != 0) {
@@ -40,6 +56,15 @@ Status ReadyToRead(int fd) {
   }
   if (!S_ISREG(info.st_mode)) {
     return Failure{"not a regular file"};
+  }
+  struct statfs where {};
+  if (::fstatfs(fd, &where) != 0) {
+    return SystemFailure(errno);
+  }
+  for (const KernelFileSystem& kernel : kKernelFileSystems) {
+    if (where.f_type == kernel.Type) {
+      return Failure{std::string("a file of the kernel's ") + kernel.Name + ", not an image file"};
+    }
   }
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -15,6 +16,7 @@
 #include "platform/line_sink.h"
 #include "platform/program_end.h"
 #include "platform/speaker.h"
+#include "platform/stall_notice.h"
 #include "text/short_string.h"
 
 namespace emuload::platform {
@@ -64,7 +66,8 @@ class Services final : public LineSink {
   /// living `ReadFailureStep`, then ends the program through `FatalError` at
   /// `read_site`. A break pending after the open or after any read (a slow
   /// file system answers a read long after Ctrl-C) ends the program as a
-  /// break.
+  /// break. A read that has given nothing for a second says on standard
+  /// error that it waits.
   Result<std::size_t> ReadFile(const std::string& name, std::span<std::uint8_t> buffer, FaultSite read_site);
   /// Reads on from the file that `ReadFile` opened, into `buffer` until it
   /// is full or the file ends; failures as for `ReadFile`.
@@ -92,6 +95,8 @@ class Services final : public LineSink {
 
   void Output(std::string_view bytes);
   [[noreturn]] void EndAsBreak();
+  /// One read of the open file, told on standard error when it waits.
+  Result<std::size_t> ReadSome(std::span<std::uint8_t> buffer);
   /// A read that failed with `number`: the step of a living
   /// `ReadFailureStep`, then `FatalError` at `read_site`.
   [[noreturn]] void EndOnReadFailure(unsigned number, FaultSite read_site);
@@ -99,6 +104,8 @@ class Services final : public LineSink {
   Devices devices_;
   /// What a failed read does before its fatal report; empty for nothing.
   std::function<void()> read_failure_step_;
+  /// Tells of a read of the open file that waits; made when it is opened.
+  std::unique_ptr<StallNotice> read_stall_;
 };
 
 /// While it lives, a read of `services` that fails runs `step` (the
