@@ -35,7 +35,8 @@ TEST_F(Cli, ResetRunsWriteExactlyTheOpeningAndTheClosing) {
     const ChildResult r = RunChild(args, Sim());
     EXPECT_EQ(r.Code, 0) << args[1];
     EXPECT_EQ(r.Out, kResetRunOutput);
-    EXPECT_EQ(r.Err, "");
+    // A word that no run takes is passed over and named.
+    EXPECT_EQ(r.Err, args[1] == "junk" ? "emuload: unknown word 'junk' passed over\n" : "");
     const auto traced = ReadTrace(trace);
     const std::vector<std::pair<bool, int>> expected = {{false, 0x05}, {true, 0x60},  {false, 0x0D}, {false, 0x05},
                                                         {false, 0x04}, {false, 0x05}, {true, 0x00},  {false, 0x07},

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/arguments.h"
 
@@ -37,10 +38,23 @@ struct CommandLine {
   std::uint32_t Base = 0;
   /// Why the "-base=" given cannot be used; empty when it can (or none was given).
   std::string BaseProblem;
+  /// "-fill=VALUE" and "-format=VALUE" as given, for the image to read.
+  std::optional<std::string> Fill;
+  std::optional<std::string> Format;
+  /// The words after the first that the run passes over, each as standard
+  /// error names it: unknown ones with the nearest known word, known ones
+  /// that this run does not take.
+  std::vector<std::string> PassedOver;
+  /// Why a word cannot be passed over: a misspelt value word (-base, -port,
+  /// -fill, -format), with its right spelling; empty when there is none.
+  /// The run is refused before anything is touched.
+  std::string WordProblem;
 };
 
 /// Reads `arguments`: the first word, lowered, selects the run; the words
-/// after it, lowered, set the options they name, and any other is passed over.
+/// after it, lowered, set the options they name. "--base=", "--port=",
+/// "--fill=" and "--format=" are the one-dash words. Any other word is
+/// passed over and named, except a misspelt value word, which is refused.
 [[nodiscard]] CommandLine ReadCommandLine(const platform::Arguments& arguments);
 
 /// Reads the value of "-base=": hexadecimal after "0x" or decimal, from 0 to

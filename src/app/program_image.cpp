@@ -35,7 +35,9 @@ std::string AddressSpan(const image::LoadedImage& loaded) {
 /// file that cannot be opened or used ends the run on the halt path.
 void ReadImage(platform::Services& services, link::Link& link, ImageState& image, const std::string& file_name,
                std::uint32_t base, RunEvents& events) {
-  if (!OpenImageFile(services, file_name)) {
+  if (const Status opened = OpenImageFile(services, file_name); !opened) {
+    // The console keeps its line; standard error says why.
+    services.ReportError(file_name + ": " + opened.Error().Reason);
     Halt(services, link, events, "can't open file");
   }
   const Result<image::LoadedImage, image::Refusal> loaded = LoadOpenedImage(services, base);

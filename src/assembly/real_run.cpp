@@ -1,5 +1,6 @@
 #include "assembly/real_run.h"
 
+#include "app/end_codes.h"
 #include "app/questions.h"
 #include "app/watch.h"
 #include "assembly/usage_text.h"
@@ -28,6 +29,9 @@ int RunWithRealDevices(const FrontEnd& front_end, const app::CommandLine& comman
     return *answered;
   }
   if (command_line.Kind == app::RunKind::Ports) {
+    if (!app::TellWords(services, command_line)) {
+      return app::exit_codes::kPortUnavailable;
+    }
     // Looks at what the machine offers, claims nothing.
     try {
       port::PrintPortList(services, port::ListPorts());
