@@ -576,7 +576,10 @@ TEST(Watch, EachChangedLineCarriesTheCrcOfTheImageItProgramsSoBuildsCanBeToldApa
     std::copy(builds[build].begin(), builds[build].end(), memory.begin());
     char crc[16];
     std::snprintf(crc, sizeof crc, "%08X", ReferenceCrc32(memory));
-    const std::string line_end = std::string(", crc32 ") + crc + "\r\n";
+    // A rebuild that gives the bytes of the last pass says so.
+    const bool same = builds[build] == builds[build - 1];
+    const std::string line_end =
+        std::string(", crc32 ") + crc + (same ? ", the same bytes as the last pass" : "") + "\r\n";
     at = out.find(line_end, at);
     ASSERT_NE(at, std::string::npos) << "build " << build << " (" << crc << ") in: " << out;
     ++at;

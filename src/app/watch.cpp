@@ -1,6 +1,7 @@
 #include "app/watch.h"
 
 #include <ctime>
+#include <optional>
 #include <span>
 
 #include "app/end_codes.h"
@@ -42,11 +43,17 @@ void Say(platform::Services& services, const std::string& line) {
 /// The line that begins each run after the first, built here and nowhere
 /// else. `file` is the new image file as the watch read it: the CRC-32 of
 /// the 8 KB it programs with `base` tells one build from another (none for
-/// a file that the run will refuse, which says why).
-std::string ChangedLine(const std::string& image, std::span<const std::uint8_t> file, std::uint32_t base) {
+/// a file that the run will refuse, which says why); a rebuild that gives
+/// the bytes of the last pass, `last_crc`, says so.
+std::string ChangedLine(const std::string& image, std::span<const std::uint8_t> file, std::uint32_t base,
+                        std::optional<std::uint32_t> last_crc) {
   std::string line = "file '" + image + "' changed at " + TimeOfDay();
   if (const auto loaded = image::LoadImage(file, base)) {
-    line += ", crc32 " + image::Crc32Text(image::Crc32(loaded->Memory));
+    const std::uint32_t crc = image::Crc32(loaded->Memory);
+    line += ", crc32 " + image::Crc32Text(crc);
+    if (crc == last_crc) {
+      line += ", the same bytes as the last pass";
+    }
   }
   return line;
 }
@@ -59,10 +66,15 @@ int RunAndWatch(platform::Services& services, const CommandLine& command_line, l
   // over "-watch", and they have no image file.
   const std::string& image = command_line.ImageFile;
   const bool watching = command_line.Kind == RunKind::Program && command_line.Watch;
+  // The CRC-32 of the 8 KB that the last completed pass stored.
+  std::optional<std::uint32_t> last_crc;
   // One run of the program, its devices released, its end told.
   const auto run_once = [&](bool show_banner) {
     RunState state(services, ports, events);
     const int code = release(RunProgram(services, command_line, state, show_banner));
+    if (code == exit_codes::kCompleted) {
+      last_crc = image::Crc32(state.Image.ImageBuffer);
+    }
     events.RunEnded(code);
     return code;
   };
@@ -80,6 +92,7 @@ int RunAndWatch(platform::Services& services, const CommandLine& command_line, l
     services.ReportError(started.Error().Reason);
     return exit_codes::kPortUnavailable;
   }
+  services.ReportError("watching " + image + " for changes; Ctrl-C ends the watch");
   // Ctrl-C while waiting ends the watch normally: the board is in read mode
   // and everything is saved since the last run.
   const auto end_of_watch = [&services] {
@@ -103,7 +116,7 @@ int RunAndWatch(platform::Services& services, const CommandLine& command_line, l
           break;  // its writer is not done with it: the rest is the next change
         }
         Say(services, ChangedLine(image, file ? std::span<const std::uint8_t>(*file) : std::span<const std::uint8_t>(),
-                                  command_line.Base));
+                                  command_line.Base, last_crc));
         if (services.BreakPending()) {
           return end_of_watch();
         }
