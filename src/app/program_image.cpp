@@ -17,9 +17,14 @@ constexpr unsigned kDotEvery = 255;
 static_assert(image::kImageBytes == link::kMemorySize, "the loader fills the board's whole memory");
 
 /// Returns the board to read mode and ends the run as for a file that
-/// cannot be opened, after `reason`.
-[[noreturn]] void Halt(platform::Services& services, link::Link& link, RunEvents& events, std::string_view reason) {
+/// cannot be opened, after `reason` and, on standard error, `detail`
+/// (nothing for an empty one).
+[[noreturn]] void Halt(platform::Services& services, link::Link& link, RunEvents& events, std::string_view reason,
+                       std::string_view detail) {
   services.WriteLine(reason);
+  if (!detail.empty()) {
+    services.ReportError(detail);
+  }
   link.ToggleMode();
   services.WriteLine("program halted\a");
   events.Halted(reason);
@@ -37,15 +42,16 @@ void ReadImage(platform::Services& services, link::Link& link, ImageState& image
                std::uint32_t base, RunEvents& events) {
   if (const Status opened = OpenImageFile(services, file_name); !opened) {
     // The console keeps its line; standard error says why.
-    services.ReportError(file_name + ": " + opened.Error().Reason);
-    Halt(services, link, events, "can't open file");
+    Halt(services, link, events, "can't open file", file_name + ": " + opened.Error().Reason);
   }
   const Result<image::LoadedImage, image::Refusal> loaded = LoadOpenedImage(services, base);
   if (!loaded) {
+    // The console line says it all; standard error repeats it as compilers
+    // put theirs, for editors and build logs, unless it shows there too.
     const image::Refusal& refusal = loaded.Error();
-    services.ReportError(RefusalLine(file_name, refusal));
     Halt(services, link, events,
-         std::string("bad ") + image::FormatName(refusal.Kind) + " file, " + image::RefusalText(refusal));
+         std::string("bad ") + image::FormatName(refusal.Kind) + " file, " + image::RefusalText(refusal),
+         services.ErrorsShowOnTheConsole() ? std::string() : RefusalLine(file_name, refusal));
   }
   ReportWarnings(services, file_name, *loaded);
   std::copy(loaded->Memory.begin(), loaded->Memory.end(), image.ImageBuffer.begin());

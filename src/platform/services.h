@@ -80,6 +80,9 @@ class Services final : public LineSink {
   /// One line of the tool's own diagnostics, as the console shows them
   /// (on a terminal: "emuload: " and the line on standard error).
   void ReportError(std::string_view line);
+  /// Whether standard error shows on the console (one terminal for both), so
+  /// a diagnostic that repeats a console line would show it twice.
+  [[nodiscard]] bool ErrorsShowOnTheConsole() const { return devices_.Output.ErrorsShowOnTheConsole(); }
   /// Ends the program as a break ("^C", exit code 255) when one is pending;
   /// for places that notice a break without an output of their own.
   void EndIfBreak();
