@@ -66,7 +66,8 @@ TEST_F(Cli, TheHelpNamesEveryWordAndOption) {
   const ChildResult r = RunChild({"--help"}, Sim());
   ASSERT_EQ(r.Code, 0);
   for (const char* word : {"-reset", "-test", "-info", "-ports", "--help", "--version", "-slow", "-nosound", "-watch",
-                           "-base=", "-port=", "EMULOAD_PORT", "EMULOAD_TRACE", "sim:FILE", "ftdi", "io:0xBASE"}) {
+                           "-base=", "-port=", "--base=", "--port=", "EMULOAD_PORT", "EMULOAD_TRACE", "sim:FILE", "ftdi",
+                           "io:0xBASE"}) {
     EXPECT_NE(r.Out.find(word), std::string::npos) << word;
   }
 }
