@@ -48,7 +48,8 @@ inline std::vector<std::uint8_t> Programmed(const std::vector<std::uint8_t>& ima
 inline void PreloadReadFaults(Child::Options& options) {
   options.Env["LD_PRELOAD"] = EMULOAD_READ_FAULTS;
   const char* asan = std::getenv("ASAN_OPTIONS");
-  options.Env["ASAN_OPTIONS"] = std::string(asan == nullptr ? "" : std::string(asan) + ":") + "verify_asan_link_order=0";
+  options.Env["ASAN_OPTIONS"] =
+      std::string(asan == nullptr ? "" : std::string(asan) + ":") + "verify_asan_link_order=0";
 }
 
 /// Whole-program runs in a fresh directory, on the simulated board with its

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "child_process.h"
@@ -97,7 +98,7 @@ TEST_F(Cli, ATraceThatCannotBeWrittenIsToldAtOnceAndTheRunGoesOn) {
 /// A small file system mounted for the test, unmounted with it.
 class SmallFileSystem {
  public:
-  SmallFileSystem(const std::string& path, const char* size) : path_(path) {
+  SmallFileSystem(std::string path, const char* size) : path_(std::move(path)) {
     std::filesystem::create_directory(path_);
     const std::string options = std::string("size=") + size;
     mounted_ = ::mount("emuload-test", path_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0;

@@ -2,7 +2,6 @@
 // the options that name a port or a base: what each prints, its exit code,
 // and whether it touched the board's memory file or the trace.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -65,9 +64,9 @@ TEST_F(Cli, QuestionsAreAnsweredWithoutTouchingTheBoardAndOptionsAreRefusedBefor
 TEST_F(Cli, TheHelpNamesEveryWordAndOption) {
   const ChildResult r = RunChild({"--help"}, Sim());
   ASSERT_EQ(r.Code, 0);
-  for (const char* word : {"-reset", "-test", "-info", "-ports", "--help", "--version", "-slow", "-nosound", "-watch",
-                           "-base=", "-port=", "--base=", "--port=", "EMULOAD_PORT", "EMULOAD_TRACE", "sim:FILE", "ftdi",
-                           "io:0xBASE"}) {
+  for (const char* word :
+       {"-reset", "-test", "-info", "-ports", "--help", "--version", "-slow", "-nosound", "-watch",
+        "-base=", "-port=", "--base=", "--port=", "EMULOAD_PORT", "EMULOAD_TRACE", "sim:FILE", "ftdi", "io:0xBASE"}) {
     EXPECT_NE(r.Out.find(word), std::string::npos) << word;
   }
 }

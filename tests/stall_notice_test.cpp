@@ -1,3 +1,5 @@
+#include "platform/stall_notice.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -10,7 +12,6 @@
 #include <vector>
 
 #include "fakes.h"
-#include "platform/stall_notice.h"
 
 namespace emuload::testing {
 namespace {

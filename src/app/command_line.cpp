@@ -153,14 +153,15 @@ bool ReadWord(CommandLine& command_line, const text::ShortString& word, const st
   }
   if (std::find(kRunWords.begin(), kRunWords.end(), lowered) != kRunWords.end() || OneOf(word, kHelpWords) ||
       OneOf(word, kVersionWords)) {
-    command_line.PassedOver.push_back("word " + quoted + " passed over: it chooses a run of its own, as the first word (emuload " +
-                                      whole + " ...)");
+    command_line.PassedOver.push_back(
+        "word " + quoted + " passed over: it chooses a run of its own, as the first word (emuload " + whole + " ...)");
     return false;
   }
   if (const ValueWordName* meant = MisspeltValueWord(lowered)) {
     if (command_line.WordProblem.empty()) {
-      command_line.WordProblem = "word " + quoted + " not understood, and not passed over: " +
-                                 std::string(meant->Harm) + "; write " + RightSpelling(*meant, whole, next);
+      command_line.WordProblem = "word " + quoted +
+                                 " not understood, and not passed over: " + std::string(meant->Harm) + "; write " +
+                                 RightSpelling(*meant, whole, next);
     }
     return ValueSpeltApart(*meant, whole, next);
   }

@@ -71,7 +71,8 @@ std::string NearestWord(std::string_view word, std::span<const std::string_view>
     if (takes_value != (equals != std::string_view::npos)) {
       continue;
     }
-    const std::string_view candidate_name = WithoutDashes(takes_value ? candidate.substr(0, candidate.size() - 1) : candidate);
+    const std::string_view candidate_name =
+        WithoutDashes(takes_value ? candidate.substr(0, candidate.size() - 1) : candidate);
     const std::size_t edits = Edits(name, candidate_name);
     if (edits < best_edits) {
       best_edits = edits;
@@ -106,10 +107,9 @@ std::string RightSpelling(const ValueWordName& name, std::string_view whole, std
     value = rest.substr(separator + 1);
   } else if (ValueSpeltApart(name, whole, next)) {
     value = next;
-  } else if (name.Number && AllOf(rest, isxdigit)) {
-    value = rest;  // "-base0xE000" and "-baseE000"
-  } else if (name.Number && rest.size() > 2 && (rest.starts_with("0x") || rest.starts_with("0X"))) {
-    value = rest;
+  } else if (name.Number &&
+             (AllOf(rest, isxdigit) || (rest.size() > 2 && (rest.starts_with("0x") || rest.starts_with("0X"))))) {
+    value = rest;  // "-baseE000" and "-base0xE000"
   }
   std::string spelled = "-" + std::string(name.Name) + "=";
   if (value.empty()) {
