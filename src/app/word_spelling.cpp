@@ -111,15 +111,21 @@ std::string RightSpelling(const ValueWordName& name, std::string_view whole, std
              (AllOf(rest, isxdigit) || (rest.size() > 2 && (rest.starts_with("0x") || rest.starts_with("0X"))))) {
     value = rest;  // "-baseE000" and "-base0xE000"
   }
-  std::string spelled = "-" + std::string(name.Name) + "=";
+  // Appended piece by piece: GCC 12 at -O2 takes a chain of + here for an
+  // overlapping copy (-Wrestrict).
+  std::string spelled(1, '-');
+  spelled.append(name.Name);
+  spelled.push_back('=');
   if (value.empty()) {
-    return spelled + std::string(name.Placeholder);
+    spelled.append(name.Placeholder);
+    return spelled;
   }
   // A number with hexadecimal letters and no 0x was meant in hexadecimal.
   if (name.Number && !AllOf(value, isdigit) && AllOf(value, isxdigit)) {
-    spelled += "0x";
+    spelled.append("0x");
   }
-  return spelled + std::string(value);
+  spelled.append(value);
+  return spelled;
 }
 
 }  // namespace emuload::app
