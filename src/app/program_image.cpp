@@ -1,6 +1,7 @@
 #include "app/program_image.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "app/end_codes.h"
 #include "app/image_file.h"
@@ -13,6 +14,11 @@ namespace {
 constexpr std::uint16_t kSettleMs = 10;
 /// A progress dot follows every address divisible by this (33 in a pass).
 constexpr unsigned kDotEvery = 255;
+/// Said on standard error before the first slow pass that runs without
+/// real-time scheduling; the line to add is the README's.
+constexpr std::string_view kStretchNotice =
+    "real-time scheduling refused: a slow pass may stretch on a busy machine; to allow it, add the line "
+    "'USER - rtprio 1' to /etc/security/limits.d/emuload.conf and log in again";
 
 static_assert(image::kImageBytes == link::kMemorySize, "the loader fills the board's whole memory");
 
@@ -87,10 +93,14 @@ void ProgramImage(platform::Services& services, link::Link& link, ImageState& im
   // before the pass does, and then ends with its fatal report.
   const platform::ReadFailureStep back_to_read_mode(services, [&link] { link.ToggleMode(); });
   ReadImage(services, link, image, file_name, base, events);
+  // The settling wait and the stores' holds are one timed pass, begun
+  // before the programming line so that a notice about it comes first.
+  const platform::TimedPass timed = link.TimeSlowPass();
+  if (link.SlowPassMayStretch()) {
+    services.ReportErrorOnce(kStretchNotice);
+  }
   services.WriteText("8K programming");
   events.PassStarted(image.ReadCount);
-  // The settling wait and the stores' holds are one timed pass.
-  const platform::TimedPass timed = link.TimeSlowPass();
   link.Wait(kSettleMs);
   unsigned dots = 0;
 
