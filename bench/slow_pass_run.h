@@ -14,6 +14,7 @@ struct PassFigures {
   std::uint64_t ShortestHoldNs = 0;
   double CpuPercent = 0;  ///< of one core, over the span
   bool RealTime = false;  ///< the thread ran SCHED_FIFO during the pass
+  bool ShortSlice = false;  ///< it ran with the normal scheduler's short time slice
 };
 
 /// A slow pass of `bytes` stores (from address 8191 down) as the program
