@@ -149,7 +149,8 @@ int main(int argc, char** argv) {
   const struct {
     LoadSession Session;
     const char* Name;
-  } loads[] = {{LoadSession::Same, "busy, load in this session"}, {LoadSession::Other, "busy, load in another session"}};
+  } loads[] = {{LoadSession::Same, "busy, load in this session"},
+               {LoadSession::Other, "busy, load in another session"}};
   const auto most = std::chrono::seconds(static_cast<long>(static_cast<double>(bytes) * 7 / 1000.0 *
                                                            static_cast<double>(ways.size()) * kLoadAllowance)) +
                     kLoadExtra;
