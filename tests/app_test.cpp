@@ -537,17 +537,21 @@ TEST(Watch, SaysThatSlowPassesMayStretchBeforeTheFirstOnly) {
   run.Platform.Files.Contents = {1, 2, 3};
   run.Platform.Clock.RealTimeRefused = true;
   run.Watch.Results = {platform::WatchResult::Changed, platform::WatchResult::Changed};
-  std::vector<std::size_t> said_at_each_pass;
+  // The watch has lines of its own on standard error: only the notice counts here.
+  const auto notices = [&run] {
+    const std::vector<std::string>& err = run.Platform.Console.Err;
+    return std::count_if(err.begin(), err.end(),
+                         [](const std::string& line) { return line.find("rtprio 1") != std::string::npos; });
+  };
+  std::vector<std::ptrdiff_t> said_at_each_pass;
   run.Platform.Console.OnWrite = [&](const std::string& out) {
     if (out.ends_with("8K programming")) {
-      said_at_each_pass.push_back(run.Platform.Console.Err.size());
+      said_at_each_pass.push_back(notices());
     }
   };
   EXPECT_EQ(run.Go(), 0);
   EXPECT_EQ(run.Finished, (std::vector<int>{0, 0, 0}));
-  EXPECT_EQ(said_at_each_pass, (std::vector<std::size_t>{1, 1, 1}));
-  ASSERT_EQ(run.Platform.Console.Err.size(), 1U);
-  EXPECT_NE(run.Platform.Console.Err[0].find("rtprio 1"), std::string::npos);
+  EXPECT_EQ(said_at_each_pass, (std::vector<std::ptrdiff_t>{1, 1, 1}));
 }
 
 TEST(Watch, GoesOnAfterAReadThatFails) {
