@@ -1,6 +1,7 @@
 #include "link/link.h"
 
 #include <string>
+#include <utility>
 
 #include "text/text_utils.h"
 
@@ -93,6 +94,8 @@ void Link::SetAddress(std::uint16_t address) {
 }
 
 void Link::Sync() { port_->Sync(); }
+
+void Link::SyncThen(std::function<void()> reached) { port_->SyncThen(std::move(reached)); }
 
 void Link::Wait(std::uint16_t ms) { hold_clock_->WaitMs(ms); }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "base/result.h"
 #include "link/link_flags.h"
@@ -45,6 +46,10 @@ class Link {
   /// Returns once every write so far has reached the board's lines, for
   /// the messages that say something is done.
   void Sync();
+  /// Runs `reached` once every write so far has reached the board's lines,
+  /// while the writes after it go on: for marks of progress that stand for
+  /// what has reached the board. Every one has run when `Sync` returns.
+  void SyncThen(std::function<void()> reached);
   /// Holds the lines as they are for `ms` milliseconds, on the port's own
   /// clock where it has one, so the hold lasts that long on the wire.
   void Wait(std::uint16_t ms);

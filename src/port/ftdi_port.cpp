@@ -3,7 +3,9 @@
 #include <ftdi.h>
 #include <libusb.h>
 
+#include <algorithm>
 #include <array>
+#include <utility>
 
 #include "platform/clock.h"
 #include "platform/program_end.h"
@@ -12,14 +14,16 @@
 namespace emuload::port {
 namespace {
 
-/// One USB transfer of commands: a pass of 172,032 writes of 3 bytes each
-/// goes in a few dozen of them.
-constexpr int kChunkBytes = 65536;
-/// The queue is sent once it holds this much, and at every `Sync`.
+/// The queue is sent once it holds this much, or holds the lines this long
+/// (so the chip gets its slow passes in pieces and is never left idle), and
+/// at every sync.
 constexpr std::size_t kFlushBytes = 60000;
-/// The adapter sends its status every millisecond while idle.
-constexpr unsigned char kLatencyMs = 1;
-/// How long the chip may take to answer a read-back.
+constexpr std::uint64_t kFlushHoldNs = 100'000'000;
+/// The adapter sends its status this often while it has nothing to say:
+/// every answer asked for is sent at once anyway (send-immediate), so the
+/// longest there is keeps the pending reads from coming back empty.
+constexpr unsigned char kLatencyMs = 255;
+/// How long the chip may take to answer, beyond the holds on their way.
 constexpr std::uint64_t kAnswerTimeoutNs = 5'000'000'000;
 constexpr std::uint64_t kNsPerMs = 1'000'000;
 /// libftdi's return codes of ftdi_usb_open*: no device found, and the
@@ -89,62 +93,81 @@ Result<std::unique_ptr<FtdiPort>> FtdiPort::Open(const FtdiChoice& choice) {
   if (context->type != TYPE_232H && context->type != TYPE_2232H) {
     return Failure{name + ": the chip cannot drive the board's lines (an FT232H or FT2232H is needed)"};
   }
-  if (ftdi_usb_reset(context) != 0 || ftdi_set_latency_timer(context, kLatencyMs) != 0 ||
-      ftdi_write_data_set_chunksize(context, kChunkBytes) != 0 || ftdi_set_bitmode(context, 0, BITMODE_RESET) != 0 ||
-      ftdi_set_bitmode(context, 0, BITMODE_MPSSE) != 0 || ftdi_tcioflush(context) != 0) {
+  // libftdi's opening has reset the chip, which empties both its buffers;
+  // leaving bit mode first takes it out of MPSSE where an earlier run left it.
+  // Each of these is a round trip on the bus, so there are no more.
+  if (ftdi_set_latency_timer(context, kLatencyMs) != 0 || ftdi_set_bitmode(context, 0, BITMODE_RESET) != 0 ||
+      ftdi_set_bitmode(context, 0, BITMODE_MPSSE) != 0) {
     return Failure{name + ": cannot put the chip into MPSSE mode: " + Reason(context)};
   }
-  // A command that does not exist: the chip answers 0xFA and the command,
-  // which proves it speaks MPSSE and that nothing old is left to read.
-  const std::array<unsigned char, 1> probe = {mpsse::kBadCommand};
-  if (ftdi_write_data(context, probe.data(), probe.size()) != 1) {
-    return Failure{name + ": cannot write to the chip: " + Reason(context)};
-  }
-  std::array<unsigned char, 2> answer{};
-  int got = 0;
-  const std::uint64_t deadline = platform::MonotonicNowNs() + kAnswerTimeoutNs;
-  while (got < 2 && platform::MonotonicNowNs() < deadline) {
-    const int n = ftdi_read_data(context, answer.data() + got, static_cast<int>(answer.size()) - got);
-    if (n < 0) {
-      return Failure{name + ": cannot read from the chip: " + Reason(context)};
-    }
-    got += n;
-  }
-  if (got < 2 || answer[0] != mpsse::kBadCommandReply || answer[1] != mpsse::kBadCommand) {
-    return Failure{name + ": the chip does not answer as an MPSSE chip does"};
+  port->pipe_ = std::make_unique<FtdiPipe>(context);
+  if (Result<bool> probed = port->Probe(); !probed) {
+    return probed.Error();
   }
   port->queue_.Setup();
   port->Flush();
   return port;
 }
 
+Result<bool> FtdiPort::Probe() {
+  // A command that does not exist: the chip answers 0xFA and the command,
+  // which proves it speaks MPSSE. Whatever comes before that answer was
+  // left by an earlier run and is passed over.
+  if (std::string failed = pipe_->Send({mpsse::kBadCommand, mpsse::kSendImmediate}, 0); !failed.empty()) {
+    return Failure{name_ + ": cannot write to the chip: " + failed};
+  }
+  const std::uint64_t deadline = platform::MonotonicNowNs() + kAnswerTimeoutNs;
+  const std::array<std::uint8_t, 2> reply = {mpsse::kBadCommandReply, mpsse::kBadCommand};
+  for (;;) {
+    const std::vector<std::uint8_t>& answers = pipe_->Answers();
+    const auto found = std::search(answers.begin(), answers.end(), reply.begin(), reply.end());
+    if (found != answers.end()) {
+      answer_base_ = static_cast<std::size_t>(found - answers.begin()) + reply.size();
+      return true;
+    }
+    if (std::string failed = pipe_->WaitAnswers(answers.size() + 1, deadline); !failed.empty()) {
+      return Failure{name_ + ": the chip does not answer as an MPSSE chip does (" + failed + ")"};
+    }
+  }
+}
+
 FtdiPort::~FtdiPort() {
+  // What is still on its way after a failure or a break is cancelled, and
+  // the chip's buffers emptied, so that nothing more reaches the board.
+  const bool unfinished = !marks_.empty() || pipe_ == nullptr || pipe_->HoldInFlightNs() > 0;
+  if (pipe_ != nullptr) {
+    pipe_->Cancel();
+  }
+  if (unfinished) {
+    ftdi_tcioflush(context_);
+  }
   ftdi_set_bitmode(context_, 0, BITMODE_RESET);
   ftdi_usb_close(context_);
   ftdi_free(context_);
 }
 
 void FtdiPort::Fail(const std::string& what) {
-  throw platform::ProgramEnd{platform::kFailureExitCode,
-                             "USB adapter " + name_ + ": " + what + ": " + Reason(context_) + " (was it unplugged?)"};
+  throw platform::ProgramEnd{platform::kFailureExitCode, "USB adapter " + name_ + ": " + what + " (was it unplugged?)"};
 }
 
 void FtdiPort::Flush() {
-  const std::vector<std::uint8_t>& bytes = queue_.Bytes();
-  std::size_t sent = 0;
-  while (sent < bytes.size()) {
-    const int put = ftdi_write_data(context_, bytes.data() + sent, static_cast<int>(bytes.size() - sent));
-    if (put <= 0) {
-      Fail("the write failed");
+  if (!queue_.Bytes().empty()) {
+    const std::uint64_t hold_ns = std::exchange(queued_hold_ns_, 0);
+    if (std::string failed = pipe_->Send(queue_.Take(), hold_ns); !failed.empty()) {
+      Fail(failed);
     }
-    sent += static_cast<std::size_t>(put);
   }
-  queue_.Clear();
+  if (!marks_.empty()) {
+    if (std::string failed = pipe_->Poll(); !failed.empty()) {
+      Fail(failed);
+    }
+    RunReached();
+  }
 }
 
 void FtdiPort::Write(link::PortRegister reg, std::uint8_t value) {
   queue_.Write(reg, value);
-  if (queue_.Bytes().size() >= kFlushBytes) {
+  if (queue_.Bytes().size() >= kFlushBytes || queued_hold_ns_ >= kFlushHoldNs) {
     Flush();
   }
 }
@@ -152,24 +175,35 @@ void FtdiPort::Write(link::PortRegister reg, std::uint8_t value) {
 void FtdiPort::WaitMs(std::uint16_t ms) {
   queue_.Hold(ms * (kHoldClockHz / 1000));
   held_ns_ += ms * kNsPerMs;
+  queued_hold_ns_ += ms * kNsPerMs;
 }
 
-void FtdiPort::Sync() {
+void FtdiPort::AskMark(std::function<void()> reached) {
   queue_.ReadBack();
+  marks_.push_back({answer_base_ + ++marks_asked_, std::move(reached)});
   Flush();
-  unsigned char level = 0;
-  const std::uint64_t deadline = platform::MonotonicNowNs() + kAnswerTimeoutNs;
-  for (;;) {
-    const int got = ftdi_read_data(context_, &level, 1);
-    if (got < 0) {
-      Fail("the read failed");
+}
+
+void FtdiPort::RunReached() {
+  while (!marks_.empty() && pipe_->Answers().size() >= marks_.front().Answer) {
+    std::function<void()> reached = std::move(marks_.front().Reached);
+    marks_.pop_front();
+    if (reached) {
+      reached();
     }
-    if (got == 1) {
-      return;
+  }
+}
+
+void FtdiPort::SyncThen(std::function<void()> reached) { AskMark(std::move(reached)); }
+
+void FtdiPort::Sync() {
+  AskMark(nullptr);
+  const std::uint64_t deadline = platform::MonotonicNowNs() + kAnswerTimeoutNs + pipe_->HoldInFlightNs();
+  while (!marks_.empty()) {
+    if (std::string failed = pipe_->WaitAnswers(marks_.front().Answer, deadline); !failed.empty()) {
+      Fail(failed);
     }
-    if (platform::MonotonicNowNs() > deadline) {
-      Fail("no answer");
-    }
+    RunReached();
   }
 }
 

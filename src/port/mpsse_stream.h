@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "link/port.h"
@@ -65,6 +66,8 @@ class MpsseStream {
 
   [[nodiscard]] const std::vector<std::uint8_t>& Bytes() const { return bytes_; }
   void Clear() { bytes_.clear(); }
+  /// The queue's bytes, leaving it empty.
+  [[nodiscard]] std::vector<std::uint8_t> Take() { return std::exchange(bytes_, {}); }
 
  private:
   std::vector<std::uint8_t> bytes_;

@@ -1,5 +1,7 @@
 #include "port/tracing_port.h"
 
+#include <utility>
+
 namespace emuload::port {
 
 TracingPort::TracingPort(link::Port& inner, VcdTrace& trace, platform::Clock& clock)
@@ -17,6 +19,12 @@ void TracingPort::Sync() {
   inner_.Sync();
   // The run waits for its lines here, outside every hold: the place to put
   // what the trace holds into its file.
+  trace_.Flush();
+}
+
+void TracingPort::SyncThen(std::function<void()> reached) {
+  inner_.SyncThen(std::move(reached));
+  // The run goes on at once, as after a wait for its lines.
   trace_.Flush();
 }
 

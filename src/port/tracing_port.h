@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
 #include "link/port.h"
 #include "platform/clock.h"
@@ -17,6 +18,7 @@ class TracingPort final : public link::Port {
   TracingPort(link::Port& inner, VcdTrace& trace, platform::Clock& clock);
   void Write(link::PortRegister reg, std::uint8_t value) override;
   void Sync() override;
+  void SyncThen(std::function<void()> reached) override;
   platform::Clock* HoldClock() override { return inner_.HoldClock(); }
 
  private:

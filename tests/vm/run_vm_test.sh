@@ -60,17 +60,16 @@ echo "kernel $version; emuload $emuload (${EMULOAD_BUILD_KIND:-build unknown})"
 { printf '\002'; head -c 8191 /dev/urandom; } > "$work/image.bin"
 "$here/build_initramfs.sh" "$work/initrd.gz" "$version" "$emuload" "$port_timer" "$work/image.bin" "$model"
 
+. "$here/boot.sh"
 # boot SCENARIO [QEMU ARGUMENTS...]: one boot of the emulated PC, its serial
 # console into $work/SCENARIO.serial.
 boot() {
   local scenario=$1
   shift
-  local start=$SECONDS
-  timeout 600 qemu-system-x86_64 -accel tcg -cpu max -m 256 -nodefaults -nographic -serial stdio -no-reboot \
-    -kernel "$kernel" -initrd "$work/initrd.gz" \
-    -append "console=ttyS0 quiet panic=-1 emuload.scenario=$scenario" \
-    -chardev null,id=lp0 -device isa-parallel,chardev=lp0,iobase=0x378,irq=7 \
-    "$@" < /dev/null > "$work/$scenario.serial" 2>&1 || true
+  local start=$SECONDS arguments="emuload.scenario=$scenario"
+  # Fast and slow passes over USB/IP, without and with delay on the loopback.
+  [ "$scenario" = remote ] && arguments+=" emuload.delays=0,20"
+  boot_vm "$kernel" "$work/initrd.gz" "$work/$scenario.serial" 600 "$arguments" "$@"
   echo "boot '$scenario': $((SECONDS - start)) s"
 }
 
