@@ -51,14 +51,19 @@ Status Link::OpenLink() {
   return {};
 }
 
-void Link::ToggleMode() {
+void Link::ToggleMode(ModeLine when) {
   ControlShadow ^= control::kModeLine;
   WriteControl();
   if (flags_.SlowMode) {
     hold_clock_->WaitMs(kSlowWaitMs);
   }
+  const char* line = (ControlShadow & control::kModeLine) != 0 ? "set read mode" : "set prg. mode";
+  if (when == ModeLine::WhenReached) {
+    SyncThen([this, line] { lines_.WriteMarkLine(line); });
+    return;
+  }
   Sync();
-  lines_.WriteLine((ControlShadow & control::kModeLine) != 0 ? "set read mode" : "set prg. mode");
+  lines_.WriteLine(line);
 }
 
 void Link::LatchState() { StrobePulse(StateShadow, control::kStateStrobe); }

@@ -31,8 +31,14 @@ class Link {
   /// Opens the port, writes read mode with the strobes at rest and loads the
   /// state latch with 0x60. Gives the port's failure when it cannot be opened.
   Status OpenLink();
+  /// When the line of a mode switch is printed.
+  enum class ModeLine : std::uint8_t {
+    Waited,       ///< the switch waits until it has reached the lines
+    WhenReached,  ///< goes on at once; the line comes when the switch has
+                  ///< reached the lines (a mark line), by the next `Sync`
+  };
   /// Flips the mode line and prints the new mode.
-  void ToggleMode();
+  void ToggleMode(ModeLine when = ModeLine::Waited);
   /// Loads the data latch; prints the data diagnostic when `Verbose`.
   void SetData(std::uint8_t value);
   /// Loads the address latch with bits 0-7 and the state latch with bits

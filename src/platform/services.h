@@ -48,6 +48,7 @@ class Services final : public LineSink {
   void WriteText(unsigned value);
   /// As `WriteText`, then CR LF, in one write so a break never splits a line.
   void WriteLine(std::string_view value) override;
+  void WriteMarkLine(std::string_view value) override;
   void WriteLine(const text::ShortString& value);
   void WriteLine();
   /// A mark of progress shown once what it stands for is done, which may be

@@ -5,6 +5,7 @@
 #include <sys/time.h>
 
 #include <algorithm>
+#include <array>
 #include <utility>
 
 #include "platform/clock.h"
@@ -30,6 +31,21 @@ constexpr std::uint64_t kLongestWaitNs = 1'000'000'000;
 constexpr std::uint64_t kCancelWaitNs = 1'000'000'000;
 constexpr std::uint64_t kNsPerUs = 1000;
 constexpr std::uint64_t kUsPerS = 1'000'000;
+/// A vendor request to the device, host to device.
+constexpr auto kVendorOut = static_cast<std::uint8_t>(static_cast<unsigned>(LIBUSB_REQUEST_TYPE_VENDOR) |
+                                                     static_cast<unsigned>(LIBUSB_RECIPIENT_DEVICE) |
+                                                     static_cast<unsigned>(LIBUSB_ENDPOINT_OUT));
+/// The direction bit of an endpoint's address: set for the host's reads.
+constexpr int kEndpointIn = 0x80;
+
+/// libftdi names its endpoints from the chip's side, so its "in" endpoint
+/// is the one the host writes to; the direction bit tells them apart.
+unsigned char ReadEndpoint(const ftdi_context& context) {
+  return static_cast<unsigned char>((context.out_ep & kEndpointIn) != 0 ? context.out_ep : context.in_ep);
+}
+unsigned char WriteEndpoint(const ftdi_context& context) {
+  return static_cast<unsigned char>((context.out_ep & kEndpointIn) != 0 ? context.in_ep : context.out_ep);
+}
 
 std::string TransferFailure(int status) {
   switch (status) {
@@ -61,6 +77,18 @@ struct FtdiPipe::Write {
   }
 };
 
+struct FtdiPipe::Request {
+  FtdiPipe* Pipe = nullptr;
+  libusb_transfer* Transfer = nullptr;
+  std::array<std::uint8_t, LIBUSB_CONTROL_SETUP_SIZE> Setup{};
+  bool Pending = false;
+  ~Request() {
+    if (!Pending && Transfer != nullptr) {
+      libusb_free_transfer(Transfer);
+    }
+  }
+};
+
 struct FtdiPipe::Read {
   FtdiPipe* Pipe = nullptr;
   libusb_transfer* Transfer = nullptr;
@@ -84,7 +112,7 @@ FtdiPipe::FtdiPipe(ftdi_context* context) : context_(context) {
       failure_ = "no room for a transfer";
       break;
     }
-    libusb_fill_bulk_transfer(read->Transfer, context_->usb_dev, static_cast<unsigned char>(context_->in_ep),
+    libusb_fill_bulk_transfer(read->Transfer, context_->usb_dev, ReadEndpoint(*context_),
                               read->Bytes.data(), static_cast<int>(read->Bytes.size()), ReadEnded, read.get(), 0);
     read->Pending = libusb_submit_transfer(read->Transfer) == 0;
     if (!read->Pending) {
@@ -139,6 +167,62 @@ void FtdiPipe::ReadEnded(libusb_transfer* transfer) {
   }
 }
 
+void FtdiPipe::RequestEnded(libusb_transfer* transfer) {
+  auto* request = static_cast<Request*>(transfer->user_data);
+  FtdiPipe& pipe = *request->Pipe;
+  request->Pending = false;
+  if (transfer->status != LIBUSB_TRANSFER_COMPLETED && pipe.failure_.empty() && !pipe.cancelling_) {
+    pipe.failure_ = "the chip refused a setting: " + TransferFailure(transfer->status);
+  }
+}
+
+std::string FtdiPipe::SubmitRequests(const std::vector<FtdiRequest>& requests) {
+  for (const FtdiRequest& wanted : requests) {
+    auto request = std::make_unique<Request>();
+    request->Pipe = this;
+    request->Transfer = libusb_alloc_transfer(0);
+    if (request->Transfer == nullptr) {
+      return "no room for a transfer";
+    }
+    libusb_fill_control_setup(request->Setup.data(), kVendorOut, wanted.Request, wanted.Value,
+                              static_cast<std::uint16_t>(context_->index), 0);
+    libusb_fill_control_transfer(request->Transfer, context_->usb_dev, request->Setup.data(), RequestEnded,
+                                 request.get(), 0);
+    if (const int submitted = libusb_submit_transfer(request->Transfer); submitted != 0) {
+      return std::string("the chip refused a setting: ") + libusb_error_name(submitted);
+    }
+    request->Pending = true;
+    requests_.push_back(std::move(request));
+  }
+  return {};
+}
+
+std::string FtdiPipe::Control(const std::vector<FtdiRequest>& requests) {
+  if (std::string failed = SubmitRequests(requests); !failed.empty()) {
+    return failed;
+  }
+  const std::uint64_t deadline = platform::MonotonicNowNs() + kLongestWaitNs * 5;
+  const auto pending = [this] {
+    return std::any_of(requests_.begin(), requests_.end(), [](const auto& r) { return r->Pending; });
+  };
+  while (pending()) {
+    if (std::string failed = HandleEvents(deadline); !failed.empty()) {
+      return failed;
+    }
+    if (pending() && platform::MonotonicNowNs() >= deadline) {
+      return "the chip does not take its settings";
+    }
+  }
+  requests_.clear();
+  return {};
+}
+
+bool FtdiPipe::AnyPending() const {
+  const auto pending = [](const auto& transfer) { return transfer->Pending; };
+  return std::any_of(writes_.begin(), writes_.end(), pending) || std::any_of(reads_.begin(), reads_.end(), pending) ||
+         std::any_of(requests_.begin(), requests_.end(), pending);
+}
+
 std::string FtdiPipe::HandleEvents(std::uint64_t deadline_ns) {
   const std::uint64_t now = platform::MonotonicNowNs();
   const std::uint64_t wait_ns = deadline_ns > now ? std::min(deadline_ns - now, kLongestWaitNs) : 0;
@@ -182,7 +266,7 @@ std::string FtdiPipe::Send(std::vector<std::uint8_t> bytes, std::uint64_t hold_n
   }
   write->Bytes = std::move(bytes);
   write->HoldNs = hold_ns;
-  libusb_fill_bulk_transfer(write->Transfer, context_->usb_dev, static_cast<unsigned char>(context_->out_ep),
+  libusb_fill_bulk_transfer(write->Transfer, context_->usb_dev, WriteEndpoint(*context_),
                             write->Bytes.data(), static_cast<int>(write->Bytes.size()), WriteEnded, write.get(), 0);
   if (const int submitted = libusb_submit_transfer(write->Transfer); submitted != 0) {
     return std::string("the write failed: ") + libusb_error_name(submitted);
@@ -207,12 +291,9 @@ std::string FtdiPipe::WaitAnswers(std::size_t count, std::uint64_t deadline_ns) 
 
 std::string FtdiPipe::Poll() { return HandleEvents(0); }
 
-void FtdiPipe::Cancel() {
+void FtdiPipe::Cancel(const std::vector<FtdiRequest>& requests) {
   cancelling_ = true;
-  const auto pending = [this] {
-    return std::any_of(writes_.begin(), writes_.end(), [](const auto& w) { return w->Pending; }) ||
-           std::any_of(reads_.begin(), reads_.end(), [](const auto& r) { return r->Pending; });
-  };
+  static_cast<void>(SubmitRequests(requests));
   for (const auto& write : writes_) {
     if (write->Pending) {
       libusb_cancel_transfer(write->Transfer);
@@ -224,7 +305,7 @@ void FtdiPipe::Cancel() {
     }
   }
   const std::uint64_t deadline = platform::MonotonicNowNs() + kCancelWaitNs;
-  while (pending() && platform::MonotonicNowNs() < deadline) {
+  while (AnyPending() && platform::MonotonicNowNs() < deadline) {
     timeval timeout{0, static_cast<suseconds_t>(kCancelWaitNs / kNsPerUs / 10)};
     libusb_handle_events_timeout_completed(context_->usb_ctx, &timeout, nullptr);
   }
@@ -240,8 +321,14 @@ void FtdiPipe::Cancel() {
       static_cast<void>(read.release());
     }
   }
+  for (auto& request : requests_) {
+    if (request->Pending) {
+      static_cast<void>(request.release());
+    }
+  }
   writes_.clear();
   reads_.clear();
+  requests_.clear();
 }
 
 }  // namespace emuload::port

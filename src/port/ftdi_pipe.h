@@ -12,6 +12,12 @@ struct libusb_transfer;
 
 namespace emuload::port {
 
+/// One of the chip's vendor requests to the device: its number and value.
+struct FtdiRequest {
+  std::uint8_t Request = 0;
+  std::uint16_t Value = 0;
+};
+
 /// The bulk endpoints of an open FTDI chip through libusb's asynchronous
 /// transfers: several writes on their way at once, and reads always
 /// pending that collect the chip's answers, so the host waits for the chip
@@ -42,14 +48,26 @@ class FtdiPipe {
   [[nodiscard]] const std::vector<std::uint8_t>& Answers() const { return answers_; }
   /// The chip's time that the writes on their way hold the lines for.
   [[nodiscard]] std::uint64_t HoldInFlightNs() const { return hold_in_flight_ns_; }
-  /// Cancels every transfer on its way and waits, briefly, until each has ended.
-  void Cancel();
+  /// Whether writes may still be on their way.
+  [[nodiscard]] bool WritesInFlight() const { return !writes_.empty(); }
+  /// Sends `requests` one after the other on the control pipe, all at once
+  /// on the bus, and waits until the chip has taken each; gives the reason
+  /// when one failed.
+  [[nodiscard]] std::string Control(const std::vector<FtdiRequest>& requests);
+  /// Cancels every transfer on its way, sends `requests` meanwhile, and
+  /// waits, briefly, until each has ended.
+  void Cancel(const std::vector<FtdiRequest>& requests = {});
 
  private:
   struct Write;
   struct Read;
+  struct Request;
   static void WriteEnded(libusb_transfer* transfer);
   static void ReadEnded(libusb_transfer* transfer);
+  static void RequestEnded(libusb_transfer* transfer);
+  /// Submits `requests` in order; gives the reason when one cannot be.
+  [[nodiscard]] std::string SubmitRequests(const std::vector<FtdiRequest>& requests);
+  [[nodiscard]] bool AnyPending() const;
   /// Waits for transfers to end, until `deadline_ns` at the latest.
   [[nodiscard]] std::string HandleEvents(std::uint64_t deadline_ns);
   [[nodiscard]] bool WindowFull() const;
@@ -57,6 +75,7 @@ class FtdiPipe {
   ftdi_context* context_;
   std::deque<std::unique_ptr<Write>> writes_;
   std::vector<std::unique_ptr<Read>> reads_;
+  std::vector<std::unique_ptr<Request>> requests_;
   std::vector<std::uint8_t> answers_;
   std::uint64_t hold_in_flight_ns_ = 0;
   /// The first failure of a transfer, kept until it is reported.

@@ -23,6 +23,27 @@ constexpr std::uint64_t kFlushHoldNs = 100'000'000;
 /// every answer asked for is sent at once anyway (send-immediate), so the
 /// longest there is keeps the pending reads from coming back empty.
 constexpr unsigned char kLatencyMs = 255;
+/// The chip's vendor requests that emuload makes itself (libftdi's ftdi.h).
+constexpr std::uint8_t kResetRequest = SIO_RESET_REQUEST;
+constexpr std::uint8_t kLatencyRequest = SIO_SET_LATENCY_TIMER_REQUEST;
+constexpr std::uint8_t kBitModeRequest = SIO_SET_BITMODE_REQUEST;
+constexpr unsigned kModeShift = 8;
+/// After libftdi's opening: the latency timer, out of any bit mode, into MPSSE.
+const std::vector<FtdiRequest> kOpening = {
+    {kLatencyRequest, kLatencyMs},
+    {kBitModeRequest, BITMODE_RESET << kModeShift},
+    {kBitModeRequest, BITMODE_MPSSE << kModeShift},
+};
+/// At the end: out of MPSSE, so the lines are the chip's inputs again.
+const std::vector<FtdiRequest> kClosing = {{kBitModeRequest, BITMODE_RESET << kModeShift}};
+/// At an end with commands still on their way: the chip's buffers emptied
+/// first, the commands not yet carried out (SIO_TCOFLUSH) and the answers
+/// not yet sent (SIO_TCIFLUSH), so nothing more reaches the board.
+const std::vector<FtdiRequest> kBreakingOff = {
+    {kResetRequest, SIO_TCOFLUSH},
+    {kResetRequest, SIO_TCIFLUSH},
+    {kBitModeRequest, BITMODE_RESET << kModeShift},
+};
 /// How long the chip may take to answer, beyond the holds on their way.
 constexpr std::uint64_t kAnswerTimeoutNs = 5'000'000'000;
 constexpr std::uint64_t kNsPerMs = 1'000'000;
@@ -94,13 +115,12 @@ Result<std::unique_ptr<FtdiPort>> FtdiPort::Open(const FtdiChoice& choice) {
     return Failure{name + ": the chip cannot drive the board's lines (an FT232H or FT2232H is needed)"};
   }
   // libftdi's opening has reset the chip, which empties both its buffers;
-  // leaving bit mode first takes it out of MPSSE where an earlier run left it.
-  // Each of these is a round trip on the bus, so there are no more.
-  if (ftdi_set_latency_timer(context, kLatencyMs) != 0 || ftdi_set_bitmode(context, 0, BITMODE_RESET) != 0 ||
-      ftdi_set_bitmode(context, 0, BITMODE_MPSSE) != 0) {
-    return Failure{name + ": cannot put the chip into MPSSE mode: " + Reason(context)};
-  }
+  // leaving bit mode first takes it out of MPSSE where an earlier run left
+  // it. The settings go to the chip together, one round trip on the bus.
   port->pipe_ = std::make_unique<FtdiPipe>(context);
+  if (std::string failed = port->pipe_->Control(kOpening); !failed.empty()) {
+    return Failure{name + ": cannot put the chip into MPSSE mode: " + failed};
+  }
   if (Result<bool> probed = port->Probe(); !probed) {
     return probed.Error();
   }
@@ -132,16 +152,14 @@ Result<bool> FtdiPort::Probe() {
 }
 
 FtdiPort::~FtdiPort() {
-  // What is still on its way after a failure or a break is cancelled, and
-  // the chip's buffers emptied, so that nothing more reaches the board.
-  const bool unfinished = !marks_.empty() || pipe_ == nullptr || pipe_->HoldInFlightNs() > 0;
+  // What is still on its way after a failure is cancelled, and the chip's
+  // buffers emptied, so that nothing more reaches the board; the chip
+  // leaves MPSSE meanwhile, in the same round trip.
   if (pipe_ != nullptr) {
-    pipe_->Cancel();
+    pipe_->Cancel(marks_.empty() && !pipe_->WritesInFlight() ? kClosing : kBreakingOff);
+  } else {
+    ftdi_set_bitmode(context_, 0, BITMODE_RESET);
   }
-  if (unfinished) {
-    ftdi_tcioflush(context_);
-  }
-  ftdi_set_bitmode(context_, 0, BITMODE_RESET);
   ftdi_usb_close(context_);
   ftdi_free(context_);
 }

@@ -17,9 +17,10 @@
 //                        pulses and those held under 1 ms, the span in chip
 //                        time, the shortest hold of 1 ms or more, the board
 //                        model's violations
-//   DIR/session-N.waits  each wait of the host for the chip, in microseconds:
-//                        a request that came while the chip had nothing left
-//                        to do, timed from the chip's last word to the host
+//   DIR/session-N.waits  each wait of the host for the chip: a request that
+//                        came while the chip had nothing left to do, as its
+//                        time in the session and its gap since the chip's
+//                        last word to the host (microseconds), and its kind
 //   DIR/session-N.mem    the board model's memory
 //
 // usage: ft232h_model FUNCTIONFS-MOUNT DIR
@@ -63,10 +64,13 @@ constexpr std::uint16_t kResetSio = 0;
 constexpr std::uint16_t kPurgeCommands = 1;
 constexpr std::uint16_t kPurgeAnswers = 2;
 constexpr int kDefaultLatencyMs = 16;
-/// The chip's buffer for commands from the host. The FT232H's own is 1 KB;
-/// the emulated bus moves a request's packets once a frame, so the model
-/// takes up to 4 KB at a time lest the bus rather than the chip bound a pass.
-constexpr std::size_t kBufferBytes = 4096;
+/// The chip's buffer for commands from the host: the FT232H's 1 KB.
+constexpr std::size_t kBufferBytes = 1024;
+/// The emulated bus moves data once a tick of a few milliseconds, not once a
+/// 125 us microframe: while the chip is held by no clock command it drains
+/// its buffer many times within a tick, so the model then takes up to this
+/// much at once, lest the emulated bus rather than the chip bound a pass.
+constexpr std::size_t kTickBytes = 65536;
 constexpr std::uint8_t kBitModeMpsse = 0x02;
 // The two modem-status bytes of every IN packet.
 constexpr std::uint8_t kStatus0 = 0x32;
@@ -138,7 +142,7 @@ class Model {
       // nothing but control requests has come since the last one.
       NewSessionLocked();
     }
-    HostRequestLocked();
+    HostRequestLocked(setup.bRequest);
     ++control_;
     dirty_ = true;
     if (setup.bRequest == kReset) {
@@ -164,19 +168,39 @@ class Model {
     last_output_ps_ = WallPs();
   }
 
+  /// The endpoints are enabled: gives their generation. The threads of an
+  /// earlier one take nothing more.
+  int Enable() {
+    const std::lock_guard lock(mutex_);
+    ++generation_;
+    room_cv_.notify_all();
+    in_cv_.notify_all();
+    return generation_;
+  }
+
   /// Waits until the chip's buffer has room for a packet or more; gives
-  /// the room in whole packets, 0 once stopping.
-  std::size_t WaitForRoom() {
+  /// the room in whole packets (a tick's worth while the chip is held by no
+  /// clock command), 0 once stopping or no longer enabled.
+  std::size_t WaitForRoom(int generation) {
     std::unique_lock lock(mutex_);
-    room_cv_.wait(lock, [&] { return stopping_ || buffer_.size() + kHighSpeedPacket <= kBufferBytes; });
-    return stopping_ ? 0 : (kBufferBytes - buffer_.size()) / kHighSpeedPacket * kHighSpeedPacket;
+    const auto over = [&] { return stopping_ || generation != generation_; };
+    room_cv_.wait(lock, [&] { return over() || buffer_.size() + kHighSpeedPacket <= kBufferBytes; });
+    if (over()) {
+      return 0;
+    }
+    if (chip_ps_ <= WallPs() && std::none_of(buffer_.begin(), buffer_.end(), [](std::uint8_t b) {
+          return b == 0x8E || b == 0x8F;  // a byte that may be a clock command
+        })) {
+      return kTickBytes;
+    }
+    return (kBufferBytes - buffer_.size()) / kHighSpeedPacket * kHighSpeedPacket;
   }
 
   /// OUT packets from the host, `size` bytes where `asked` had room; a
   /// short packet ends its transfer.
   void Received(const std::uint8_t* data, std::size_t size, std::size_t asked) {
     const std::lock_guard lock(mutex_);
-    HostRequestLocked();
+    HostRequestLocked(-1);
     if (!in_transfer_) {
       ++transfers_;
     }
@@ -190,13 +214,14 @@ class Model {
 
   /// The next IN packet, once the chip would send one: the two status bytes
   /// and up to a packet's worth of answers. Empty once stopping.
-  std::vector<std::uint8_t> NextPacket() {
+  std::vector<std::uint8_t> NextPacket(int generation) {
     std::unique_lock lock(mutex_);
+    const auto over = [&] { return stopping_ || generation != generation_; };
     const auto due = last_packet_ + std::chrono::milliseconds(latency_ms_);
     in_cv_.wait_until(lock, due, [&] {
-      return stopping_ || (!answers_.empty() && (flush_ || answers_.size() >= kHighSpeedPacket - 2));
+      return over() || (!answers_.empty() && (flush_ || answers_.size() >= kHighSpeedPacket - 2));
     });
-    if (stopping_) {
+    if (over()) {
       return {};
     }
     std::vector<std::uint8_t> packet = {kStatus0, kStatus1};
@@ -271,6 +296,9 @@ class Model {
   /// The endpoints are gone (unplugged): what was on its way is lost.
   void EndSession() {
     const std::lock_guard lock(mutex_);
+    ++generation_;
+    room_cv_.notify_all();
+    in_cv_.notify_all();
     EndSessionLocked();
     buffer_.clear();
     answers_.clear();
@@ -312,10 +340,10 @@ class Model {
   /// A request from the host while the chip has nothing left to do is a wait
   /// of the host for the chip: its gap since the chip last gave the host
   /// something is kept.
-  void HostRequestLocked() {
+  void HostRequestLocked(int request) {
     const std::uint64_t now = WallPs();
     if (session_ != 0 && !CommandReadyLocked() && chip_ps_ <= now && answers_.empty()) {
-      waits_.push_back((now - last_output_ps_) / 1'000'000);
+      waits_.push_back({(now - session_start_ps_) / 1'000'000, (now - last_output_ps_) / 1'000'000, request});
     }
   }
 
@@ -468,8 +496,10 @@ class Model {
     std::fclose(report);
     FILE* waits = std::fopen((base + ".waits").c_str(), "w");
     if (waits != nullptr) {
-      for (const std::uint64_t us : waits_) {
-        std::fprintf(waits, "%llu\n", static_cast<unsigned long long>(us));
+      for (const Wait& wait : waits_) {
+        std::fprintf(waits, "%llu %llu %s%d\n", static_cast<unsigned long long>(wait.AtUs),
+                     static_cast<unsigned long long>(wait.GapUs), wait.Request < 0 ? "bulk" : "control-",
+                     wait.Request < 0 ? 0 : wait.Request);
       }
       std::fclose(waits);
     }
@@ -486,6 +516,7 @@ class Model {
   std::condition_variable room_cv_;
   std::condition_variable in_cv_;
   bool stopping_ = false;
+  int generation_ = 0;
   int session_ = 0;
   bool session_has_data_ = false;
   FILE* log_ = nullptr;
@@ -513,8 +544,14 @@ class Model {
   std::uint64_t bytes_ = 0;
   std::uint64_t control_ = 0;
   std::uint64_t bulk_in_ = 0;
-  /// Each wait of the host for the chip, in microseconds.
-  std::vector<std::uint64_t> waits_;
+  /// Each wait of the host for the chip: when the request came, after how
+  /// long, and which (a control request's number, or -1 for bulk data).
+  struct Wait {
+    std::uint64_t AtUs;
+    std::uint64_t GapUs;
+    int Request;
+  };
+  std::vector<Wait> waits_;
   std::uint64_t writes_ = 0;
   std::uint64_t low_since_[3] = {0, 0, 0};
   std::uint64_t shortest_hold_ps_ = UINT64_MAX;
@@ -565,14 +602,13 @@ int main(int argc, char** argv) {
   std::thread out_thread;
   // Each enabling of the endpoints has its own threads; those of an earlier
   // one end at their next packet.
-  std::atomic<int> generation{0};
   const auto start_endpoints = [&] {
-    const int mine = ++generation;
+    const int mine = model.Enable();
     in_thread = std::thread([&, mine] {
       const int ep = open((mount + "/ep1").c_str(), O_RDWR);
-      while (generation == mine && !stopping && ep >= 0) {
-        const std::vector<std::uint8_t> packet = model.NextPacket();
-        if (packet.empty() || generation != mine || write(ep, packet.data(), packet.size()) < 0) {
+      while (!stopping && ep >= 0) {
+        const std::vector<std::uint8_t> packet = model.NextPacket(mine);
+        if (packet.empty() || write(ep, packet.data(), packet.size()) < 0) {
           break;
         }
         model.PacketSent(packet.size() > 2);
@@ -583,14 +619,14 @@ int main(int argc, char** argv) {
     });
     out_thread = std::thread([&, mine] {
       const int ep = open((mount + "/ep2").c_str(), O_RDWR);
-      std::vector<std::uint8_t> packets(kBufferBytes);
-      while (generation == mine && !stopping && ep >= 0) {
-        const std::size_t room = model.WaitForRoom();
+      std::vector<std::uint8_t> packets(kTickBytes);
+      while (!stopping && ep >= 0) {
+        const std::size_t room = model.WaitForRoom(mine);
         if (room == 0) {
           break;
         }
         const ssize_t got = read(ep, packets.data(), room);
-        if (got < 0 || generation != mine) {
+        if (got < 0) {
           break;
         }
         model.Received(packets.data(), static_cast<std::size_t>(got), room);
@@ -601,7 +637,6 @@ int main(int argc, char** argv) {
     });
   };
   const auto stop_endpoints = [&] {
-    ++generation;
     if (in_thread.joinable()) {
       in_thread.detach();
     }
