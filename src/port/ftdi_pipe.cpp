@@ -21,7 +21,7 @@ constexpr std::size_t kMaxWritesInFlight = 16;
 constexpr std::uint64_t kHoldAheadNs = 250'000'000;
 /// Reads always pending, so an answer finds one even while the last is on
 /// its way back, each of this many packets.
-constexpr int kReadsPending = 2;
+constexpr int kReadsPending = 4;
 constexpr int kPacketsPerRead = 8;
 /// The status bytes at the start of every packet from the chip.
 constexpr int kStatusBytes = 2;

@@ -523,7 +523,7 @@ class Model {
   bool dirty_ = false;
   emuload::board::SimBoard board_;
   /// The chip's buffer of commands from the host.
-  std::vector<std::uint8_t> buffer_;
+  std::deque<std::uint8_t> buffer_;
   std::deque<std::uint8_t> answers_;
   bool flush_ = false;
   bool in_transfer_ = false;
