@@ -52,6 +52,8 @@ constexpr std::uint64_t kNsPerMs = 1'000'000;
 constexpr int kNoDevice = -3;
 constexpr int kOpenRefused = -4;
 constexpr int kNoPermission = -8;
+/// The device string of an adapter by its USB port path.
+constexpr std::string_view kPathPrefix = "p:";
 
 std::string Reason(ftdi_context* context) { return ftdi_get_error_string(context); }
 
@@ -89,13 +91,19 @@ Result<std::unique_ptr<FtdiPort>> FtdiPort::Open(const FtdiChoice& choice) {
   }
   int opened = 0;
   if (choice.Device.empty()) {
-    opened = ftdi_usb_open(context, kFtdiVendor, kFt232hProduct);
-    if (opened == kNoDevice) {
-      opened = ftdi_usb_open(context, kFtdiVendor, kFt2232hProduct);
-    }
-    if (opened == kNoDevice) {
+    // The first that -ports lists: an FT232H, else an FT2232H, by port path.
+    const std::optional<int> first = OpenFtdiAt(context, {});
+    if (!first) {
       return fail("no FT232H (USB 0403:6014) or FT2232H (USB 0403:6010) adapter found");
     }
+    opened = *first;
+  } else if (choice.Device.starts_with(kPathPrefix)) {
+    const std::string path = choice.Device.substr(kPathPrefix.size());
+    const std::optional<int> at = OpenFtdiAt(context, path);
+    if (!at) {
+      return fail("no FT232H or FT2232H adapter found at USB port path " + path);
+    }
+    opened = *at;
   } else {
     opened = ftdi_usb_open_string(context, choice.Device.c_str());
     if (opened == kNoDevice) {

@@ -21,7 +21,8 @@ namespace emuload::port {
 /// Which adapter EMULOAD_PORT=ftdi... names.
 struct FtdiChoice {
   /// One of libftdi's device strings (d:BUS/DEV, i:VID:PID[:INDEX],
-  /// s:VID:PID:SERIAL), or empty for the first FT232H, else the first FT2232H.
+  /// s:VID:PID:SERIAL), or p:PATH for the adapter at that USB port path, or
+  /// empty for the first FT232H, else the first FT2232H, by port path.
   std::string Device;
   /// The chip's channel, 'A' to 'D'; MPSSE is on A and B.
   char Channel = 'A';
