@@ -331,8 +331,8 @@ TEST(ProgrammingPass, ABreakSeenAtADotWaitsForTheDotsUpToItAndSendsNothingAfterI
   // Answers lag two dots behind the stores: when the break comes, after the
   // third dot's stores, two dots are still unanswered.
   QueuedRun run({"x.bin"});
-  run.Port.Lag = 600 * 21;
-  const std::size_t break_at = WritesThroughStoreTo(8160 - 2 * 255) + 100 * 21;
+  run.Port.Lag = std::size_t{600} * 21;
+  const std::size_t break_at = WritesThroughStoreTo(8160 - 2 * 255) + std::size_t{100} * 21;
   run.Port.OnWrite = [&](const PortWrite&) {
     if (run.Port.Writes.size() == break_at) {
       run.Platform.Break.Raised = true;

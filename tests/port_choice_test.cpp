@@ -62,8 +62,8 @@ TEST(PortChoice, ReadsEveryFormOfTheSetting) {
   for (const FtdiCase& c : {FtdiCase{"ftdi", "", 'A'}, FtdiCase{"ftdi@B", "", 'B'},
                             FtdiCase{"ftdi:i:0x0403:0x6010", "i:0x0403:0x6010", 'A'},
                             FtdiCase{"ftdi:s:0x0403:0x6014:FT1X2Y3Z@A", "s:0x0403:0x6014:FT1X2Y3Z", 'A'},
-                            FtdiCase{"ftdi:d:001/004@B", "d:001/004", 'B'},
-                            FtdiCase{"ftdi:p:3-1.2", "p:3-1.2", 'A'}, FtdiCase{"ftdi:p:1-4@B", "p:1-4", 'B'}, FtdiCase{"FTDI", "", 'A'},
+                            FtdiCase{"ftdi:d:001/004@B", "d:001/004", 'B'}, FtdiCase{"ftdi:p:3-1.2", "p:3-1.2", 'A'},
+                            FtdiCase{"ftdi:p:1-4@B", "p:1-4", 'B'}, FtdiCase{"FTDI", "", 'A'},
                             FtdiCase{"Ftdi:s:0x0403:0x6014:AbC@B", "s:0x0403:0x6014:AbC", 'B'}}) {
     const Result<port::PortChoice> choice = port::ParsePortChoice(c.Setting);
     ASSERT_TRUE(choice) << c.Setting;

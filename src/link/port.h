@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <utility>
 
 #include "base/result.h"
 #include "platform/clock.h"
@@ -34,7 +35,8 @@ class Port {
   /// the latest in `Sync`, in the order asked; a parallel port runs it at once.
   virtual void SyncThen(std::function<void()> reached) {
     Sync();
-    reached();
+    const std::function<void()> step = std::move(reached);
+    step();
   }
   /// The clock that times the holds between writes in the device's own
   /// stream (a USB adapter holds the lines on its own clock), or null when

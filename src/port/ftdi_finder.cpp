@@ -169,8 +169,8 @@ std::optional<int> OpenFtdiAt(ftdi_context* context, std::string_view path) {
     if (ftdi_usb_find_all(context, &devices, kFtdiVendor, product) > 0) {
       for (ftdi_device_list* at = devices; at != nullptr; at = at->next) {
         const std::string at_path = PortPathOf(at->dev);
-        const bool better = path.empty() ? chosen == nullptr || PathOrder(at_path) < PathOrder(chosen_path)
-                                         : at_path == path;
+        const bool better =
+            path.empty() ? chosen == nullptr || PathOrder(at_path) < PathOrder(chosen_path) : at_path == path;
         if (better) {
           chosen = at->dev;
           chosen_path = at_path;

@@ -33,8 +33,8 @@ constexpr std::uint64_t kNsPerUs = 1000;
 constexpr std::uint64_t kUsPerS = 1'000'000;
 /// A vendor request to the device, host to device.
 constexpr auto kVendorOut = static_cast<std::uint8_t>(static_cast<unsigned>(LIBUSB_REQUEST_TYPE_VENDOR) |
-                                                     static_cast<unsigned>(LIBUSB_RECIPIENT_DEVICE) |
-                                                     static_cast<unsigned>(LIBUSB_ENDPOINT_OUT));
+                                                      static_cast<unsigned>(LIBUSB_RECIPIENT_DEVICE) |
+                                                      static_cast<unsigned>(LIBUSB_ENDPOINT_OUT));
 /// The direction bit of an endpoint's address: set for the host's reads.
 constexpr int kEndpointIn = 0x80;
 
@@ -107,13 +107,13 @@ FtdiPipe::FtdiPipe(ftdi_context* context) : context_(context) {
     auto read = std::make_unique<Read>();
     read->Pipe = this;
     read->Transfer = libusb_alloc_transfer(0);
-    read->Bytes.resize(static_cast<std::size_t>(packet * kPacketsPerRead));
+    read->Bytes.resize(static_cast<std::size_t>(packet) * kPacketsPerRead);
     if (read->Transfer == nullptr) {
       failure_ = "no room for a transfer";
       break;
     }
-    libusb_fill_bulk_transfer(read->Transfer, context_->usb_dev, ReadEndpoint(*context_),
-                              read->Bytes.data(), static_cast<int>(read->Bytes.size()), ReadEnded, read.get(), 0);
+    libusb_fill_bulk_transfer(read->Transfer, context_->usb_dev, ReadEndpoint(*context_), read->Bytes.data(),
+                              static_cast<int>(read->Bytes.size()), ReadEnded, read.get(), 0);
     read->Pending = libusb_submit_transfer(read->Transfer) == 0;
     if (!read->Pending) {
       failure_ = "cannot read from the adapter";
@@ -266,8 +266,8 @@ std::string FtdiPipe::Send(std::vector<std::uint8_t> bytes, std::uint64_t hold_n
   }
   write->Bytes = std::move(bytes);
   write->HoldNs = hold_ns;
-  libusb_fill_bulk_transfer(write->Transfer, context_->usb_dev, WriteEndpoint(*context_),
-                            write->Bytes.data(), static_cast<int>(write->Bytes.size()), WriteEnded, write.get(), 0);
+  libusb_fill_bulk_transfer(write->Transfer, context_->usb_dev, WriteEndpoint(*context_), write->Bytes.data(),
+                            static_cast<int>(write->Bytes.size()), WriteEnded, write.get(), 0);
   if (const int submitted = libusb_submit_transfer(write->Transfer); submitted != 0) {
     return std::string("the write failed: ") + libusb_error_name(submitted);
   }

@@ -377,8 +377,8 @@ class Model {
   void PortWrite(emuload::link::PortRegister reg, std::uint8_t value) {
     if (log_ != nullptr) {
       std::fprintf(log_, "%llu parallel_ioport_write addr 0x%x val 0x%02x\n",
-                   static_cast<unsigned long long>(SessionPs() / 1000), reg == emuload::link::PortRegister::Data ? 0 : 2,
-                   value);
+                   static_cast<unsigned long long>(SessionPs() / 1000),
+                   reg == emuload::link::PortRegister::Data ? 0 : 2, value);
     }
     board_.Write(reg, value);
     ++writes_;

@@ -63,7 +63,8 @@ ftdi_gadget() {
 }
 # remote_adapter: the adapter model exported by usbipd and attached back
 # over the loopback through vhci-hcd, as a board on another machine would
-# be; sets $remote to the -port= value of the attached adapter.
+# be; sets $remote to the -port= value of the attached adapter, by its USB
+# port path (the device's name in sysfs).
 remote_adapter() {
   ftdi_gadget
   for module in usbip-core usbip-host vhci-hcd sch_netem; do
@@ -81,9 +82,10 @@ remote_adapter() {
     for device in /sys/bus/usb/devices/*; do
       [ "$(cat "$device/idVendor" 2> /dev/null)" = 0403 ] || continue
       case "$(readlink -f "$device")" in *vhci*) ;; *) continue ;; esac
-      remote=ftdi:d:$(printf '%03d/%03d' "$(cat "$device/busnum")" "$(cat "$device/devnum")")
+      remote=ftdi:p:${device##*/}
+      node=/dev/bus/usb/$(printf '%03d/%03d' "$(cat "$device/busnum")" "$(cat "$device/devnum")")
     done
-    [ -n "$remote" ] && [ -e "/dev/bus/usb/${remote#ftdi:d:}" ] && break
+    [ -n "$remote" ] && [ -e "$node" ] && break
     sleep 0.1
   done
   echo "EMULOAD-NOTE remote adapter $remote"
@@ -186,6 +188,9 @@ case "$scenario" in
     # At each one-way delay on the loopback: fast passes, each timed start to
     # exit, and a slow pass, each with the model's files of its session.
     remote_adapter
+    # The exported adapter and the attached one are twins: the same identity
+    # and serial, each with its own socket.
+    report remoteports /emuload -ports
     for delay in ${delays:-0 20}; do
       one_way_delay "$delay"
       for run in $(seq "${fast_runs:-1}"); do

@@ -10,6 +10,9 @@
 #   ftdi      the USB adapter: a model of the FT232H behind FunctionFS on
 #             dummy_hcd, reached through libusb and libftdi: a fast and a slow
 #             pass, a reset, the line test, and the adapter unplugged mid-pass
+#   remote    the adapter model exported by usbipd and attached back over the
+#             loopback through vhci-hcd (USB/IP), with netem holding every
+#             packet 0 and then 20 ms: at each, a fast and a slow pass
 #   ports     the port list with the parallel port, its direct I/O and the
 #             adapter, as root and as a user with no rights to any, and a
 #             reset run on each port through the -port= value that it lists
@@ -130,7 +133,7 @@ qemu_arguments() {
 # TCG guest keeps one busy), one at least.
 boots=${EMULOAD_VM_BOOTS:-$(nproc)}
 ((boots >= 1)) || boots=1
-scenarios=(ftdi bench ports ppdev io sound linetest pair)
+scenarios=(remote ftdi bench ports ppdev io sound linetest pair)
 echo "booting ${#scenarios[@]} emulated PCs, $boots at a time"
 all_start=$SECONDS
 declare -A running=() # process id -> scenario
@@ -240,6 +243,40 @@ line_with() {
       (at == "contains" ? index($0, text) > 0 : substr($0, length($0) - length(text) + 1) == text) { found = 1 }
       END { exit !found }' "$1"
 }
+# The adapter over USB/IP, without and with 20 ms one way: every pass as on
+# the simulated board and write for write at the adapter, a slow pass's
+# holds each 1 ms and its span, idle time included, within 0.3 % of its floor.
+remote_file() { "$here/serial_result.py" "$work/remote.serial" "$1" "$work/$2" "$work/$2.err" > /dev/null; }
+for delay in 0 20; do
+  for run in "remotefast$delay-1:ftdifast" "remoteslow$delay:ftdislow"; do
+    name=${run%%:*} like=${run##*:}
+    for ext in expected.out expected.code vcd; do cp "$work/$like.$ext" "$work/$name.$ext"; done
+    check_output remote "$name"
+    { remote_file "$name-log" "$name.model.log.gz" && gunzip -f "$work/$name.model.log.gz"; } ||
+      { fail "$name: no model log"; continue; }
+    remote_file "$name-figures" "$name.figures" || fail "$name: no model figures"
+    "$checker" "$work/$name.model.log" "$work/$name.vcd" "$work/image.bin" --max-writes-before=2 ||
+      fail "$name: port writes at the adapter"
+    echo "$name: model $(cat "$work/$name.figures")"
+  done
+  slow=remoteslow$delay
+  [ -s "$work/$slow.figures" ] || continue
+  [ "$(figures "$slow" pulses_under_1ms)" -eq 1 ] || fail "$slow: strobe pulses held under 1 ms on the wire"
+  [ "$(figures "$slow" shortest_hold_ns)" -ge 1000000 ] || fail "$slow: a strobe held less than 1 ms"
+  awk -v s="$(figures "$slow" span_ns)" -v d="$delay" 'BEGIN { printf "%s: %d ms one way: span %.6f s in chip time against its floor of 57.344 s: %+.3f %%\n", "'"$slow"'", d, s / 1e9, (s / 57344e6 - 1) * 100; exit !(s >= 57344e6 && s <= 57344e6 * 1.003) }' ||
+    fail "$slow: the span is not within 0.3 % of the floor"
+done
+# The exported adapter and the attached one share their identity and serial:
+# each is listed by its socket, and the passes above opened the attached one so.
+code=$("$here/serial_result.py" "$work/remote.serial" remoteports "$work/remoteports.out" "$work/remoteports.err") || code=missing
+[ "$code" = 0 ] || fail "remoteports: exit code $code"
+tr -d '\r' < "$work/remoteports.out" > "$work/remoteports.lines"
+for value in ftdi:p:1-1 ftdi:p:2-1; do
+  line_with "$work/remoteports.lines" "$value " "FT232H" || fail "remoteports: no line for $value"
+done
+echo "remote: the port list with the exported adapter and the attached one:"
+grep ftdi "$work/remoteports.lines" | sed 's/^/  /'
+
 ports_result portsnoppdev
 line_with --end "$work/portsnoppdev.lines" "/dev/parport0 " "load the ppdev driver: sudo modprobe ppdev" ||
   fail "portsnoppdev: no /dev/parport0 line that tells to load ppdev: $(cat "$work/portsnoppdev.lines")"
