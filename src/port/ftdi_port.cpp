@@ -129,34 +129,34 @@ Result<std::unique_ptr<FtdiPort>> FtdiPort::Open(const FtdiChoice& choice) {
   if (std::string failed = port->pipe_->Control(kOpening); !failed.empty()) {
     return Failure{name + ": cannot put the chip into MPSSE mode: " + failed};
   }
-  if (Result<bool> probed = port->Probe(); !probed) {
-    return probed.Error();
-  }
+  port->Probe();
   port->queue_.Setup();
   port->Flush();
   return port;
 }
 
-Result<bool> FtdiPort::Probe() {
+void FtdiPort::Probe() {
   // A command that does not exist: the chip answers 0xFA and the command,
-  // which proves it speaks MPSSE. Whatever comes before that answer was
-  // left by an earlier run and is passed over.
-  if (std::string failed = pipe_->Send({mpsse::kBadCommand, mpsse::kSendImmediate}, 0); !failed.empty()) {
-    return Failure{name_ + ": cannot write to the chip: " + failed};
+  // which proves it speaks MPSSE. The writes after it need not wait for the
+  // answer (a chip that does not speak MPSSE sends them out of a pin that
+  // is wired to nothing); the first read-back looks for it first.
+  queue_.Probe();
+}
+
+bool FtdiPort::ProbeAnswered() {
+  if (probe_answered_) {
+    return true;
   }
-  const std::uint64_t deadline = platform::MonotonicNowNs() + kAnswerTimeoutNs;
+  // Whatever comes before the answer was left by an earlier run and is passed over.
+  const std::vector<std::uint8_t>& answers = pipe_->Answers();
   const std::array<std::uint8_t, 2> reply = {mpsse::kBadCommandReply, mpsse::kBadCommand};
-  for (;;) {
-    const std::vector<std::uint8_t>& answers = pipe_->Answers();
-    const auto found = std::search(answers.begin(), answers.end(), reply.begin(), reply.end());
-    if (found != answers.end()) {
-      answer_base_ = static_cast<std::size_t>(found - answers.begin()) + reply.size();
-      return true;
-    }
-    if (std::string failed = pipe_->WaitAnswers(answers.size() + 1, deadline); !failed.empty()) {
-      return Failure{name_ + ": the chip does not answer as an MPSSE chip does (" + failed + ")"};
-    }
+  const auto found = std::search(answers.begin(), answers.end(), reply.begin(), reply.end());
+  if (found == answers.end()) {
+    return false;
   }
+  answer_base_ = static_cast<std::size_t>(found - answers.begin()) + reply.size();
+  probe_answered_ = true;
+  return true;
 }
 
 FtdiPort::~FtdiPort() {
@@ -206,12 +206,12 @@ void FtdiPort::WaitMs(std::uint16_t ms) {
 
 void FtdiPort::AskMark(std::function<void()> reached) {
   queue_.ReadBack();
-  marks_.push_back({answer_base_ + ++marks_asked_, std::move(reached)});
+  marks_.push_back({++marks_asked_, std::move(reached)});
   Flush();
 }
 
 void FtdiPort::RunReached() {
-  while (!marks_.empty() && pipe_->Answers().size() >= marks_.front().Answer) {
+  while (!marks_.empty() && ProbeAnswered() && pipe_->Answers().size() >= answer_base_ + marks_.front().Answer) {
     std::function<void()> reached = std::move(marks_.front().Reached);
     marks_.pop_front();
     if (reached) {
@@ -226,7 +226,13 @@ void FtdiPort::Sync() {
   AskMark(nullptr);
   const std::uint64_t deadline = platform::MonotonicNowNs() + kAnswerTimeoutNs + pipe_->HoldInFlightNs();
   while (!marks_.empty()) {
-    if (std::string failed = pipe_->WaitAnswers(marks_.front().Answer, deadline); !failed.empty()) {
+    const bool probed = ProbeAnswered();
+    const std::size_t wanted = probed ? answer_base_ + marks_.front().Answer : pipe_->Answers().size() + 1;
+    if (std::string failed = pipe_->WaitAnswers(wanted, deadline); !failed.empty()) {
+      if (!probed) {
+        throw platform::ProgramEnd{platform::kFailureExitCode,
+                                   "USB adapter " + name_ + ": the chip does not answer as an MPSSE chip does"};
+      }
       Fail(failed);
     }
     RunReached();

@@ -59,13 +59,17 @@ class FtdiPort final : public link::Port, public platform::Clock {
  private:
   /// A read-back asked for, and what runs when its answer comes.
   struct Mark {
-    std::size_t Answer = 0;  ///< the answers there must be, counted from the first
+    std::size_t Answer = 0;  ///< the read-backs up to this one, counted from the first
     std::function<void()> Reached;
   };
 
   FtdiPort(ftdi_context* context, std::string name) : context_(context), name_(std::move(name)) {}
-  /// Proves that the chip speaks MPSSE and skips anything an earlier run left to read.
-  [[nodiscard]] Result<bool> Probe();
+  /// Asks the chip to prove that it speaks MPSSE; its answer is looked for
+  /// before the first read-back's, without a wait of its own.
+  void Probe();
+  /// Whether the probe's answer has come (then `answer_base_` is known);
+  /// ends the run when the chip has answered something else.
+  bool ProbeAnswered();
   /// Sends the queue; a failure ends the run.
   void Flush();
   /// Asks for a read-back at the end of the queue and sends it.
@@ -83,6 +87,7 @@ class FtdiPort final : public link::Port, public platform::Clock {
   std::uint64_t held_ns_ = 0;
   /// The answers before the first read-back: the probe's, and what was left.
   std::size_t answer_base_ = 0;
+  bool probe_answered_ = false;
   std::size_t marks_asked_ = 0;
   std::deque<Mark> marks_;
 };

@@ -63,6 +63,9 @@ class MpsseStream {
   /// Asks for the levels of the low byte, sent at once: its answer comes
   /// once every command before it has been carried out.
   void ReadBack();
+  /// A command that does not exist, sent at once: the chip answers 0xFA and
+  /// the command, which proves that it speaks MPSSE.
+  void Probe();
 
   [[nodiscard]] const std::vector<std::uint8_t>& Bytes() const { return bytes_; }
   void Clear() { bytes_.clear(); }

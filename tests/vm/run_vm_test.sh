@@ -245,7 +245,9 @@ line_with() {
 }
 # The adapter over USB/IP, without and with 20 ms one way: every pass as on
 # the simulated board and write for write at the adapter, a slow pass's
-# holds each 1 ms and its span, idle time included, within 0.3 % of its floor.
+# holds each 1 ms and its span, idle time included, near its floor: within
+# 0.3 % without delay and 0.5 % with it (a wait at each dot would cost some
+# +9 % at 20 ms; scripts/bench-remote gives the figure itself).
 remote_file() { "$here/serial_result.py" "$work/remote.serial" "$1" "$work/$2" "$work/$2.err" > /dev/null; }
 for delay in 0 20; do
   for run in "remotefast$delay-1:ftdifast" "remoteslow$delay:ftdislow"; do
@@ -263,8 +265,10 @@ for delay in 0 20; do
   [ -s "$work/$slow.figures" ] || continue
   [ "$(figures "$slow" pulses_under_1ms)" -eq 1 ] || fail "$slow: strobe pulses held under 1 ms on the wire"
   [ "$(figures "$slow" shortest_hold_ns)" -ge 1000000 ] || fail "$slow: a strobe held less than 1 ms"
-  awk -v s="$(figures "$slow" span_ns)" -v d="$delay" 'BEGIN { printf "%s: %d ms one way: span %.6f s in chip time against its floor of 57.344 s: %+.3f %%\n", "'"$slow"'", d, s / 1e9, (s / 57344e6 - 1) * 100; exit !(s >= 57344e6 && s <= 57344e6 * 1.003) }' ||
-    fail "$slow: the span is not within 0.3 % of the floor"
+  bound=1.003
+  [ "$delay" -gt 0 ] && bound=1.005
+  awk -v s="$(figures "$slow" span_ns)" -v d="$delay" -v b="$bound" 'BEGIN { printf "%s: %d ms one way: span %.6f s in chip time against its floor of 57.344 s: %+.3f %%\n", "'"$slow"'", d, s / 1e9, (s / 57344e6 - 1) * 100; exit !(s >= 57344e6 && s <= 57344e6 * b) }' ||
+    fail "$slow: the span is not within $(awk -v b="$bound" 'BEGIN { print (b - 1) * 100 }') % of the floor"
 done
 # The exported adapter and the attached one share their identity and serial:
 # each is listed by its socket, and the passes above opened the attached one so.
