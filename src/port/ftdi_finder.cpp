@@ -31,7 +31,10 @@ std::string PortPathOf(libusb_device* device) {
   }
   std::string path = std::to_string(libusb_get_bus_number(device)) + "-";
   for (int i = 0; i < depth; ++i) {
-    path += (i == 0 ? "" : ".") + std::to_string(ports[static_cast<std::size_t>(i)]);
+    if (i > 0) {
+      path += '.';
+    }
+    path += std::to_string(ports[static_cast<std::size_t>(i)]);
   }
   return path;
 }

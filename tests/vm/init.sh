@@ -11,6 +11,9 @@ scenario=$(sed -n 's/.*emuload\.scenario=\([a-z]*\).*/\1/p' /proc/cmdline)
 # The remote boot's one-way delays in milliseconds and the fast runs at each.
 delays=$(sed -n 's/.*emuload\.delays=\([0-9,]*\).*/\1/p' /proc/cmdline | tr , ' ')
 fast_runs=$(sed -n 's/.*emuload\.fastruns=\([0-9]*\).*/\1/p' /proc/cmdline)
+# Whether the remote adapter is named by bus and device rather than by its
+# port path (for a benchmark of an emuload that predates port paths).
+by_device=$(sed -n 's/.*emuload\.bydevice=\([01]\).*/\1/p' /proc/cmdline)
 # Whether the model's logs of port writes cross the console (not for figures alone).
 model_logs=$(sed -n 's/.*emuload\.modellogs=\([01]\).*/\1/p' /proc/cmdline)
 export PATH=/bin:/usr/sbin LD_LIBRARY_PATH=/lib64:/lib
@@ -88,6 +91,7 @@ remote_adapter() {
     [ -n "$remote" ] && [ -e "$node" ] && break
     sleep 0.1
   done
+  [ "${by_device:-0}" = 1 ] && remote=ftdi:d:${node#/dev/bus/usb/}
   echo "EMULOAD-NOTE remote adapter $remote"
 }
 # one_way_delay MS: every packet on the loopback waits MS milliseconds, so
