@@ -37,13 +37,16 @@ here=$(cd "$(dirname "$0")" && pwd)
 
 skip() {
   echo "emulated PC test skipped: $*"
-  echo "(install with: apt-get install qemu-system-x86 linux-image-amd64 busybox-static cpio)"
+  echo "(install with: apt-get install qemu-system-x86 linux-image-amd64 busybox-static cpio usbip iproute2)"
   # CI installs all of it, so there a skip is a failure.
   if [ "${CI:-}" = "true" ] && ! $check_only; then exit 1; fi
   exit 77
 }
 command -v qemu-system-x86_64 > /dev/null || skip "qemu-system-x86_64 is not installed"
 command -v cpio > /dev/null || skip "cpio is not installed"
+# The USB/IP boot's tools, copied into the emulated PC.
+[ -x /usr/sbin/usbip ] && [ -x /usr/sbin/usbipd ] || skip "usbip is not installed"
+[ -x /usr/sbin/tc ] || command -v tc > /dev/null || skip "tc is not installed (iproute2)"
 [ -x /bin/busybox ] && ! ldd /bin/busybox > /dev/null 2>&1 || skip "no static busybox (busybox-static)"
 kernel=$(ls -v /boot/vmlinuz-* 2> /dev/null | tail -n 1 || true)
 [ -n "$kernel" ] || skip "no kernel in /boot (linux-image-amd64)"
