@@ -23,9 +23,10 @@ void TracingPort::Sync() {
 }
 
 void TracingPort::SyncThen(std::function<void()> reached) {
-  inner_.SyncThen(std::move(reached));
-  // The run goes on at once, as after a wait for its lines.
+  // Into the file before the step, which may show what the trace holds (a
+  // dot) at once.
   trace_.Flush();
+  inner_.SyncThen(std::move(reached));
 }
 
 }  // namespace emuload::port
