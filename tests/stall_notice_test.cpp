@@ -51,7 +51,8 @@ constexpr milliseconds kPatience{10'000};
 
 TEST(StallNotice, AWaitThatLastsIsToldOnceAndEachLaterLongWaitAgain) {
   SharedConsole console;
-  platform::StallNotice notice(console, "waiting for f", milliseconds(20));
+  // No delay: every wait lasts past it, so the notice is due at once.
+  platform::StallNotice notice(console, "waiting for f", milliseconds(0));
   notice.Begin();
   EXPECT_EQ(console.AwaitLines(1, kPatience), std::vector<std::string>{"waiting for f"});
   notice.End();
@@ -98,7 +99,10 @@ TEST(StallNotice, AnImageReadThatBlocksSaysItWaitsForTheFile) {
   FakePlatform p;
   SharedConsole console;
   BlockingFiles files;
-  platform::Services services(platform::Devices{console, p.Clock, p.Speaker, p.Keyboard, files, p.Break});
+  // No delay before the notice: the read blocks until the test lets it go,
+  // so the notice is due at once and the test waits on no clock.
+  platform::Services services(platform::Devices{console, p.Clock, p.Speaker, p.Keyboard, files, p.Break},
+                              milliseconds(0));
   std::thread reader([&services] {
     std::array<std::uint8_t, 16> buffer{};
     (void)services.ReadFile("slow.bin", buffer, {0, 0});

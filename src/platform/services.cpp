@@ -14,7 +14,8 @@ constexpr std::string_view kBreakEcho = "^C\r\n";
 constexpr unsigned kReportedNumberModulus = 1000;
 }  // namespace
 
-Services::Services(const Devices& devices) : devices_(devices) {}
+Services::Services(const Devices& devices, std::chrono::milliseconds read_stall_after)
+    : devices_(devices), read_stall_after_(read_stall_after) {}
 
 void Services::Output(std::string_view bytes) {
   devices_.Output.Write(bytes);
@@ -98,7 +99,8 @@ Result<std::size_t> Services::ReadFile(const std::string& name, std::span<std::u
     }
   }
   read_stall_ = std::make_unique<StallNotice>(
-      devices_.Output, "waiting for " + name + ", whose read has given no data for a second; Ctrl-C gives up");
+      devices_.Output, "waiting for " + name + ", whose read has given no data for a second; Ctrl-C gives up",
+      read_stall_after_);
   return ReadMore(buffer, read_site);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -18,6 +19,7 @@
 #include "platform/program_end.h"
 #include "platform/speaker.h"
 #include "platform/stall_notice.h"
+#include "platform/wait_notice.h"
 #include "text/short_string.h"
 
 namespace emuload::platform {
@@ -38,7 +40,9 @@ struct Devices {
 /// ways a run ends.
 class Services final : public LineSink {
  public:
-  explicit Services(const Devices& devices);
+  /// `read_stall_after`: how long a read of the image file may give nothing
+  /// before it is told as a wait (tests shorten it).
+  explicit Services(const Devices& devices, std::chrono::milliseconds read_stall_after = WaitNotice::kDefaultDelay);
 
   /// Console output; each call shows its bytes at once. A pending break ends
   /// the program right after the output, with "^C" and exit code 255.
@@ -114,6 +118,7 @@ class Services final : public LineSink {
   [[noreturn]] void EndOnReadFailure(unsigned number, FaultSite read_site);
 
   Devices devices_;
+  std::chrono::milliseconds read_stall_after_;
   /// The lines that `ReportErrorOnce` has said.
   std::vector<std::string> reported_once_;
   /// What a failed read does before its fatal report; empty for nothing.
