@@ -1,19 +1,11 @@
 #include "platform/stall_notice.h"
 
-#include <pthread.h>
-
-#include <csignal>
+#include "platform/signal_free_thread.h"
 
 namespace emuload::platform {
 
 StallNotice::StallNotice(Console& console, std::string line, std::chrono::milliseconds after) {
-  // The helper inherits the signal mask in force when it starts.
-  sigset_t all;
-  sigset_t before;
-  sigfillset(&all);
-  pthread_sigmask(SIG_SETMASK, &all, &before);
-  helper_ = std::thread([this, &console, line = std::move(line), after] { Watch(console, line, after); });
-  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  helper_ = StartSignalFreeThread([this, &console, line = std::move(line), after] { Watch(console, line, after); });
 }
 
 StallNotice::~StallNotice() {
