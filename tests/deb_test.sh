@@ -94,7 +94,7 @@ done
 (cd "$work" && XDG_CONFIG_HOME=$work XDG_RUNTIME_DIR=$work QT_QPA_PLATFORM=offscreen \
   timeout 60 /usr/bin/emuload-gui --screenshot "$work/window.png" /usr/share/doc/emuload/examples/counting.bin)
 [ -s "$work/window.png" ] || { echo "the installed window drew nothing"; exit 1; }
-dpkg-deb -f "$deb" Depends | grep -q -i qt && { echo "the command line package depends on Qt"; exit 1; }
+grep -q -i qt <<< "$(dpkg-deb -f "$deb" Depends)" && { echo "the command line package depends on Qt"; exit 1; }
 
 files=$(dpkg -L emuload emuload-gui | grep -v '/$')
 apt-get remove -y --purge emuload emuload-gui > "$work/remove.log" 2>&1 || { cat "$work/remove.log"; exit 1; }
