@@ -119,8 +119,8 @@ TEST(PortLock, ALockFileThatOthersMayWriteOrThatIsNoFileIsRefused) {
     std::string Reason;
   };
   for (const Case& c :
-       {Case{"open.lock", " may be written by others than root (it belongs to user " + std::to_string(::geteuid()) +
-                              "), so anyone could hold the port; remove it"},
+       {Case{"open.lock",
+             " may be written by others than root (its mode is 0666), so anyone could hold the port; remove it"},
         Case{"fifo.lock", " is not a regular file; remove it"},
         Case{"link.lock", " is a symbolic link, not a regular file; remove it"}}) {
     const Result<int> lock = port::OpenPortLockFile(dir.Path(c.Name));
@@ -128,6 +128,17 @@ TEST(PortLock, ALockFileThatOthersMayWriteOrThatIsNoFileIsRefused) {
     EXPECT_EQ(lock.Error().Reason, "lock file " + dir.Path(c.Name) + c.Reason);
   }
   EXPECT_FALSE(std::filesystem::exists(dir.Path("elsewhere")));
+  // A file of another user's, where this run may give one away (as root).
+  constexpr uid_t kOtherUser = 65534;
+  { std::ofstream(dir.Path("theirs.lock")) << ""; }
+  ASSERT_EQ(::chmod(dir.Path("theirs.lock").c_str(), 0644), 0);
+  if (::geteuid() != kOtherUser && ::chown(dir.Path("theirs.lock").c_str(), kOtherUser, static_cast<gid_t>(-1)) == 0) {
+    const Result<int> lock = port::OpenPortLockFile(dir.Path("theirs.lock"));
+    ASSERT_FALSE(lock);
+    EXPECT_EQ(lock.Error().Reason, "lock file " + dir.Path("theirs.lock") +
+                                       " may be written by others than root (it belongs to user 65534), so anyone "
+                                       "could hold the port; remove it");
+  }
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <string>
 
 #include "platform/wait_notice.h"
 
@@ -15,6 +17,8 @@ namespace {
 constexpr mode_t kLockFileMode = 0644;
 /// The rights to write that others than the owner must not have.
 constexpr mode_t kOthersWrite = S_IWGRP | S_IWOTH;
+/// The permission bits of a mode, as a message shows them.
+constexpr mode_t kModeBits = 07777;
 
 int SetLock(int fd, int command) {
   struct flock whole {};
@@ -63,10 +67,15 @@ Result<int> OpenPortLockFile(const std::string& path) {
       ::close(fd);
       return Failure{"lock file " + path + " is not a regular file; remove it"};
     }
-    if ((info.st_uid != 0 && info.st_uid != ::geteuid()) || (info.st_mode & kOthersWrite) != 0) {
+    const bool foreign_owner = info.st_uid != 0 && info.st_uid != ::geteuid();
+    if (foreign_owner || (info.st_mode & kOthersWrite) != 0) {
       ::close(fd);
-      return Failure{"lock file " + path + " may be written by others than root (it belongs to user " +
-                         std::to_string(info.st_uid) + "), so anyone could hold the port; remove it",
+      char mode[8];
+      std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & kModeBits));
+      const std::string why =
+          foreign_owner ? "it belongs to user " + std::to_string(info.st_uid) : std::string("its mode is ") + mode;
+      return Failure{"lock file " + path + " may be written by others than root (" + why +
+                         "), so anyone could hold the port; remove it",
                      EPERM};
     }
     return fd;
