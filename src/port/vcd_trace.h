@@ -66,8 +66,6 @@ class VcdTrace {
   /// Writes what is held, flushes and closes the file; fails when it could
   /// not be written whole.
   Status Close();
-  /// Whether a write failed, which stopped the trace.
-  [[nodiscard]] bool Failed() const { return failure_.has_value(); }
 
  private:
   /// Formats the held writes into the file and empties the store.
