@@ -70,13 +70,16 @@ Result<int> OpenPortLockFile(const std::string& path) {
     const bool foreign_owner = info.st_uid != 0 && info.st_uid != ::geteuid();
     if (foreign_owner || (info.st_mode & kOthersWrite) != 0) {
       ::close(fd);
-      char mode[8];
-      std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & kModeBits));
-      const std::string why =
-          foreign_owner ? "it belongs to user " + std::to_string(info.st_uid) : std::string("its mode is ") + mode;
-      return Failure{"lock file " + path + " may be written by others than root (" + why +
-                         "), so anyone could hold the port; remove it",
-                     EPERM};
+      std::string reason = "lock file " + path + " may be written by others than root (";
+      if (foreign_owner) {
+        reason += "it belongs to user " + std::to_string(info.st_uid);
+      } else {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & kModeBits));
+        reason += std::string("its mode is ") + mode;
+      }
+      reason += "), so anyone could hold the port; remove it";
+      return Failure{reason, EPERM};
     }
     return fd;
   }
