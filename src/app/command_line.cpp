@@ -1,9 +1,10 @@
 #include "app/command_line.h"
 
 #include <array>
-#include <charconv>
+#include <limits>
 #include <utility>
 
+#include "text/numbers.h"
 #include "text/text_utils.h"
 
 namespace emuload::app {
@@ -20,9 +21,6 @@ constexpr std::array<std::string_view, 4> kHelpWords = {"--help", "-h", "-help",
 constexpr std::array<std::string_view, 2> kVersionWords = {"--version", "-version"};
 constexpr std::string_view kPortOption = "-port=";
 constexpr std::string_view kBaseOption = "-base=";
-constexpr std::string_view kHexPrefix = "0x";
-constexpr int kHexRadix = 16;
-constexpr int kDecimalRadix = 10;
 
 template <std::size_t N>
 bool OneOf(const text::ShortString& word, const std::array<std::string_view, N>& words) {
@@ -69,20 +67,12 @@ RunKind KindOf(const text::ShortString& first) {
 }  // namespace
 
 std::optional<std::uint32_t> ReadBaseAddress(std::string_view value) {
-  int radix = kDecimalRadix;
-  if (value.size() > kHexPrefix.size() && (value.starts_with("0x") || value.starts_with("0X"))) {
-    value.remove_prefix(kHexPrefix.size());
-    radix = kHexRadix;
-  }
-  if (value.empty() || value.front() == '+' || value.front() == '-') {
+  const std::optional<std::uint64_t> address =
+      text::ParseUnsigned(value, text::Radix::HexAfter0x, std::numeric_limits<std::uint32_t>::max());
+  if (!address) {
     return std::nullopt;
   }
-  std::uint32_t address = 0;
-  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), address, radix);
-  if (error != std::errc() || end != value.data() + value.size()) {
-    return std::nullopt;
-  }
-  return address;
+  return static_cast<std::uint32_t>(*address);
 }
 
 CommandLine ReadCommandLine(const platform::Arguments& arguments) {

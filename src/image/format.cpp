@@ -8,6 +8,7 @@
 
 #include "image/hex_text.h"
 #include "image/text_lines.h"
+#include "text/numbers.h"
 
 namespace emuload::image {
 namespace {
@@ -24,7 +25,7 @@ bool IsDigit(char ch) { return ch >= '0' && ch <= '9'; }
 /// a hex digit after it, so a binary image that merely starts with the byte
 /// ':' (an 8080's LDA) stays raw.
 std::optional<Format> BeginsAsRecord(std::string_view line, bool all_text) {
-  if (!line.empty() && line.front() == kIntelMark && (all_text || IsHexText(line.substr(1, 1)))) {
+  if (!line.empty() && line.front() == kIntelMark && (all_text || text::IsHexDigits(line.substr(1, 1)))) {
     return Format::IntelHex;
   }
   if (line.size() >= 2 && line.front() == kSRecordMark && IsDigit(line[1])) {
@@ -35,10 +36,10 @@ std::optional<Format> BeginsAsRecord(std::string_view line, bool all_text) {
 
 /// A line that is a record as far as its characters go: the mark and hex digits only.
 std::optional<Format> LooksLikeRecord(std::string_view line) {
-  if (line.size() >= 2 && line.front() == kIntelMark && IsHexText(line.substr(1))) {
+  if (line.size() >= 2 && line.front() == kIntelMark && text::IsHexDigits(line.substr(1))) {
     return Format::IntelHex;
   }
-  if (line.size() >= 3 && line.front() == kSRecordMark && IsDigit(line[1]) && IsHexText(line.substr(2))) {
+  if (line.size() >= 3 && line.front() == kSRecordMark && IsDigit(line[1]) && text::IsHexDigits(line.substr(2))) {
     return Format::SRecord;
   }
   return std::nullopt;

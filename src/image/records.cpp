@@ -9,6 +9,7 @@
 #include "image/hex_text.h"
 #include "image/placement.h"
 #include "image/text_lines.h"
+#include "text/numbers.h"
 
 namespace emuload::image {
 namespace {
@@ -55,7 +56,7 @@ bool IsCount(unsigned type) { return type == kCount16 || type == kCount24; }
 bool IsEnd(unsigned type) { return type >= kEnd32 && type <= kEnd16; }
 }  // namespace srecord
 
-std::string Hex(std::uint64_t value, int digits) { return HexNumber(value, digits); }
+std::string Hex(std::uint64_t value, int digits) { return text::HexText(value, digits); }
 
 /// A byte that no record holds, as the messages name it.
 std::string NameOf(unsigned char byte) {
@@ -91,7 +92,7 @@ std::optional<std::string> LineFault(std::string_view line) {
 /// The bytes that the hex digits of `digits` spell, or what is wrong with them.
 Result<std::vector<unsigned>, std::string> HexBytes(std::string_view digits) {
   for (const char ch : digits) {
-    if (HexValue(ch) < 0) {
+    if (text::HexDigitValue(ch) < 0) {
       if (ch == '\t') {
         return std::string("a tab is not a hex digit");
       }
@@ -106,8 +107,8 @@ Result<std::vector<unsigned>, std::string> HexBytes(std::string_view digits) {
   }
   std::vector<unsigned> bytes;
   for (std::size_t i = 0; i < digits.size(); i += 2) {
-    bytes.push_back(static_cast<unsigned>(HexValue(digits[i])) * kHexBase +
-                    static_cast<unsigned>(HexValue(digits[i + 1])));
+    bytes.push_back(static_cast<unsigned>(text::HexDigitValue(digits[i])) * kHexBase +
+                    static_cast<unsigned>(text::HexDigitValue(digits[i + 1])));
   }
   return bytes;
 }
