@@ -2,11 +2,14 @@
 // whole, and the checksums of what is programmed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "image/checksums.h"
 #include "image/compression.h"
+#include "image/format_table.h"
 #include "image/loader.h"
 
 namespace emuload::testing {
@@ -196,6 +199,42 @@ TEST(Checksums, AreOfTheWholeBoardAsProgrammed) {
   ASSERT_TRUE(empty);
   EXPECT_EQ(image::Crc32(loaded->Memory), image::Crc32(empty->Memory));
   EXPECT_EQ(image::Crc32Text(image::Crc32(empty->Memory)), "D8F49994") << "Python's zlib.crc32(bytes(8192))";
+}
+
+TEST(FormatTable, HoldsEachFormatOnceWithItsNameWordPatternsAndOneWayToTellIt) {
+  std::vector<std::string_view> words;
+  for (const image::FormatEntry& entry : image::FormatTable()) {
+    SCOPED_TRACE(entry.Word);
+    EXPECT_EQ(&image::EntryOf(entry.Kind), &entry);
+    EXPECT_EQ(image::FormatName(entry.Kind), entry.Name);
+    EXPECT_FALSE(entry.Patterns.empty());
+    EXPECT_NE(entry.Decode, nullptr);
+    EXPECT_FALSE(entry.Magic != nullptr && entry.Dialect != nullptr) << "told one way only";
+    EXPECT_EQ(std::count(words.begin(), words.end(), entry.Word), 0) << "each word once";
+    words.push_back(entry.Word);
+    std::string upper(entry.Word);
+    for (char& ch : upper) {
+      ch = static_cast<char>(ch - 'a' + 'A');
+    }
+    EXPECT_EQ(image::FormatForWord(upper), entry.Kind) << "in any letter case";
+  }
+  EXPECT_EQ(words, (std::vector<std::string_view>{"elf", "ihex", "srec", "raw"}));
+  EXPECT_EQ(image::FormatTable().back().Kind, Format::Raw) << "raw is what is left";
+  EXPECT_FALSE(image::FormatForWord("hex"));
+  EXPECT_FALSE(image::FormatForWord("ihe"));
+}
+
+TEST(FormatTable, AForcedFormatIsDecodedAsThatFormatWhateverTheContentSays) {
+  const std::vector<std::uint8_t> file = Bytes(":00000001FF\n");
+  const Result<image::LoadedImage, image::Refusal> detected = image::LoadImage(file, 0);
+  ASSERT_FALSE(detected) << "records that hold no data";
+  image::SpanSource source(file);
+  const Result<image::LoadedImage, image::Refusal> raw =
+      image::LoadImage(source, image::LoadSettings{0, 0, Format::Raw});
+  ASSERT_TRUE(raw);
+  EXPECT_EQ(raw->Kind, Format::Raw);
+  EXPECT_EQ(raw->Bytes, file.size());
+  EXPECT_TRUE(std::equal(file.begin(), file.end(), raw->Memory.begin()));
 }
 
 }  // namespace

@@ -52,8 +52,9 @@ TEST_P(GoodFiles, DecodeEachByteToItsAddressAndLeaveTheRestAlone) {
   ASSERT_TRUE(decoded) << image::RefusalText(decoded.Error());
   EXPECT_EQ(decoded->DataBytes, c.DataBytes);
   if (c.DataBytes > 0) {
-    EXPECT_EQ(decoded->Lowest, c.Lowest);
-    EXPECT_EQ(decoded->Highest, c.Highest);
+    ASSERT_FALSE(decoded->Ranges.empty());
+    EXPECT_EQ(decoded->Ranges.front().First, c.Lowest);
+    EXPECT_EQ(decoded->Ranges.back().Last, c.Highest);
   }
   std::size_t nonzero = 0;
   for (const std::uint8_t byte : memory) {

@@ -1,36 +1,92 @@
 #include "app/image_file.h"
 
+#include <cerrno>
+#include <functional>
+
 #include "app/end_codes.h"
 
 namespace emuload::app {
 namespace {
 
-/// The image file, read on through the platform.
+/// The image file, read on by `read_` until it ends or a read fails; a
+/// failure is kept and ends the file, for the loader to be told of after.
 class OpenedImageFile final : public image::ByteSource {
  public:
-  explicit OpenedImageFile(platform::Services& services) : services_(services) {}
+  using ReadStep = std::function<Result<std::size_t>(std::span<std::uint8_t>)>;
+  explicit OpenedImageFile(ReadStep read) : read_(std::move(read)) {}
   std::size_t Read(std::span<std::uint8_t> buffer) override {
-    return services_.ReadMore(buffer, fault_sites::kImageRead);
+    if (failure_) {
+      return 0;
+    }
+    const Result<std::size_t> got = read_(buffer);
+    if (!got) {
+      failure_ = got.Error();
+      return 0;
+    }
+    return *got;
   }
+  [[nodiscard]] const std::optional<Failure>& ReadFailure() const { return failure_; }
 
  private:
-  platform::Services& services_;
+  ReadStep read_;
+  std::optional<Failure> failure_;
 };
+
+image::Refusal Unopened(const Failure& failure, image::RefusalKind why) {
+  image::Refusal refusal{image::Format::Raw, failure.Reason, 0, std::nullopt};
+  refusal.Why = why;
+  refusal.ErrorNumber = failure.ErrorNumber;
+  return refusal;
+}
+
+ImageOutcome LoadOpened(OpenedImageFile& source, const image::LoadSettings& settings) {
+  ImageOutcome loaded = image::LoadImage(source, settings);
+  if (source.ReadFailure()) {
+    return Unopened(*source.ReadFailure(), image::RefusalKind::ReadFailed);
+  }
+  return loaded;
+}
 
 }  // namespace
 
-Status OpenImageFile(platform::Services& services, const std::string& file) {
+ImageOutcome LoadImageFile(platform::Services& services, const std::string& file, const image::LoadSettings& settings) {
   // A read of nothing opens the file; the loader reads it.
   const Result<std::size_t> opened = services.ReadFile(file, {}, fault_sites::kImageRead);
   if (!opened) {
-    return opened.Error();
+    return Unopened(opened.Error(), image::RefusalKind::CannotOpen);
   }
-  return {};
+  OpenedImageFile source([&services](std::span<std::uint8_t> buffer) { return services.ReadOn(buffer); });
+  return LoadOpened(source, settings);
 }
 
-Result<image::LoadedImage, image::Refusal> LoadOpenedImage(platform::Services& services, std::uint32_t base) {
-  OpenedImageFile source(services);
-  return image::LoadImage(source, base);
+ImageOutcome LoadImageFile(platform::BlockFiles& files, const std::string& file, const image::LoadSettings& settings) {
+  for (;;) {
+    const Status opened = files.Open(file);
+    if (opened) {
+      break;
+    }
+    if (opened.Error().ErrorNumber != EINTR) {
+      return Unopened(opened.Error(), image::RefusalKind::CannotOpen);
+    }
+  }
+  OpenedImageFile source([&files](std::span<std::uint8_t> buffer) -> Result<std::size_t> {
+    std::size_t total = 0;
+    while (total < buffer.size()) {
+      const Result<std::size_t> got = files.ReadSome(buffer.subspan(total));
+      if (!got) {
+        if (got.Error().ErrorNumber == EINTR) {
+          continue;
+        }
+        return got.Error();
+      }
+      if (*got == 0) {
+        break;
+      }
+      total += *got;
+    }
+    return total;
+  });
+  return LoadOpened(source, settings);
 }
 
 std::string RefusalLine(const std::string& file, const image::Refusal& refusal) {

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "app/end_codes.h"
-#include "app/image_file.h"
 #include "image/hex_text.h"
 #include "image/loader.h"
 
@@ -31,16 +30,24 @@ std::string AddressSpan(const image::LoadedImage& loaded) {
   return image::AddressText(loaded.Ranges.front().First) + "-" + image::AddressText(loaded.Ranges.back().Last);
 }
 
-/// Reads and decodes the image file into the image buffer, and tells what it gave; a
-/// file that cannot be opened or used ends the run on the halt path.
-void ReadImage(platform::Services& services, link::Link& link, ImageState& image, const std::string& file_name,
-               std::uint32_t base, RunEvents& events) {
-  if (!OpenImageFile(services, file_name)) {
-    Halt(services, link, events, "can't open file");
-  }
-  const Result<image::LoadedImage, image::Refusal> loaded = LoadOpenedImage(services, base);
+/// Puts the image that the read gave into the image buffer, and tells what
+/// it gave; a file that could not be opened, read or used ends the run.
+void TakeImage(platform::Services& services, link::Link& link, ImageState& image, const std::string& file_name,
+               const ImageOutcome& loaded, RunEvents& events) {
   if (!loaded) {
     const image::Refusal& refusal = loaded.Error();
+    switch (refusal.Why) {
+      case image::RefusalKind::CannotOpen:
+        Halt(services, link, events, "can't open file");
+      case image::RefusalKind::ReadFailed:
+        // A read that failed returns the board to read mode, as every
+        // other end before the pass does, and then ends with its report.
+        link.ToggleMode();
+        services.FatalError(static_cast<unsigned>(refusal.ErrorNumber), fault_sites::kImageRead);
+      case image::RefusalKind::Unusable:
+      case image::RefusalKind::Unfinished:
+        break;
+    }
     services.ReportError(RefusalLine(file_name, refusal));
     Halt(services, link, events,
          std::string("bad ") + image::FormatName(refusal.Kind) + " file, " + image::RefusalText(refusal));
@@ -69,16 +76,13 @@ std::uint8_t ImageByte(platform::Services& services, const ImageState& image, un
 }  // namespace
 
 void ProgramImage(platform::Services& services, link::Link& link, ImageState& image, const std::string& file_name,
-                  std::uint32_t base, RunEvents& events) {
+                  const ImageOutcome& loaded, RunEvents& events) {
   image.ImageBuffer.fill(0);
   services.WriteText("open binary file '");
   services.WriteText(std::string_view(file_name));
   services.WriteLine("'");
 
-  // A read that fails returns the board to read mode, as every other end
-  // before the pass does, and then ends with its fatal report.
-  const platform::ReadFailureStep back_to_read_mode(services, [&link] { link.ToggleMode(); });
-  ReadImage(services, link, image, file_name, base, events);
+  TakeImage(services, link, image, file_name, loaded, events);
   services.WriteText("8K programming");
   events.PassStarted(image.ReadCount);
   // The settling wait and the stores' holds are one timed pass.

@@ -2,6 +2,7 @@
 
 #include "app/end_codes.h"
 #include "app/info_run.h"
+#include "app/main_flow.h"
 
 namespace emuload::app {
 
@@ -24,7 +25,7 @@ std::optional<int> AnswerQuestion(platform::Services& services, const CommandLin
         return exit_codes::kCannotOpenImage;
       }
       try {
-        return RunInfo(services, command_line.ImageFile, command_line.Base);
+        return RunInfo(services, command_line.ImageFile, ImageSettings(command_line));
       } catch (const platform::ProgramEnd& end) {
         return end.Code;
       }

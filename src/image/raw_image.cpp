@@ -1,7 +1,11 @@
 #include "image/raw_image.h"
 
 #include <algorithm>
+#include <optional>
+#include <string>
+#include <string_view>
 
+#include "image/compression.h"
 #include "image/hex_text.h"
 
 namespace emuload::image {
@@ -29,7 +33,12 @@ void TakeWindow(std::span<const std::uint8_t> piece, std::uint64_t at, std::span
 
 }  // namespace
 
-RawImage LoadRaw(FileBytes& file, std::span<std::uint8_t> memory, std::uint32_t base) {
+Result<Decoded, Refusal> DecodeRaw(FileBytes& file, std::span<std::uint8_t> memory, std::uint32_t base) {
+  Decoded raw;
+  if (const std::optional<std::string_view> compressor = CompressionOf(file.Bytes())) {
+    raw.Warnings.push_back("a " + std::string(*compressor) +
+                           "-compressed file, programmed as its raw bytes (decompress it first)");
+  }
   const std::uint64_t window_end = std::uint64_t{base} + memory.size();
   TakeWindow(file.Bytes(), 0, memory, base);
   std::uint64_t size = file.Bytes().size();
@@ -43,10 +52,9 @@ RawImage LoadRaw(FileBytes& file, std::span<std::uint8_t> memory, std::uint32_t 
     ended = got < piece.size();
   }
 
-  RawImage raw;
-  raw.Bytes = size > base ? static_cast<std::size_t>(std::min<std::uint64_t>(size - base, memory.size())) : 0;
-  if (raw.Bytes > 0) {
-    raw.Ranges.push_back({base, base + raw.Bytes - 1});
+  raw.DataBytes = size > base ? static_cast<std::size_t>(std::min<std::uint64_t>(size - base, memory.size())) : 0;
+  if (raw.DataBytes > 0) {
+    raw.Ranges.push_back({base, base + raw.DataBytes - 1});
   }
   const std::string size_text = (ended ? "" : "more than ") + std::to_string(size) + " bytes";
   if (size > window_end) {
@@ -58,7 +66,7 @@ RawImage LoadRaw(FileBytes& file, std::span<std::uint8_t> memory, std::uint32_t 
       raw.Warnings.push_back("a raw image of " + size_text + ": only its bytes " + AddressText(base) + "-" +
                              AddressText(window_end - 1) + " are programmed");
     }
-  } else if (raw.Bytes == 0 && base > 0) {
+  } else if (raw.DataBytes == 0 && base > 0) {
     raw.Warnings.push_back("a raw image of " + size_text + " ends before -base=" + AddressText(base) +
                            ": nothing of it is programmed");
   }

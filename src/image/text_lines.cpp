@@ -7,7 +7,6 @@ namespace emuload::image {
 namespace {
 
 constexpr std::array<std::uint8_t, 3> kByteOrderMark = {0xEF, 0xBB, 0xBF};
-constexpr std::uint8_t kCtrlZ = 0x1A;
 /// CP/M keeps files in blocks of this many bytes and fills the last with Ctrl-Z.
 constexpr std::size_t kCpmBlock = 128;
 constexpr unsigned char kFirstPrintable = 0x20;

@@ -8,6 +8,9 @@
 
 namespace emuload::image {
 
+/// The end-of-file mark that DOS-era tools write last (Ctrl-Z).
+inline constexpr std::uint8_t kCtrlZ = 0x1A;
+
 /// `text` without the UTF-8 byte-order mark that some editors write first.
 [[nodiscard]] std::span<const std::uint8_t> WithoutByteOrderMark(std::span<const std::uint8_t> text);
 
