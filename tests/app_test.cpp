@@ -405,11 +405,10 @@ TEST(Banner, AnyAlteredByteOrSwappedPairEndsTheRunBeforeTheBanner) {
 }
 
 /// Waits that give the queued results, then a break; a break already
-/// requested ends a wait at once. The file's contents are those that the
-/// run reads.
+/// requested ends a wait at once.
 class FakeWatch final : public platform::FileWatch {
  public:
-  FakeWatch(FakeBreak& brk, FakeFiles& files) : brk_(brk), files_(files) {}
+  explicit FakeWatch(FakeBreak& brk) : brk_(brk) {}
   Status Start(const std::string& path) override {
     Started.push_back(path);
     return {};
@@ -429,27 +428,18 @@ class FakeWatch final : public platform::FileWatch {
     }
     return result;
   }
-  Result<std::vector<std::uint8_t>> Contents(std::size_t limit) override {
-    if (files_.OpenError != 0) {
-      return SystemFailure(files_.OpenError);
-    }
-    return std::vector<std::uint8_t>(
-        files_.Contents.begin(),
-        files_.Contents.begin() + static_cast<std::ptrdiff_t>(std::min(limit, files_.Contents.size())));
-  }
   std::deque<platform::WatchResult> Results;
   std::function<void()> OnWait;
   std::vector<std::string> Started;
 
  private:
   FakeBreak& brk_;
-  FakeFiles& files_;
 };
 
 /// A whole program with "-watch" in-process, over a recording port: `Go`
 /// runs it through the watch, which records each run's exit code.
 struct WatchRun : PortRun {
-  explicit WatchRun(std::vector<std::string> args) : PortRun(std::move(args)), Watch(Platform.Break, Platform.Files) {}
+  explicit WatchRun(std::vector<std::string> args) : PortRun(std::move(args)), Watch(Platform.Break) {}
   int Go() {
     return app::RunAndWatch(Platform.Services, app::ReadCommandLine(Platform.Args), Port, Watch, [this](int code) {
       Finished.push_back(code);

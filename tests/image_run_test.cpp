@@ -290,6 +290,14 @@ TEST(ImageFile, AHundredMegabyteRawFileWithItsBaseAtEightyMegabytesLoadsItsWindo
   EXPECT_EQ(loaded->Crc32, ReferenceCrc32(window));
 }
 
+TEST(ImageFile, TheDialogPatternsNameEveryFormatsFiles) {
+  const std::string patterns = app::ImageFilePatterns();
+  for (const std::string_view name :
+       {"*.bin", "*.hex", "*.ihx", "*.s19", "*.s28", "*.s37", "*.mot", "*.srec", "*.rom", "*.elf"}) {
+    EXPECT_NE(patterns.find(std::string(name) + " "), std::string::npos) << name << " in " << patterns;
+  }
+}
+
 TEST(ImageFile, TellsAFileThatCannotBeOpenedOrReadByItsKind) {
   FakeFiles files;
   files.OpenError = ENOENT;

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "app/end_codes.h"
+#include "image/format_table.h"
 
 namespace emuload::app {
 namespace {
@@ -87,6 +88,17 @@ ImageOutcome LoadImageFile(platform::BlockFiles& files, const std::string& file,
     return total;
   });
   return LoadOpened(source, settings);
+}
+
+std::string ImageFilePatterns() {
+  std::string patterns;
+  for (const image::FormatEntry& entry : image::FormatTable()) {
+    if (!patterns.empty()) {
+      patterns += ' ';
+    }
+    patterns += entry.Patterns;
+  }
+  return patterns;
 }
 
 std::string RefusalLine(const std::string& file, const image::Refusal& refusal) {

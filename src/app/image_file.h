@@ -26,6 +26,10 @@ using ImageOutcome = Result<image::LoadedImage, image::Refusal>;
 [[nodiscard]] ImageOutcome LoadImageFile(platform::BlockFiles& files, const std::string& file,
                                          const image::LoadSettings& settings);
 
+/// The file names of every image format, for a file dialog's filter, from
+/// the table of formats: "*.elf *.out *.hex ...".
+[[nodiscard]] std::string ImageFilePatterns();
+
 /// A refusal as compilers report theirs, for editors and build logs:
 /// "FILE:LINE: reason", or "FILE: reason" for the file as a whole.
 [[nodiscard]] std::string RefusalLine(const std::string& file, const image::Refusal& refusal);
