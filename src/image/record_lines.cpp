@@ -187,7 +187,6 @@ bool SRecordEndsWhenLast(const Record& record) {
 }  // namespace
 
 const RecordDialect kIntelHexDialect = {Format::IntelHex,
-                                        intel::kMark,
                                         BeginsAsIntelHex,
                                         LooksLikeIntelHex,
                                         ReadIntelHex,
@@ -197,7 +196,6 @@ const RecordDialect kIntelHexDialect = {Format::IntelHex,
                                         "no end-of-file record (:00000001FF)"};
 
 const RecordDialect kSRecordDialect = {Format::SRecord,
-                                       srecord::kMark,
                                        BeginsAsSRecord,
                                        LooksLikeSRecord,
                                        ReadSRecord,

@@ -25,8 +25,6 @@ struct Record {
 /// through it.
 struct RecordDialect {
   Format Kind;
-  /// The character a record begins with.
-  char Mark;
   /// Whether the first line of a file that is not blank begins as a record
   /// of this dialect; in a file that is not all text (`all_text` false) it
   /// asks for more, so that a binary image is not taken for records.
