@@ -3,7 +3,9 @@
 #include <array>
 #include <limits>
 #include <utility>
+#include <vector>
 
+#include "image/format_table.h"
 #include "text/numbers.h"
 #include "text/text_utils.h"
 
@@ -21,6 +23,9 @@ constexpr std::array<std::string_view, 4> kHelpWords = {"--help", "-h", "-help",
 constexpr std::array<std::string_view, 2> kVersionWords = {"--version", "-version"};
 constexpr std::string_view kPortOption = "-port=";
 constexpr std::string_view kBaseOption = "-base=";
+constexpr std::string_view kFillOption = "-fill=";
+constexpr std::string_view kFormatOption = "-format=";
+constexpr std::uint64_t kLargestByte = 0xFF;
 
 template <std::size_t N>
 bool OneOf(const text::ShortString& word, const std::array<std::string_view, N>& words) {
@@ -75,6 +80,34 @@ std::optional<std::uint32_t> ReadBaseAddress(std::string_view value) {
   return static_cast<std::uint32_t>(*address);
 }
 
+std::string FormatWords(std::string_view prefix, std::string_view joint, std::string_view last_joint) {
+  std::vector<std::string_view> words;
+  // Raw first: it is what a file is unless told otherwise.
+  for (const image::FormatEntry& entry : image::FormatTable()) {
+    if (!entry.Word.empty()) {
+      words.insert(entry.Kind == image::Format::Raw ? words.begin() : words.end(), entry.Word);
+    }
+  }
+  std::string text;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (i > 0) {
+      text += i + 1 == words.size() ? last_joint : joint;
+    }
+    text += prefix;
+    text += words[i];
+  }
+  return text;
+}
+
+const std::string& CommandLine::Problem() const {
+  for (const std::string* problem : {&BaseProblem, &FillProblem, &FormatProblem}) {
+    if (!problem->empty()) {
+      return *problem;
+    }
+  }
+  return BaseProblem;
+}
+
 CommandLine ReadCommandLine(const platform::Arguments& arguments) {
   CommandLine command_line;
   if (arguments.ArgCount() == 0) {
@@ -108,6 +141,19 @@ CommandLine ReadCommandLine(const platform::Arguments& arguments) {
                : "-base=" + value +
                      ": not an address; give -base=0xHEX (hexadecimal after 0x) or -base=DECIMAL, from 0 to "
                      "0xFFFFFFFF";
+    } else if (TakeValue(word, whole, kFillOption, value)) {
+      const std::optional<std::uint64_t> fill = text::ParseUnsigned(value, text::Radix::HexAfter0x, kLargestByte);
+      command_line.Fill = static_cast<std::uint8_t>(fill.value_or(0));
+      command_line.FillProblem =
+          fill ? std::string()
+               : "-fill=" + value +
+                     ": not a byte; give -fill=0xHEX or -fill=DECIMAL, from 0 to 255 (-fill=0xFF as an "
+                     "erased EPROM holds)";
+    } else if (TakeValue(word, whole, kFormatOption, value)) {
+      command_line.Format = image::FormatForWord(value);
+      command_line.FormatProblem =
+          command_line.Format ? std::string()
+                              : "-format=" + value + ": not a format; give " + FormatWords("-format=", ", ", " or ");
     }
   }
   return command_line;

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "image/format.h"
 #include "platform/arguments.h"
 
 namespace emuload::app {
@@ -37,6 +38,15 @@ struct CommandLine {
   std::uint32_t Base = 0;
   /// Why the "-base=" given cannot be used; empty when it can (or none was given).
   std::string BaseProblem;
+  /// "-fill=BYTE": the byte at every board address that the image does not give.
+  std::uint8_t Fill = 0;
+  std::string FillProblem;
+  /// "-format=WORD": the format the image is read as; nothing to tell it by its content.
+  std::optional<image::Format> Format;
+  std::string FormatProblem;
+
+  /// The first of the problems above, for the one refusal of a run; empty when there is none.
+  [[nodiscard]] const std::string& Problem() const;
 };
 
 /// Reads `arguments`: the first word, lowered, selects the run; the words
@@ -46,5 +56,10 @@ struct CommandLine {
 /// Reads the value of "-base=": hexadecimal after "0x" or decimal, from 0 to
 /// 0xFFFFFFFF. Nothing for anything else.
 [[nodiscard]] std::optional<std::uint32_t> ReadBaseAddress(std::string_view value);
+
+/// The words of "-format=", from the table of formats, raw first, each
+/// after `prefix`, joined by `joint` and the last by `last_joint`:
+/// "-format=raw, -format=ihex, -format=srec or -format=elf".
+[[nodiscard]] std::string FormatWords(std::string_view prefix, std::string_view joint, std::string_view last_joint);
 
 }  // namespace emuload::app

@@ -93,6 +93,9 @@ ImageOutcome LoadImageFile(platform::BlockFiles& files, const std::string& file,
 std::string ImageFilePatterns() {
   std::string patterns;
   for (const image::FormatEntry& entry : image::FormatTable()) {
+    if (entry.Patterns.empty()) {
+      continue;
+    }
     if (!patterns.empty()) {
       patterns += ' ';
     }

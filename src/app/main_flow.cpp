@@ -81,8 +81,8 @@ void MainFlow(platform::Services& services, const CommandLine& command_line, Run
   state.Flags.ResetRequested = command_line.Kind == RunKind::Reset;
 
   // A setting that cannot be used ends the run before the board is touched.
-  if (command_line.Kind == RunKind::Program && !command_line.BaseProblem.empty()) {
-    services.ReportError(command_line.BaseProblem);
+  if (command_line.Kind == RunKind::Program && !command_line.Problem().empty()) {
+    services.ReportError(command_line.Problem());
     services.ExitProgram(exit_codes::kPortUnavailable);
   }
   OpenLinkOrEnd(services, state.Link);
@@ -114,7 +114,7 @@ void MainFlow(platform::Services& services, const CommandLine& command_line, Run
 }  // namespace
 
 image::LoadSettings ImageSettings(const CommandLine& command_line) {
-  return image::LoadSettings{command_line.Base, 0, std::nullopt};
+  return image::LoadSettings{command_line.Base, command_line.Fill, command_line.Format};
 }
 
 int RunProgram(platform::Services& services, const CommandLine& command_line, RunState& state, bool show_banner,

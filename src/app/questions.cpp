@@ -16,8 +16,8 @@ std::optional<int> AnswerQuestion(platform::Services& services, const CommandLin
       services.WriteText(VersionText());
       return exit_codes::kCompleted;
     case RunKind::Info:
-      if (!command_line.BaseProblem.empty()) {
-        services.ReportError(command_line.BaseProblem);
+      if (!command_line.Problem().empty()) {
+        services.ReportError(command_line.Problem());
         return exit_codes::kPortUnavailable;
       }
       if (command_line.ImageFile.empty()) {

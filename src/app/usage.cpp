@@ -1,14 +1,16 @@
 #include "app/usage.h"
 
+#include "app/command_line.h"
 #include "base/version.h"
 
 namespace emuload::app {
 
 std::string UsageText(const PortUsage& ports) {
-  return R"(usage: emuload IMAGE [-slow] [-nosound] [-watch] [-base=ADDR] [-port=PORT]
+  return R"(usage: emuload IMAGE [-slow] [-nosound] [-watch] [-base=ADDR] [-fill=BYTE]
+               [-format=FORMAT] [-port=PORT]
        emuload -reset [-slow] [-nosound] [-port=PORT]
        emuload -test [-port=PORT]
-       emuload -info IMAGE [-base=ADDR]
+       emuload -info IMAGE [-base=ADDR] [-fill=BYTE] [-format=FORMAT]
        emuload -ports | --help | --version
 
 Loads an 8 KB image into the emulator board on the parallel port, resets
@@ -31,7 +33,13 @@ the board, or walks a test bit across its lines.
   -nosound       no beep at the end
   -watch         program again whenever IMAGE changes, until Ctrl-C
   -base=ADDR     the image address at board address 0 (0xHEX or decimal):
-                 -base=0xE000 for a ROM at 0xE000-0xFFFF
+                 -base=0xE000 for a HEX file of a ROM at 0xE000-0xFFFF;
+                 for a raw file a file offset (an 8 KB raw ROM takes none)
+  -fill=BYTE     the byte where the image gives none (0xHEX or decimal,
+                 0 unless told; -fill=0xFF as an erased EPROM holds)
+  -format=FORMAT read IMAGE as )" +
+         FormatWords("", ", ", " or ") + R"(, whatever its first
+                 bytes look like
   -port=PORT     the port, winning over EMULOAD_PORT (-port= alone:
                  )" +
          ports.Default +

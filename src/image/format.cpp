@@ -10,8 +10,6 @@
 namespace emuload::image {
 namespace {
 
-bool IsFileText(std::uint8_t byte) { return IsLineText(byte) || byte == '\r' || byte == '\n' || byte == kCtrlZ; }
-
 /// The record format whose dialect `line` begins as (the first line) or
 /// looks like (a later line), if any.
 template <typename Test>
@@ -42,7 +40,7 @@ Format FormatOf(std::span<const std::uint8_t> head) {
   if (first == lines.end()) {
     return Format::Raw;
   }
-  const bool all_text = std::all_of(text.begin(), text.end(), IsFileText);
+  const bool all_text = IsAllText(text);
   const std::string_view first_line = WithoutLeadingBlanks(*first);
   if (const FormatEntry* records =
           RecordsTold([&](const RecordDialect& dialect) { return dialect.BeginsAs(first_line, all_text); })) {

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "image/elf_image.h"
+#include "image/foreign_files.h"
 #include "image/raw_image.h"
 #include "image/records.h"
 
@@ -33,12 +34,15 @@ Result<Decoded, Refusal> DecodeElfFile(FileBytes& file, std::span<std::uint8_t> 
   return DecodeElf(file, memory, base);
 }
 
-const std::array<FormatEntry, 4> kFormats = {{
-    {Format::Elf, "ELF", "elf", "*.elf *.out", IsElf, nullptr, DecodeElfFile},
+const std::array<FormatEntry, 6> kFormats = {{
     {Format::IntelHex, "Intel HEX", "ihex", "*.hex *.ihx *.ihex *.h86", nullptr, &kIntelHexDialect,
      DecodeRecordFile<Format::IntelHex>},
     {Format::SRecord, "S-record", "srec", "*.srec *.s19 *.s28 *.s37 *.mot *.s", nullptr, &kSRecordDialect,
      DecodeRecordFile<Format::SRecord>},
+    {Format::Elf, "ELF", "elf", "*.elf *.out", IsElf, nullptr, DecodeElfFile},
+    // Files that are no image, told by their first bytes and refused by name; no word forces them.
+    {Format::O65, "o65 object", "", "", IsO65, nullptr, RefuseO65},
+    {Format::Utf16Text, "UTF-16 text", "", "", IsUtf16Records, nullptr, RefuseUtf16},
     {Format::Raw, "raw", "raw", "*.bin *.rom *.img", nullptr, nullptr, DecodeRaw},
 }};
 
@@ -54,7 +58,8 @@ const FormatEntry& EntryOf(Format format) {
 
 std::optional<Format> FormatForWord(std::string_view word) {
   for (const FormatEntry& entry : kFormats) {
-    if (std::equal(word.begin(), word.end(), entry.Word.begin(), entry.Word.end(),
+    if (!entry.Word.empty() &&
+        std::equal(word.begin(), word.end(), entry.Word.begin(), entry.Word.end(),
                    [](char a, char b) { return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b; })) {
       return entry.Kind;
     }

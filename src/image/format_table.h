@@ -37,8 +37,9 @@ struct FormatEntry {
   Decoder Decode;
 };
 
-/// Every format, the magic-numbered first, raw (told by nothing, the
-/// format of anything else) last.
+/// Every format; raw, told by nothing (the format of anything else), last.
+/// A file is told by the magic numbers first, then by the record dialects
+/// in this order.
 [[nodiscard]] std::span<const FormatEntry> FormatTable();
 
 /// The entry of `format`.

@@ -1,11 +1,30 @@
 #include "image/loader.h"
 
+#include <algorithm>
+#include <string_view>
 #include <utility>
 
 #include "image/checksums.h"
 #include "image/format_table.h"
+#include "image/text_lines.h"
 
 namespace emuload::image {
+namespace {
+
+/// Whether the first line of `file` that is not blank holds bytes that no
+/// line of text does: a binary whose first bytes merely read as the start
+/// of a record (an 8080's LDA 0x1030 is ":0" and a byte), which the user
+/// can say is raw.
+bool BeginsAsBinary(std::span<const std::uint8_t> file) {
+  for (const std::string_view line : SplitLines(WithoutByteOrderMark(file))) {
+    if (!WithoutTrailingBlanks(WithoutLeadingBlanks(line)).empty()) {
+      return !std::all_of(line.begin(), line.end(), [](char ch) { return IsLineText(static_cast<unsigned char>(ch)); });
+    }
+  }
+  return false;
+}
+
+}  // namespace
 
 Result<LoadedImage, Refusal> LoadImage(ByteSource& source, const LoadSettings& settings) {
   LoadedImage image;
@@ -18,7 +37,11 @@ Result<LoadedImage, Refusal> LoadImage(ByteSource& source, const LoadSettings& s
   image.Kind = settings.Forced.value_or(FormatOf(file.Bytes()));
   Result<Decoded, Refusal> decoded = EntryOf(image.Kind).Decode(file, image.Memory, settings.Base);
   if (!decoded) {
-    return decoded.Error();
+    Refusal refusal = decoded.Error();
+    if (!settings.Forced && EntryOf(image.Kind).Dialect != nullptr && BeginsAsBinary(file.Bytes())) {
+      refusal.Hint = "if it is a raw binary, -format=raw programs it as one";
+    }
+    return refusal;
   }
   image.Ranges = std::move(decoded->Ranges);
   image.Bytes = decoded->DataBytes;

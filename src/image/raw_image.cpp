@@ -67,8 +67,15 @@ Result<Decoded, Refusal> DecodeRaw(FileBytes& file, std::span<std::uint8_t> memo
                              AddressText(window_end - 1) + " are programmed");
     }
   } else if (raw.DataBytes == 0 && base > 0) {
-    raw.Warnings.push_back("a raw image of " + size_text + " ends before -base=" + AddressText(base) +
-                           ": nothing of it is programmed");
+    // Programming nothing but the fill is never what was meant: the base
+    // was taken for the address the image was built for.
+    const std::string instead = size <= memory.size() ? "leave -base out to program it from its first byte"
+                                                      : "-base=OFFSET takes " + std::to_string(memory.size()) +
+                                                            " bytes from a file offset below " + std::to_string(size);
+    return Refusal{Format::Raw,
+                   "a raw image of " + size_text + " ends before -base=" + AddressText(base) +
+                       ": for a raw file -base is a file offset, not the address the image is built for; " + instead,
+                   0, std::nullopt};
   }
   return raw;
 }

@@ -17,7 +17,8 @@ namespace emuload::image {
 /// to the window's end and past it as far as is needed to tell the file's
 /// size for the warning that not all of it is programmed. Its range is its
 /// file offsets in the window (none, or one range); a compressed file, and
-/// file bytes past the window or none in it, give warnings. Never refused.
+/// file bytes past the window, give warnings. A file that ends at or before
+/// a base above 0 is refused: for a raw file the base is a file offset.
 Result<Decoded, Refusal> DecodeRaw(FileBytes& file, std::span<std::uint8_t> memory, std::uint32_t base);
 
 }  // namespace emuload::image

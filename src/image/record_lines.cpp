@@ -212,6 +212,8 @@ const RecordDialect* DialectOf(Format format) {
       return &kSRecordDialect;
     case Format::Raw:
     case Format::Elf:
+    case Format::O65:
+    case Format::Utf16Text:
       break;
   }
   return nullptr;

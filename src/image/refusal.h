@@ -28,11 +28,13 @@ struct Refusal {
   /// otherwise right.
   std::optional<std::uint32_t> SuggestedBase;
   RefusalKind Why = RefusalKind::Unusable;
+  /// What to type instead, when the refusal knows ("-format=raw programs it as raw bytes").
+  std::string Hint = {};
   /// The system's error number of a file that could not be opened or read.
   int ErrorNumber = 0;
 };
 
-/// The reason with the suggested base, if any:
+/// The reason with the suggested base and the hint, if any:
 /// "data at address 0xFFFE, outside 0x0000-0x1FFF; -base=0xE000 loads it".
 [[nodiscard]] std::string ExplainedReason(const Refusal& refusal);
 

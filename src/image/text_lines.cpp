@@ -64,4 +64,11 @@ std::string_view WithoutLeadingBlanks(std::string_view line) {
 
 bool IsLineText(unsigned char byte) { return (byte >= kFirstPrintable && byte <= kLastPrintable) || byte == '\t'; }
 
+bool IsAllText(std::span<const std::uint8_t> text) {
+  const std::span<const std::uint8_t> body = WithoutByteOrderMark(text);
+  return std::all_of(body.begin(), body.end(), [](std::uint8_t byte) {
+    return IsLineText(byte) || byte == '\r' || byte == '\n' || byte == kCtrlZ;
+  });
+}
+
 }  // namespace emuload::image

@@ -32,4 +32,8 @@ inline constexpr std::uint8_t kCtrlZ = 0x1A;
 /// Whether `byte` may stand in a line of a record file: printable ASCII or a tab.
 [[nodiscard]] bool IsLineText(unsigned char byte);
 
+/// Whether `text` (after a UTF-8 byte-order mark) is all lines of text: line
+/// text, line ends and Ctrl-Z.
+[[nodiscard]] bool IsAllText(std::span<const std::uint8_t> text);
+
 }  // namespace emuload::image

@@ -94,7 +94,14 @@ void CheckMoved(const LoadedImage& image, std::span<const std::uint8_t> file, st
 
 void CheckRefused(const image::Refusal& refusal, std::span<const std::uint8_t> file, std::uint32_t base,
                   const Loader& load) {
-  Require(refusal.Kind != Format::Raw, "a raw file is refused: " + refusal.Reason);
+  if (refusal.Kind == Format::Raw) {
+    // For a raw file the base is a file offset: one that ends before it programs nothing.
+    Require(base > 0 && file.size() <= base, "a raw file is refused: " + refusal.Reason);
+    return;
+  }
+  if (refusal.Kind == Format::O65 || refusal.Kind == Format::Utf16Text) {
+    return;  // no image at all, refused by name whatever the base
+  }
   if (refusal.Kind == Format::Elf) {
     CheckElfRefusal(refusal, base);
   } else {
