@@ -45,6 +45,9 @@ int RunInfo(platform::Services& services, const std::string& file, const image::
         return exit_codes::kCannotOpenImage;
       case image::RefusalKind::ReadFailed:
         services.FatalError(static_cast<unsigned>(refusal.ErrorNumber), fault_sites::kImageRead);
+      case image::RefusalKind::BadSetting:
+        services.ReportError(refusal.Reason);
+        return exit_codes::kPortUnavailable;
       case image::RefusalKind::Unusable:
       case image::RefusalKind::Unfinished:
         break;

@@ -94,6 +94,10 @@ void MainFlow(platform::Services& services, const CommandLine& command_line, Run
     read = LoadImageFile(services, command_line.ImageFile, ImageSettings(command_line));
     image = &*read;
   }
+  if (image != nullptr && !*image && image->Error().Why == image::RefusalKind::BadSetting) {
+    services.ReportError(image->Error().Reason);
+    services.ExitProgram(exit_codes::kPortUnavailable);
+  }
   state.Link.ToggleMode();
 
   if (state.Flags.Verbose) {

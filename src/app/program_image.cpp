@@ -46,6 +46,7 @@ void TakeImage(platform::Services& services, link::Link& link, ImageState& image
         services.FatalError(static_cast<unsigned>(refusal.ErrorNumber), fault_sites::kImageRead);
       case image::RefusalKind::Unusable:
       case image::RefusalKind::Unfinished:
+      case image::RefusalKind::BadSetting:  // the main flow ends on it before the board is switched
         break;
     }
     services.ReportError(RefusalLine(file_name, refusal));

@@ -21,6 +21,8 @@ namespace {
 /// 8 KB image needs, even with debugging sections between them.
 constexpr std::size_t kMaxElfRead = std::size_t{64} << 20;
 constexpr int kByteDigits = 2;
+/// Image addresses are 32 bits wide, whatever the ELF class.
+constexpr std::uint64_t kHighestAddress = 0xFFFFFFFF;
 constexpr unsigned kBitsPerByte = 8;
 constexpr unsigned kByteMask = 0xFF;
 
@@ -162,13 +164,17 @@ Result<std::vector<Segment>, Refusal> SegmentsOf(FileBytes& file, bool swap) {
     if (entry.p_type != PT_LOAD || entry.p_filesz == 0) {
       continue;  // nothing in the file to program: other kinds, or memory alone (.bss)
     }
+    if (entry.p_paddr > kHighestAddress) {
+      return Refused("a loadable segment lies above " + AddressText(kHighestAddress) +
+                     ", the end of the 32-bit address space");
+    }
     const std::string at = "the loadable segment at " + AddressText(entry.p_paddr);
     if (entry.p_filesz > entry.p_memsz) {
       return Refused(at + " has " + text::HexText(entry.p_filesz, 0) + " bytes in the file but only " +
                      text::HexText(entry.p_memsz, 0) + " in memory");
     }
-    if (entry.p_paddr > std::numeric_limits<std::uint64_t>::max() - (entry.p_filesz - 1)) {
-      return Refused(at + " runs past the end of the address space");
+    if (entry.p_paddr > kHighestAddress - (entry.p_filesz - 1)) {
+      return Refused(at + " runs past " + AddressText(kHighestAddress) + ", the end of the 32-bit address space");
     }
     if (!ReachRange(file, entry.p_offset, entry.p_filesz)) {
       return PastTheEnd(file, at + " (file offset " + text::HexText(entry.p_offset, 0) + ")");

@@ -1,15 +1,20 @@
 #include "image/loader.h"
 
 #include <algorithm>
+#include <string>
 #include <string_view>
 #include <utility>
 
 #include "image/checksums.h"
 #include "image/format_table.h"
+#include "image/hex_text.h"
 #include "image/text_lines.h"
 
 namespace emuload::image {
 namespace {
+
+/// The highest base whose 8 KB window ends within 32-bit image addresses.
+constexpr std::uint32_t kHighestBase = 0xFFFFFFFF - (kImageBytes - 1);
 
 /// Whether the first line of `file` that is not blank holds bytes that no
 /// line of text does: a binary whose first bytes merely read as the start
@@ -35,10 +40,20 @@ Result<LoadedImage, Refusal> LoadImage(ByteSource& source, const LoadSettings& s
   file.Reach(kImageBytes);
   image.Empty = file.Bytes().empty() && file.Ended();
   image.Kind = settings.Forced.value_or(FormatOf(file.Bytes()));
-  Result<Decoded, Refusal> decoded = EntryOf(image.Kind).Decode(file, image.Memory, settings.Base);
+  const FormatEntry& entry = EntryOf(image.Kind);
+  if ((entry.Dialect != nullptr || image.Kind == Format::Elf) && settings.Base > kHighestBase) {
+    Refusal refusal{image.Kind,
+                    "-base=" + AddressText(settings.Base) + " is too high for a file of image addresses: its " +
+                        std::to_string(kImageBytes) +
+                        " bytes would pass 0xFFFFFFFF; give at most -base=" + AddressText(kHighestBase),
+                    0, std::nullopt};
+    refusal.Why = RefusalKind::BadSetting;
+    return refusal;
+  }
+  Result<Decoded, Refusal> decoded = entry.Decode(file, image.Memory, settings.Base);
   if (!decoded) {
     Refusal refusal = decoded.Error();
-    if (!settings.Forced && EntryOf(image.Kind).Dialect != nullptr && BeginsAsBinary(file.Bytes())) {
+    if (!settings.Forced && entry.Dialect != nullptr && BeginsAsBinary(file.Bytes())) {
       refusal.Hint = "if it is a raw binary, -format=raw programs it as one";
     }
     return refusal;

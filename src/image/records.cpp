@@ -17,6 +17,8 @@ namespace {
 constexpr unsigned kSegmentShift = 4;
 constexpr unsigned kLinearShift = 16;
 constexpr unsigned kOffsetMask = 0xFFFF;
+/// Image addresses are 32 bits wide.
+constexpr std::uint64_t kAddressMask = 0xFFFFFFFF;
 constexpr int kByteDigits = 2;
 constexpr int kAddressDigits = 4;
 
@@ -99,12 +101,20 @@ class Decoding {
   std::optional<Refusal> outside_;
 };
 
+/// What the records so far leave for the next one.
+struct RecordState {
+  /// Intel HEX: the upper address that the last type 02 or 04 set, and
+  /// whether it was 04's linear one.
+  std::uint64_t Upper = 0;
+  bool Linear = false;
+  /// S-records: the data records so far, for the count records.
+  std::uint64_t DataRecords = 0;
+};
+
 /// What one record means to the board, told to the decoding; a refusal
-/// ends it. Each dialect has its own, with its running state (Intel HEX:
-/// the upper address that types 02 and 04 set; S-records: the data records
-/// so far, for the count records).
+/// ends it. Each dialect has its own.
 using RecordMeaning = std::optional<Refusal> (*)(const Record& record, std::size_t line, Decoding& decoding,
-                                                 std::uint64_t& segment);
+                                                 RecordState& state);
 
 std::optional<Refusal> DataBytesFault(const Record& record, std::size_t line, const Decoding& decoding,
                                       std::size_t wanted) {
@@ -115,13 +125,22 @@ std::optional<Refusal> DataBytesFault(const Record& record, std::size_t line, co
   return std::nullopt;
 }
 
-/// `segment` is the upper address that types 02 and 04 set.
-std::optional<Refusal> IntelHexMeaning(const Record& record, std::size_t line, Decoding& decoding,
-                                       std::uint64_t& segment) {
+/// The image address of data byte `index` of a record at `offset`. Under a
+/// segment (type 02) the offset wraps within its 64 KB; under a linear
+/// upper address (type 04) the address runs on into the next 64 KB, and
+/// wraps modulo 4 G, as the format says.
+std::uint64_t IntelHexAddress(const RecordState& state, std::uint32_t offset, std::size_t index) {
+  if (state.Linear) {
+    return (state.Upper + offset + index) & kAddressMask;
+  }
+  return state.Upper + ((offset + index) & kOffsetMask);
+}
+
+std::optional<Refusal> IntelHexMeaning(const Record& record, std::size_t line, Decoding& decoding, RecordState& state) {
   switch (record.Type) {
     case intel::kData:
       for (std::size_t i = 0; i < record.Data.size(); ++i) {
-        if (auto refused = decoding.Put(line, segment + ((record.Address + i) & kOffsetMask), record.Data[i])) {
+        if (auto refused = decoding.Put(line, IntelHexAddress(state, record.Address, i), record.Data[i])) {
           return refused;
         }
       }
@@ -138,8 +157,9 @@ std::optional<Refusal> IntelHexMeaning(const Record& record, std::size_t line, D
                                        " must have the address field " + Hex(0, kAddressDigits) + ", not " +
                                        Hex(record.Address, kAddressDigits));
       }
-      segment = ((std::uint64_t{record.Data[0]} << 8U) | record.Data[1])
-                << (record.Type == intel::kExtendedSegment ? kSegmentShift : kLinearShift);
+      state.Linear = record.Type == intel::kExtendedLinear;
+      state.Upper = ((std::uint64_t{record.Data[0]} << 8U) | record.Data[1])
+                    << (state.Linear ? kLinearShift : kSegmentShift);
       return std::nullopt;
     case intel::kStartSegment:
     case intel::kStartLinear:
@@ -149,11 +169,14 @@ std::optional<Refusal> IntelHexMeaning(const Record& record, std::size_t line, D
   }
 }
 
-/// `data_records` counts the data records for the count records.
-std::optional<Refusal> SRecordMeaning(const Record& record, std::size_t line, Decoding& decoding,
-                                      std::uint64_t& data_records) {
+std::optional<Refusal> SRecordMeaning(const Record& record, std::size_t line, Decoding& decoding, RecordState& state) {
+  std::uint64_t& data_records = state.DataRecords;
   if (srecord::IsData(record.Type)) {
     ++data_records;
+    if (!record.Data.empty() && record.Address + (record.Data.size() - 1) > kAddressMask) {
+      return decoding.Fail(line, "data from " + AddressText(record.Address) + " runs past " +
+                                     Hex(kAddressMask, kAddressDigits) + ", the end of the 32-bit address space");
+    }
     for (std::size_t i = 0; i < record.Data.size(); ++i) {
       if (auto refused = decoding.Put(line, std::uint64_t{record.Address} + i, record.Data[i])) {
         return refused;
@@ -179,7 +202,7 @@ Result<Decoded, Refusal> DecodeLines(const RecordDialect& dialect, RecordMeaning
                                      const std::vector<std::string_view>& lines, Decoding& decoding) {
   bool ended = false;
   bool ended_if_last = false;
-  std::uint64_t state = 0;
+  RecordState state;
   for (std::size_t index = 0; index < lines.size(); ++index) {
     const std::size_t number = index + 1;
     const std::string_view line = WithoutTrailingBlanks(lines[index]);

@@ -16,6 +16,7 @@ enum class RefusalKind {
   Unfinished,  ///< records without a record that ends them: a file still being written, or cut short
   CannotOpen,  ///< the file cannot be opened (`Reason`: the system's reason)
   ReadFailed,  ///< a read failed once the file was open (`ErrorNumber`: the system's number)
+  BadSetting,  ///< a setting that cannot be used with this file (a -base= whose window passes 32 bits)
 };
 
 /// Why an image file cannot be programmed.
