@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "image/checksums.h"
 #include "image/compression.h"
 #include "image/format_table.h"
+#include "image/hex_text.h"
 #include "image/loader.h"
 
 namespace emuload::testing {
@@ -297,6 +299,60 @@ TEST(FormatTable, AForcedFormatIsDecodedAsThatFormatWhateverTheContentSays) {
   EXPECT_EQ(raw->Kind, Format::Raw);
   EXPECT_EQ(raw->Bytes, file.size());
   EXPECT_TRUE(std::equal(file.begin(), file.end(), raw->Memory.begin()));
+}
+
+/// A regular file of `size` bytes that can seek, counting the bytes it reads;
+/// byte k holds k's low byte.
+class SeekableSource final : public image::ByteSource {
+ public:
+  explicit SeekableSource(std::uint64_t size) : size_(size) {}
+  std::size_t Read(std::span<std::uint8_t> buffer) override {
+    std::size_t got = 0;
+    while (got < buffer.size() && at_ < size_) {
+      buffer[got++] = static_cast<std::uint8_t>(at_++);
+    }
+    BytesRead += got;
+    return got;
+  }
+  std::uint64_t Skip(std::uint64_t count) override {
+    const std::uint64_t passed = std::min(count, size_ - at_);
+    at_ += passed;
+    return passed;
+  }
+  std::optional<std::uint64_t> Size() override { return size_; }
+  std::uint64_t BytesRead = 0;
+
+ private:
+  std::uint64_t size_;
+  std::uint64_t at_ = 0;
+};
+
+TEST(RawFiles, ALargeBaseIsSeekedToAndOnlyTheWindowIsRead) {
+  constexpr std::uint64_t kSixGigabytes = std::uint64_t{6} << 30;
+  for (const std::uint32_t base : {0x2000U, 0x10000000U, 0xFFFFE000U}) {
+    SCOPED_TRACE(base);
+    SeekableSource told(kSixGigabytes);
+    const Result<image::LoadedImage, image::Refusal> detected = image::LoadImage(told, base);
+    ASSERT_TRUE(detected);
+    EXPECT_EQ(detected->Bytes, 8192U);
+    EXPECT_EQ(detected->Memory[1], static_cast<std::uint8_t>(base + 1));
+    EXPECT_LE(told.BytesRead, 2U * 8192) << "the first 8 KB that tell the format, and the window";
+    EXPECT_EQ(detected->Warnings,
+              std::vector<std::string>{"a raw image of 6442450944 bytes: only its bytes " + image::AddressText(base) +
+                                       "-" + image::AddressText(base + 8191U) + " are programmed"});
+    SeekableSource forced(kSixGigabytes);
+    const Result<image::LoadedImage, image::Refusal> raw =
+        image::LoadImage(forced, image::LoadSettings{base, 0, Format::Raw});
+    ASSERT_TRUE(raw);
+    EXPECT_EQ(raw->Memory, detected->Memory);
+    EXPECT_LE(forced.BytesRead, 8192U) << "the window alone";
+  }
+  // A source that cannot seek reads up to the base and drops it.
+  EndlessSource stream;
+  const Result<image::LoadedImage, image::Refusal> streamed = image::LoadImage(stream, 0x100000);
+  ASSERT_TRUE(streamed);
+  EXPECT_EQ(streamed->Memory[0], 0x55);
+  EXPECT_GE(stream.Total, 0x100000U + 8192);
 }
 
 }  // namespace

@@ -320,5 +320,37 @@ TEST(ImageFile, TellsAFileThatCannotBeOpenedOrReadByItsKind) {
   EXPECT_EQ(read->Fill, 0xFF);
 }
 
+/// The machine's files, counting the bytes that reads give.
+class CountingFiles final : public platform::BlockFiles {
+ public:
+  Status Open(const std::string& name) override { return files_.Open(name); }
+  Result<std::size_t> ReadSome(std::span<std::uint8_t> buffer) override {
+    const Result<std::size_t> got = files_.ReadSome(buffer);
+    BytesRead += got ? *got : 0;
+    return got;
+  }
+  bool Skip(std::uint64_t count) override { return files_.Skip(count); }
+  std::optional<std::uint64_t> Size() override { return files_.Size(); }
+  std::uint64_t BytesRead = 0;
+
+ private:
+  platform::PosixBlockFiles files_;
+};
+
+TEST(ImageFile, ARawFileIsSeekedToItsBaseWhateverItsSize) {
+  TempDir dir;
+  const std::string path = dir.Path("six.bin");
+  std::ofstream(path).close();
+  std::filesystem::resize_file(path, std::uint64_t{6} << 30);  // sparse: no blocks for the zeros
+  CountingFiles files;
+  const app::ImageOutcome loaded = app::LoadImageFile(files, path, {0xFFFFE000});
+  ASSERT_TRUE(loaded) << image::RefusalText(loaded.Error());
+  EXPECT_EQ(loaded->Bytes, 8192U);
+  EXPECT_LE(files.BytesRead, 2U * 8192) << "the first 8 KB that tell the format, and the window";
+  CountingFiles forced;
+  ASSERT_TRUE(app::LoadImageFile(forced, path, {0xFFFFE000, 0, image::Format::Raw}));
+  EXPECT_LE(forced.BytesRead, 8192U) << "the window alone";
+}
+
 }  // namespace
 }  // namespace emuload::testing

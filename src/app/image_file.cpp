@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <functional>
+#include <optional>
+#include <vector>
 
 #include "app/end_codes.h"
 #include "image/format_table.h"
@@ -9,12 +11,15 @@
 namespace emuload::app {
 namespace {
 
-/// The image file, read on by `read_` until it ends or a read fails; a
+/// The image file, read on by its steps until it ends or a read fails; a
 /// failure is kept and ends the file, for the loader to be told of after.
 class OpenedImageFile final : public image::ByteSource {
  public:
   using ReadStep = std::function<Result<std::size_t>(std::span<std::uint8_t>)>;
-  explicit OpenedImageFile(ReadStep read) : read_(std::move(read)) {}
+  using SkipStep = std::function<bool(std::uint64_t)>;
+  using SizeStep = std::function<std::optional<std::uint64_t>()>;
+  OpenedImageFile(ReadStep read, SkipStep skip, SizeStep size)
+      : read_(std::move(read)), skip_(std::move(skip)), size_(std::move(size)) {}
   std::size_t Read(std::span<std::uint8_t> buffer) override {
     if (failure_) {
       return 0;
@@ -26,10 +31,31 @@ class OpenedImageFile final : public image::ByteSource {
     }
     return *got;
   }
+  std::uint64_t Skip(std::uint64_t count) override {
+    if (!failure_ && skip_(count)) {
+      return count;
+    }
+    return ByteSource::Skip(count);
+  }
+  std::optional<std::uint64_t> Size() override { return size_(); }
   [[nodiscard]] const std::optional<Failure>& ReadFailure() const { return failure_; }
 
+  /// Reads what the loader left of a stream and drops it, so that its
+  /// writer sees no broken pipe.
+  void Drain() {
+    if (Size()) {
+      return;
+    }
+    std::vector<std::uint8_t> dropped(kDrainPiece);
+    while (Read(dropped) == dropped.size()) {
+    }
+  }
+
  private:
+  static constexpr std::size_t kDrainPiece = std::size_t{64} << 10;
   ReadStep read_;
+  SkipStep skip_;
+  SizeStep size_;
   std::optional<Failure> failure_;
 };
 
@@ -42,6 +68,7 @@ image::Refusal Unopened(const Failure& failure, image::RefusalKind why) {
 
 ImageOutcome LoadOpened(OpenedImageFile& source, const image::LoadSettings& settings) {
   ImageOutcome loaded = image::LoadImage(source, settings);
+  source.Drain();
   if (source.ReadFailure()) {
     return Unopened(*source.ReadFailure(), image::RefusalKind::ReadFailed);
   }
@@ -56,7 +83,9 @@ ImageOutcome LoadImageFile(platform::Services& services, const std::string& file
   if (!opened) {
     return Unopened(opened.Error(), image::RefusalKind::CannotOpen);
   }
-  OpenedImageFile source([&services](std::span<std::uint8_t> buffer) { return services.ReadOn(buffer); });
+  OpenedImageFile source([&services](std::span<std::uint8_t> buffer) { return services.ReadOn(buffer); },
+                         [&services](std::uint64_t count) { return services.SkipOn(count); },
+                         [&services] { return services.OpenedFileSize(); });
   return LoadOpened(source, settings);
 }
 
@@ -70,23 +99,25 @@ ImageOutcome LoadImageFile(platform::BlockFiles& files, const std::string& file,
       return Unopened(opened.Error(), image::RefusalKind::CannotOpen);
     }
   }
-  OpenedImageFile source([&files](std::span<std::uint8_t> buffer) -> Result<std::size_t> {
-    std::size_t total = 0;
-    while (total < buffer.size()) {
-      const Result<std::size_t> got = files.ReadSome(buffer.subspan(total));
-      if (!got) {
-        if (got.Error().ErrorNumber == EINTR) {
-          continue;
+  OpenedImageFile source(
+      [&files](std::span<std::uint8_t> buffer) -> Result<std::size_t> {
+        std::size_t total = 0;
+        while (total < buffer.size()) {
+          const Result<std::size_t> got = files.ReadSome(buffer.subspan(total));
+          if (!got) {
+            if (got.Error().ErrorNumber == EINTR) {
+              continue;
+            }
+            return got.Error();
+          }
+          if (*got == 0) {
+            break;
+          }
+          total += *got;
         }
-        return got.Error();
-      }
-      if (*got == 0) {
-        break;
-      }
-      total += *got;
-    }
-    return total;
-  });
+        return total;
+      },
+      [&files](std::uint64_t count) { return files.Skip(count); }, [&files] { return files.Size(); });
   return LoadOpened(source, settings);
 }
 

@@ -37,8 +37,15 @@ Result<LoadedImage, Refusal> LoadImage(ByteSource& source, const LoadSettings& s
   image.Fill = settings.Fill;
   image.Memory.fill(settings.Fill);
   FileBytes file(source);
-  file.Reach(kImageBytes);
-  image.Empty = file.Bytes().empty() && file.Ended();
+  // The first 8 KB tell the format; a forced format needs only to know
+  // whether there is anything at all.
+  const std::optional<std::uint64_t> size = source.Size();
+  if (!settings.Forced) {
+    file.Reach(kImageBytes);
+  } else if (!size) {
+    file.Reach(1);
+  }
+  image.Empty = size ? *size == 0 : file.Bytes().empty() && file.Ended();
   image.Kind = settings.Forced.value_or(FormatOf(file.Bytes()));
   const FormatEntry& entry = EntryOf(image.Kind);
   if ((entry.Dialect != nullptr || image.Kind == Format::Elf) && settings.Base > kHighestBase) {

@@ -43,13 +43,28 @@ Result<Decoded, Refusal> DecodeRaw(FileBytes& file, std::span<std::uint8_t> memo
   TakeWindow(file.Bytes(), 0, memory, base);
   std::uint64_t size = file.Bytes().size();
   bool ended = file.Ended();
+  // A source that knows its size (a regular file) is seeked to the window
+  // and read no further than its end; any other is read on, and past the
+  // window as far as is needed to tell its size.
+  const std::optional<std::uint64_t> known = file.Source().Size();
+  if (!ended && base > size) {
+    const std::uint64_t ahead = known ? std::min<std::uint64_t>(base, std::max(*known, size)) - size : base - size;
+    const std::uint64_t passed = file.Source().Skip(ahead);
+    size += passed;
+    ended = passed < ahead;
+  }
+  const std::uint64_t read_to = known ? window_end : window_end + kSizeCountLimit;
   std::vector<std::uint8_t> piece;
-  while (!ended && size < window_end + kSizeCountLimit) {
-    piece.resize(kReadChunk);
+  while (!ended && size < read_to) {
+    piece.resize(static_cast<std::size_t>(std::min<std::uint64_t>(kReadChunk, read_to - size)));
     const std::size_t got = file.Source().Read(piece);
     TakeWindow(std::span(piece).first(got), size, memory, base);
     size += got;
     ended = got < piece.size();
+  }
+  if (known && *known >= size) {
+    size = *known;
+    ended = true;
   }
 
   raw.DataBytes = size > base ? static_cast<std::size_t>(std::min<std::uint64_t>(size - base, memory.size())) : 0;

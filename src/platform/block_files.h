@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -20,6 +21,14 @@ class BlockFiles {
   /// One read of up to `buffer.size()` bytes: the count, 0 at the end of
   /// the file, or the failure (EINTR when a signal broke in).
   virtual Result<std::size_t> ReadSome(std::span<std::uint8_t> buffer) = 0;
+  /// Moves `count` bytes on without reading them, where the file can seek;
+  /// false where it cannot (a pipe), which the caller then reads and drops.
+  virtual bool Skip(std::uint64_t count) {
+    (void)count;
+    return false;
+  }
+  /// The file's size where it has one (a regular file); nothing otherwise.
+  virtual std::optional<std::uint64_t> Size() { return std::nullopt; }
 };
 
 }  // namespace emuload::platform

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <limits>
 
 namespace emuload::platform {
 namespace {
@@ -81,6 +82,21 @@ Result<std::size_t> PosixBlockFiles::ReadSome(std::span<std::uint8_t> buffer) {
     return SystemFailure(errno);
   }
   return static_cast<std::size_t>(got);
+}
+
+bool PosixBlockFiles::Skip(std::uint64_t count) {
+  if (!Size() || count > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
+    return false;
+  }
+  return ::lseek(fd_, static_cast<off_t>(count), SEEK_CUR) >= 0;
+}
+
+std::optional<std::uint64_t> PosixBlockFiles::Size() {
+  struct stat info {};
+  if (fd_ < 0 || ::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
+    return std::nullopt;
+  }
+  return static_cast<std::uint64_t>(info.st_size);
 }
 
 }  // namespace emuload::platform

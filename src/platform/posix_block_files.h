@@ -15,6 +15,8 @@ class PosixBlockFiles final : public BlockFiles {
 
   Status Open(const std::string& name) override;
   Result<std::size_t> ReadSome(std::span<std::uint8_t> buffer) override;
+  bool Skip(std::uint64_t count) override;
+  std::optional<std::uint64_t> Size() override;
   /// Closes the file that `Open` opened, if it is still open.
   void Close();
 

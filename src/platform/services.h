@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -70,6 +71,11 @@ class Services final : public LineSink {
   /// As `ReadMore`, but a read that fails gives its failure, for a caller
   /// that reports it later; a break still ends the program as a break.
   Result<std::size_t> ReadOn(std::span<std::uint8_t> buffer);
+  /// Moves on `count` bytes in the file that `ReadFile` opened without
+  /// reading them, where it can seek (`BlockFiles::Skip`); false where not.
+  bool SkipOn(std::uint64_t count) { return devices_.Files.Skip(count); }
+  /// The size of the file that `ReadFile` opened, where it has one.
+  [[nodiscard]] std::optional<std::uint64_t> OpenedFileSize() { return devices_.Files.Size(); }
 
   /// Ends the program with `code`, all output shown.
   [[noreturn]] void ExitProgram(std::uint8_t code);
