@@ -4,6 +4,7 @@
 // and the board's memory after the run.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -223,6 +224,42 @@ TEST_F(Cli, InfoTakesTheFillAndTheFormat) {
       detected.Err,
       "emuload: " + path + ":1: a byte 0x10 in a record file; if it is a raw binary, -format=raw programs it as one\n");
   EXPECT_FALSE(std::filesystem::exists(board)) << "-info touches no board";
+}
+
+TEST_F(Cli, StandardInputIsAnImageAsAPipeOrAsDashAndWatchingItIsRefused) {
+  const std::vector<std::uint8_t> image = RandomImage(3000, 66);
+  for (const std::string name : {"-", "/dev/stdin"}) {
+    SCOPED_TRACE(name);
+    Child::Options options = Sim();
+    options.StdinData = std::string(image.begin(), image.end());
+    const ChildResult r = RunChild({name, "-nosound"}, options);
+    EXPECT_EQ(r.Code, 0);
+    EXPECT_EQ(r.Out, ProgrammingRunOutput(name, 3000));
+    EXPECT_EQ(r.Err, "");
+    EXPECT_EQ(WholeFile<std::vector<std::uint8_t>>(board), Programmed(image));
+  }
+  std::filesystem::remove(board);
+  std::filesystem::remove(trace);
+  Child::Options options = Sim();
+  options.StdinData = std::string(image.begin(), image.end());
+  const ChildResult watched = RunChild({"-", "-watch", "-nosound"}, options);
+  EXPECT_EQ(watched.Code, 1);
+  EXPECT_EQ(watched.Out, kBannerLine);
+  EXPECT_EQ(watched.Err,
+            "emuload: -watch cannot watch standard input (-): give the image file's name (a file named - is reached "
+            "as ./-)\n");
+  EXPECT_TRUE(dir.Entries().empty()) << "neither the board's memory nor the trace is touched";
+}
+
+TEST_F(Cli, AWriterOfMoreThanTheImageNeedsSeesNoBrokenPipe) {
+  Child::Options options = Sim();
+  const std::string line = "set -o pipefail; /usr/bin/head -c 3000000 /dev/zero | " + std::string(EMULOAD_BINARY) +
+                           " - -nosound -base=0x10000 > /dev/null";
+  Child child({"-c", line}, options, "/bin/bash");
+  const ChildResult r = child.Finish();
+  EXPECT_EQ(r.Code, 0) << "the writer ended well: " << r.Err;
+  EXPECT_EQ(r.Err,
+            "emuload: -: warning: a raw image of 3000000 bytes: only its bytes 0x10000-0x11FFF are programmed\n");
 }
 
 }  // namespace

@@ -100,7 +100,7 @@ std::string FormatWords(std::string_view prefix, std::string_view joint, std::st
 }
 
 const std::string& CommandLine::Problem() const {
-  for (const std::string* problem : {&BaseProblem, &FillProblem, &FormatProblem}) {
+  for (const std::string* problem : {&BaseProblem, &FillProblem, &FormatProblem, &WatchProblem}) {
     if (!problem->empty()) {
       return *problem;
     }
@@ -155,6 +155,10 @@ CommandLine ReadCommandLine(const platform::Arguments& arguments) {
           command_line.Format ? std::string()
                               : "-format=" + value + ": not a format; give " + FormatWords("-format=", ", ", " or ");
     }
+  }
+  if (command_line.Kind == RunKind::Program && command_line.Watch && command_line.ImageFile == kStandardInputName) {
+    command_line.WatchProblem =
+        "-watch cannot watch standard input (-): give the image file's name (a file named - is reached as ./-)";
   }
   return command_line;
 }

@@ -21,6 +21,9 @@ enum class RunKind {
   Info,      ///< "-info IMAGE": what the image holds, no port touched
 };
 
+/// The image file name that means standard input.
+inline constexpr std::string_view kStandardInputName = "-";
+
 /// The command line, read once from the arguments: the run, the image file
 /// and the options after the first argument. The main flow, the watch and
 /// the window all take it; the window makes one of its own.
@@ -44,6 +47,8 @@ struct CommandLine {
   /// "-format=WORD": the format the image is read as; nothing to tell it by its content.
   std::optional<image::Format> Format;
   std::string FormatProblem;
+  /// Why "-watch" cannot be taken (it cannot watch standard input); empty when it can.
+  std::string WatchProblem;
 
   /// The first of the problems above, for the one refusal of a run; empty when there is none.
   [[nodiscard]] const std::string& Problem() const;

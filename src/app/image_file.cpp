@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/command_line.h"
 #include "app/end_codes.h"
 #include "image/format_table.h"
 
@@ -59,6 +60,11 @@ class OpenedImageFile final : public image::ByteSource {
   std::optional<Failure> failure_;
 };
 
+/// The path that opens the image file `file`: "-" is standard input.
+std::string PathOf(const std::string& file) {
+  return file == kStandardInputName ? std::string(platform::kStandardInputPath) : file;
+}
+
 image::Refusal Unopened(const Failure& failure, image::RefusalKind why) {
   image::Refusal refusal{image::Format::Raw, failure.Reason, 0, std::nullopt};
   refusal.Why = why;
@@ -79,7 +85,7 @@ ImageOutcome LoadOpened(OpenedImageFile& source, const image::LoadSettings& sett
 
 ImageOutcome LoadImageFile(platform::Services& services, const std::string& file, const image::LoadSettings& settings) {
   // A read of nothing opens the file; the loader reads it.
-  const Result<std::size_t> opened = services.ReadFile(file, {}, fault_sites::kImageRead);
+  const Result<std::size_t> opened = services.ReadFile(PathOf(file), {}, fault_sites::kImageRead);
   if (!opened) {
     return Unopened(opened.Error(), image::RefusalKind::CannotOpen);
   }
@@ -91,7 +97,7 @@ ImageOutcome LoadImageFile(platform::Services& services, const std::string& file
 
 ImageOutcome LoadImageFile(platform::BlockFiles& files, const std::string& file, const image::LoadSettings& settings) {
   for (;;) {
-    const Status opened = files.Open(file);
+    const Status opened = files.Open(PathOf(file));
     if (opened) {
       break;
     }

@@ -17,8 +17,9 @@ Loads an 8 KB image into the emulator board on the parallel port, resets
 the board, or walks a test bit across its lines.
 
   IMAGE          program the board with IMAGE: raw bytes, Intel HEX,
-                 S-records or an ELF executable (a file named like one of
-                 these words is reached as ./NAME)
+                 S-records or an ELF executable; - is standard input (a
+                 file named - or like one of these words is reached as
+                 ./NAME)
   -reset         programming mode and back: resets the target
   -test          line test: one key for each of the 24 steps
   -info IMAGE    the image's format, base, ranges, byte count and

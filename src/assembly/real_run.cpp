@@ -21,7 +21,7 @@ const char* ValueOf(const std::optional<std::string>& name) { return name ? name
 int RunWithRealDevices(const FrontEnd& front_end, const app::CommandLine& command_line, const PortNames& names) {
   platform::MonotonicClock clock;
   platform::LinuxSpeaker speaker;
-  platform::PosixBlockFiles files;
+  platform::PosixBlockFiles files(&front_end.Output);
   platform::Services services(
       platform::Devices{front_end.Output, clock, speaker, front_end.Keys, files, front_end.Break});
   if (const std::optional<int> answered = app::AnswerQuestion(services, command_line, PortUsage())) {

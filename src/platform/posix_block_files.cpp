@@ -1,6 +1,7 @@
 #include "platform/posix_block_files.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,8 +31,9 @@ int OpenWithoutWaiting(const std::string& name) {
 }
 
 /// Whether the open `fd` is a regular file, which is then read with reads
-/// that wait for their bytes, as from any file.
-Status ReadyToRead(int fd) {
+/// that wait for their bytes, as from any file, or a FIFO or pipe
+/// (`stream`), which is waited on with poll(2) and read without blocking.
+Status ReadyToRead(int fd, bool& stream) {
   struct stat info {};
   if (::fstat(fd, &info) != 0) {
     return SystemFailure(errno);
@@ -39,8 +41,12 @@ Status ReadyToRead(int fd) {
   if (S_ISDIR(info.st_mode)) {
     return SystemFailure(EISDIR);
   }
+  stream = S_ISFIFO(info.st_mode);
+  if (stream) {
+    return {};
+  }
   if (!S_ISREG(info.st_mode)) {
-    return Failure{"not a regular file"};
+    return Failure{"not a regular file or a pipe"};
   }
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
@@ -65,7 +71,8 @@ Status PosixBlockFiles::Open(const std::string& name) {
   if (fd < 0) {
     return SystemFailure(errno);
   }
-  if (Status usable = ReadyToRead(fd); !usable) {
+  bool stream = false;
+  if (Status usable = ReadyToRead(fd, stream); !usable) {
     ::close(fd);
     return usable;
   }
@@ -73,15 +80,46 @@ Status PosixBlockFiles::Open(const std::string& name) {
     ::close(fd_);
   }
   fd_ = fd;
+  stream_ = stream;
+  noticed_ = false;
+  name_ = name;
   return {};
 }
 
-Result<std::size_t> PosixBlockFiles::ReadSome(std::span<std::uint8_t> buffer) {
-  const ssize_t got = ::read(fd_, buffer.data(), buffer.size());
-  if (got < 0) {
-    return SystemFailure(errno);
+Status PosixBlockFiles::AwaitData() {
+  for (;;) {
+    pollfd ready{fd_, POLLIN, 0};
+    const int timeout = noticed_ || notices_ == nullptr ? -1 : static_cast<int>(quiet_.count());
+    const int answered = ::poll(&ready, 1, timeout);
+    if (answered < 0) {
+      return SystemFailure(errno);
+    }
+    if (answered > 0) {
+      return {};
+    }
+    noticed_ = true;
+    const std::string what = name_ == kStandardInputPath ? std::string("standard input") : name_;
+    notices_->WriteError(what + ": no data for a second; waiting for its writer (Ctrl-C ends the wait)");
   }
-  return static_cast<std::size_t>(got);
+}
+
+Result<std::size_t> PosixBlockFiles::ReadSome(std::span<std::uint8_t> buffer) {
+  for (;;) {
+    if (stream_) {
+      // A FIFO that no writer has opened yet reads as ended: wait for one.
+      if (Status ready = AwaitData(); !ready) {
+        return ready.Error();
+      }
+    }
+    const ssize_t got = ::read(fd_, buffer.data(), buffer.size());
+    if (got < 0 && stream_ && errno == EAGAIN) {
+      continue;
+    }
+    if (got < 0) {
+      return SystemFailure(errno);
+    }
+    return static_cast<std::size_t>(got);
+  }
 }
 
 bool PosixBlockFiles::Skip(std::uint64_t count) {
