@@ -125,8 +125,8 @@ TEST_F(Cli, AFifoIsWaitedOnWithTheBoardInReadModeUntilCtrlC) {
   const std::string fifo = dir.Path("fifo");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   Child child({fifo, "-nosound"}, Sim());
-  ASSERT_TRUE(child.ReadErrUntil([](const std::string& err) { return Mentions(err, "waiting for its writer"); },
-                                 kPatienceMs))
+  ASSERT_TRUE(
+      child.ReadErrUntil([](const std::string& err) { return Mentions(err, "waiting for its writer"); }, kPatienceMs))
       << "the wait is told";
   child.Signal(SIGINT);
   ASSERT_TRUE(child.WaitForExit(kPatienceMs));

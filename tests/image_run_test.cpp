@@ -325,7 +325,7 @@ class CountingFiles final : public platform::BlockFiles {
  public:
   Status Open(const std::string& name) override { return files_.Open(name); }
   Result<std::size_t> ReadSome(std::span<std::uint8_t> buffer) override {
-    const Result<std::size_t> got = files_.ReadSome(buffer);
+    Result<std::size_t> got = files_.ReadSome(buffer);
     BytesRead += got ? *got : 0;
     return got;
   }
