@@ -6,12 +6,15 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <limits>
 
 namespace emuload::platform {
 namespace {
 
 constexpr int kOpenFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY;
+/// How often a wait on a pipe comes back to its caller to look for a break.
+constexpr std::chrono::milliseconds kBreakLook{100};
 
 /// Opens `name` for reading without waiting on it: a FIFO without a writer,
 /// a serial line without carrier, would otherwise hold the open for good.
@@ -89,13 +92,19 @@ Status PosixBlockFiles::Open(const std::string& name) {
 Status PosixBlockFiles::AwaitData() {
   for (;;) {
     pollfd ready{fd_, POLLIN, 0};
-    const int timeout = noticed_ || notices_ == nullptr ? -1 : static_cast<int>(quiet_.count());
+    const bool notice_due = !noticed_ && notices_ != nullptr;
+    const int timeout = static_cast<int>(notice_due ? quiet_.count() : kBreakLook.count());
     const int answered = ::poll(&ready, 1, timeout);
     if (answered < 0) {
       return SystemFailure(errno);
     }
     if (answered > 0) {
       return {};
+    }
+    if (!notice_due) {
+      // Back to the caller as a signal would come, so that a break that
+      // came just before the wait began is seen.
+      return SystemFailure(EINTR);
     }
     noticed_ = true;
     const std::string what = name_ == kStandardInputPath ? std::string("standard input") : name_;

@@ -10,9 +10,10 @@ namespace emuload::platform {
 
 /// open(2) and read(2) of a regular file, a FIFO or a pipe. The file stays
 /// open until `Close`, the next `Open` or the object's end. A pipe is
-/// waited on for its data without a time limit; a signal ends the wait
-/// (EINTR), and when no data has come for a second, `notices` (if any) is
-/// told so once.
+/// waited on for its data without a time limit, in looks of 0.1 s each of
+/// which ends as a signal would (EINTR), so that the caller sees a break
+/// wherever it came; when no data has come for a second, `notices` (if
+/// any) is told so once.
 class PosixBlockFiles final : public BlockFiles {
  public:
   static constexpr std::chrono::milliseconds kQuietBeforeNotice{1000};
