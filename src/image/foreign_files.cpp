@@ -2,15 +2,35 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
+
+#include "image/record_lines.h"
 
 namespace emuload::image {
 namespace {
 
 constexpr std::array<std::uint8_t, 5> kO65Magic = {0x01, 0x00, 'o', '6', '5'};
-/// The byte-order mark and one code unit after it.
-constexpr std::size_t kUtf16Head = 4;
+constexpr std::size_t kByteOrderMarkBytes = 2;
+/// How many code units after the byte-order mark are looked at: enough for
+/// the start of any record.
+constexpr std::size_t kUnitsLooked = 4;
+constexpr unsigned kBitsPerByte = 8;
+constexpr unsigned kFirstNonAscii = 0x80;
 
-bool BeginsARecord(std::uint8_t ch) { return ch == ':' || ch == 'S'; }
+/// The first code units of UTF-16 text after its byte-order mark, as long
+/// as they are ASCII, as 8-bit text.
+std::string AsciiHead(std::span<const std::uint8_t> head, bool big_endian) {
+  std::string text;
+  for (std::size_t at = kByteOrderMarkBytes; at + 1 < head.size() && text.size() < kUnitsLooked; at += 2) {
+    const unsigned unit = big_endian ? (unsigned{head[at]} << kBitsPerByte) | head[at + 1]
+                                     : (unsigned{head[at + 1]} << kBitsPerByte) | head[at];
+    if (unit == 0 || unit >= kFirstNonAscii) {
+      break;
+    }
+    text += static_cast<char>(unit);
+  }
+  return text;
+}
 
 }  // namespace
 
@@ -25,12 +45,23 @@ Result<Decoded, Refusal> RefuseO65(FileBytes& /*file*/, std::span<std::uint8_t> 
 }
 
 bool IsUtf16Records(std::span<const std::uint8_t> head) {
-  if (head.size() < kUtf16Head) {
+  if (head.size() < kByteOrderMarkBytes) {
     return false;
   }
-  const bool little_endian = head[0] == 0xFF && head[1] == 0xFE && BeginsARecord(head[2]) && head[3] == 0;
-  const bool big_endian = head[0] == 0xFE && head[1] == 0xFF && head[2] == 0 && BeginsARecord(head[3]);
-  return little_endian || big_endian;
+  const bool little_endian = head[0] == 0xFF && head[1] == 0xFE;
+  const bool big_endian = head[0] == 0xFE && head[1] == 0xFF;
+  if (!little_endian && !big_endian) {
+    return false;
+  }
+  // Records, as their dialects tell them, and not a binary that merely
+  // begins with those two bytes (an erased part's 0xFF).
+  const std::string text = AsciiHead(head, big_endian);
+  for (const RecordDialect* dialect : {&kIntelHexDialect, &kSRecordDialect}) {
+    if (dialect->BeginsAs(text, true)) {
+      return true;
+    }
+  }
+  return false;
 }
 
 Result<Decoded, Refusal> RefuseUtf16(FileBytes& /*file*/, std::span<std::uint8_t> /*memory*/, std::uint32_t /*base*/) {

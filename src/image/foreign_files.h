@@ -18,8 +18,8 @@ namespace emuload::image {
 Result<Decoded, Refusal> RefuseO65(FileBytes& file, std::span<std::uint8_t> memory, std::uint32_t base);
 
 /// Whether `head` is a file of records saved as UTF-16 text: a UTF-16
-/// byte-order mark (FF FE or FE FF) and a record's first character as one
-/// UTF-16 code unit after it.
+/// byte-order mark (FF FE or FE FF) and, in the code units after it, the
+/// start of a record as the record dialects tell it.
 [[nodiscard]] bool IsUtf16Records(std::span<const std::uint8_t> head);
 
 /// Records saved as UTF-16 text: refused by name, with how to save them.
