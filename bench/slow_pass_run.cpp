@@ -22,6 +22,9 @@ constexpr std::uint16_t kSettleMs = 10;
 constexpr unsigned kTopAddress = 8191;
 constexpr unsigned kWritesPerByte = 21;
 constexpr unsigned kHoldsPerByte = 7;
+/// The program waits for the lines and prints a dot after every address
+/// divisible by this.
+constexpr unsigned kDotEvery = 255;
 /// The link's opening (4 writes) and the switch to programming mode.
 constexpr std::size_t kOpeningWrites = 5;
 
@@ -82,6 +85,9 @@ PassFigures RunSlowPass(platform::Clock& clock, unsigned bytes, const std::strin
       link.SetData(static_cast<std::uint8_t>(address * 7));
       link.SetAddress(static_cast<std::uint16_t>(address));
       link.WriteCycle();
+      if (address % kDotEvery == 0) {
+        link.Sync();
+      }
     }
   }
   const std::uint64_t cpu_ns = ThreadCpuNs() - cpu_before;

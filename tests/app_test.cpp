@@ -567,7 +567,10 @@ TEST(Watch, EachChangedLineCarriesTheCrcOfTheImageItProgramsSoBuildsCanBeToldApa
     std::copy(builds[build].begin(), builds[build].end(), memory.begin());
     char crc[16];
     std::snprintf(crc, sizeof crc, "%08X", ReferenceCrc32(memory));
-    const std::string line_end = std::string(", crc32 ") + crc + "\r\n";
+    // A rebuild that gives the bytes of the last pass says so.
+    const bool same = builds[build] == builds[build - 1];
+    const std::string line_end =
+        std::string(", crc32 ") + crc + (same ? ", the same bytes as the last pass" : "") + "\r\n";
     at = out.find(line_end, at);
     ASSERT_NE(at, std::string::npos) << "build " << build << " (" << crc << ") in: " << out;
     ++at;
@@ -692,7 +695,7 @@ TEST(Watch, TheChangedLineTellsTheCrcOfTheBytesTheRunProgramsFromTheOneRead) {
   const std::size_t changed = out.find("file 'fw.bin' changed at ");
   ASSERT_NE(changed, std::string::npos) << out;
   const std::string line = out.substr(changed, out.find("\r\n", changed) - changed);
-  EXPECT_TRUE(line.ends_with(std::string(", crc32 ") + crc)) << line;
+  EXPECT_NE(line.find(std::string(", crc32 ") + crc), std::string::npos) << line;
   EXPECT_EQ(run.Platform.Files.Opened, (std::vector<std::string>{"fw.bin", "fw.bin"})) << "one read for each run";
   const Result<image::LoadedImage, image::Refusal> info = image::LoadImage(file, kBase);
   ASSERT_TRUE(info);

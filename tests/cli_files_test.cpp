@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -125,27 +126,90 @@ TEST_F(Cli, AFifoIsWaitedOnWithTheBoardInReadModeUntilCtrlC) {
   const std::string fifo = dir.Path("fifo");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   Child child({fifo, "-nosound"}, Sim());
-  ASSERT_TRUE(
-      child.ReadErrUntil([](const std::string& err) { return Mentions(err, "waiting for its writer"); }, kPatienceMs))
+  ASSERT_TRUE(child.ReadErrUntil([](const std::string& err) { return Mentions(err, "has given no data for a second"); },
+                                 kPatienceMs))
       << "the wait is told";
   child.Signal(SIGINT);
   ASSERT_TRUE(child.WaitForExit(kPatienceMs));
   const ChildResult r = child.Finish();
   EXPECT_EQ(r.Code, 255);
   EXPECT_EQ(r.Out, kBannerLine + "^C\r\n");
-  EXPECT_EQ(r.Err, "emuload: " + fifo + ": no data for a second; waiting for its writer (Ctrl-C ends the wait)\n");
+  EXPECT_EQ(r.Err, "emuload: waiting for " + fifo + ", whose read has given no data for a second; Ctrl-C gives up\n");
   EXPECT_EQ(WholeFile<Bytes>(board), std::vector<std::uint8_t>(8192, 0xFF)) << "nothing stored";
   for (const auto& write : ReadTrace(trace)) {
     EXPECT_FALSE(!write.IsData && write.Value == 0x04) << "never switched into programming mode";
   }
 }
 
+/// A file of procfs or sysfs is refused before a byte of it is read: -info
+/// and a run end at once (a read of /proc/kmsg would wait for the kernel's
+/// next message and take it from the system log), with the reason, and the
+/// board's memory stays as it was.
+TEST_F(Cli, AFileOfTheKernelsInterfacesIsRefusedBeforeItIsRead) {
+  struct Case {
+    std::string Path;
+    std::string FileSystem;
+  };
+  std::vector<Case> cases = {{"/proc/self/status", "procfs"}, {"/sys/kernel/uevent_seqnum", "sysfs"}};
+  if (::access("/proc/kmsg", R_OK) == 0) {
+    cases.push_back({"/proc/kmsg", "procfs"});
+  }
+  WriteBytes(board, std::vector<std::uint8_t>(8192, 0x5A));
+  for (const Case& c : cases) {
+    const std::string reason = "a file of the kernel's " + c.FileSystem + ", not an image file";
+    Child info({"-info", c.Path}, Sim());
+    ASSERT_TRUE(info.WaitForExit(kPatienceMs)) << c.Path << ": -info reads the file";
+    const ChildResult i = info.Finish();
+    EXPECT_EQ(i.Code, 2) << c.Path;
+    EXPECT_EQ(i.Out, "") << c.Path;
+    EXPECT_TRUE(Mentions(i.Err, c.Path + ": can't open file: " + reason)) << i.Err;
+
+    Child run({c.Path, "-nosound"}, Sim());
+    ASSERT_TRUE(run.WaitForExit(kPatienceMs)) << c.Path << ": the run reads the file";
+    const ChildResult r = run.Finish();
+    EXPECT_EQ(r.Code, 2) << c.Path;
+    EXPECT_EQ(r.Out, HaltedRunOutput(c.Path));
+    EXPECT_EQ(WholeFile<Bytes>(board), std::vector<std::uint8_t>(8192, 0x5A)) << "nothing stored";
+  }
+}
+
+/// A read that gives nothing for a second says on standard error that the
+/// run waits for the file, and Ctrl-C gives up; a read that then comes back
+/// goes on as any other.
+TEST_F(Cli, AReadThatWaitsSaysSoAndGoesOnWhenItsBytesCome) {
+  const auto image = RandomImage(8192, 34);
+  const std::string stalled = dir.Path("fw.slow");
+  WriteBytes(stalled, image);
+  Child::Options options = Sim();
+  PreloadReadFaults(options);
+  const std::string notice = "waiting for " + stalled + ", whose read has given no data for a second; Ctrl-C gives up";
+  {
+    Child child({stalled, "-nosound"}, options);
+    EXPECT_TRUE(child.ReadErrUntil([&notice](const std::string& err) { return Mentions(err, notice); }, kPatienceMs));
+    EXPECT_FALSE(child.Exited());
+    child.Signal(SIGINT);
+    const ChildResult r = child.Finish();
+    EXPECT_EQ(r.Code, 255) << r.Err;
+    EXPECT_TRUE(r.Out.ends_with("^C\r\n")) << r.Out;
+  }
+  Child child({stalled, "-nosound"}, options);
+  EXPECT_TRUE(child.ReadErrUntil([&notice](const std::string& err) { return Mentions(err, notice); }, kPatienceMs));
+  WriteBytes(stalled + ".go", {});
+  const ChildResult r = child.Finish();
+  EXPECT_EQ(r.Code, 0) << r.Err;
+  EXPECT_EQ(r.Out, ProgrammingRunOutput(stalled, 8192));
+  EXPECT_EQ(WholeFile<Bytes>(board), image);
+}
+
 /// A read that fails after a good open returns the board to read mode
 /// before the fatal report; in a watch, the next change is programmed.
 TEST_F(Cli, AWatchGoesOnAfterAReadThatFails) {
   const std::string image = dir.Path("fw.bin");
-  ASSERT_EQ(::symlink("/proc/self/mem", image.c_str()), 0);
-  Child child({image, "-nosound", "-watch"}, Sim());
+  WriteBytes(dir.Path("damaged.eio"), RandomImage(3000, 31));
+  ASSERT_EQ(::symlink("damaged.eio", image.c_str()), 0);
+  Child::Options options = Sim();
+  PreloadReadFaults(options);
+  Child child({image, "-nosound", "-watch"}, options);
   child.ReadUntil([](const std::string& out) { return Mentions(out, "Runtime error 005 at 0001:0120.\r\n"); });
   ::usleep(500'000);
   ASSERT_FALSE(child.Exited()) << "the watch ended on the failed read";

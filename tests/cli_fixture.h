@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -38,6 +39,17 @@ inline std::vector<std::uint8_t> Programmed(const std::vector<std::uint8_t>& ima
   std::vector<std::uint8_t> memory(8192, 0);
   std::copy_n(image.begin(), std::min<std::size_t>(image.size(), 8192), memory.begin());
   return memory;
+}
+
+/// Makes reads go wrong in a run with `options`, by preloading the test
+/// library that does it (tests/read_faults.cpp: a file named NAME.eio fails
+/// every read with EIO, a read of NAME.slow waits for NAME.slow.go); the
+/// sanitizers' runtime is told that it does not come first.
+inline void PreloadReadFaults(Child::Options& options) {
+  options.Env["LD_PRELOAD"] = EMULOAD_READ_FAULTS;
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  options.Env["ASAN_OPTIONS"] =
+      std::string(asan == nullptr ? "" : std::string(asan) + ":") + "verify_asan_link_order=0";
 }
 
 /// Whole-program runs in a fresh directory, on the simulated board with its

@@ -35,7 +35,8 @@ TEST_F(Cli, ResetRunsWriteExactlyTheOpeningAndTheClosing) {
     const ChildResult r = RunChild(args, Sim());
     EXPECT_EQ(r.Code, 0) << args[1];
     EXPECT_EQ(r.Out, kResetRunOutput);
-    EXPECT_EQ(r.Err, "");
+    // A word that no run takes is passed over and named.
+    EXPECT_EQ(r.Err, args[1] == "junk" ? "emuload: unknown word 'junk' passed over\n" : "");
     const auto traced = ReadTrace(trace);
     const std::vector<std::pair<bool, int>> expected = {{false, 0x05}, {true, 0x60},  {false, 0x0D}, {false, 0x05},
                                                         {false, 0x04}, {false, 0x05}, {true, 0x00},  {false, 0x07},
@@ -179,10 +180,14 @@ TEST_F(Cli, RecordFilesAreDecodedAndABadOneHaltsLikeAFileThatCannotBeOpened) {
 }
 
 TEST_F(Cli, AReadThatFailsAfterAGoodOpenIsAFatalErrorInReadMode) {
-  const ChildResult r = RunChild({"/proc/self/mem"}, Sim());
+  const std::string image = dir.Path("damaged.eio");
+  WriteBytes(image, RandomImage(3000, 2));
+  Child::Options options = Sim();
+  PreloadReadFaults(options);
+  const ChildResult r = RunChild({image}, options);
   EXPECT_EQ(r.Code, 5);
-  EXPECT_EQ(r.Out, kBannerLine +
-                       "set prg. mode\r\nopen binary file '/proc/self/mem'\r\nset read mode\r\n"
+  EXPECT_EQ(r.Out, kBannerLine + "set prg. mode\r\nopen binary file '" + image +
+                       "'\r\nset read mode\r\n"
                        "Runtime error 005 at 0001:0120.\r\n");
   EXPECT_EQ(WholeFile<Bytes>(board), std::vector<std::uint8_t>(8192, 0xFF))
       << "the board memory is saved, nothing stored";

@@ -71,7 +71,7 @@ TEST_F(Cli, ATraceThatNamesTheImageOrTheMemoryIsRefusedAndNothingIsTouched) {
     const ChildResult r = RunChild({dir.Path("mine.bin"), "-nosound"}, options);
     EXPECT_EQ(r.Code, 1) << c.Trace;
     EXPECT_EQ(r.Out, kBannerLine) << "no port write, no message on the console";
-    EXPECT_TRUE(Mentions(r.Err, "is " + c.Named)) << r.Err;
+    EXPECT_TRUE(Mentions(r.Err, "cannot open trace file " + c.Trace + ": it is " + c.Named)) << r.Err;
     EXPECT_EQ(WholeFile<Bytes>(dir.Path("mine.bin")), image);
     EXPECT_EQ(WholeFile<Bytes>(board), std::vector<std::uint8_t>(8192, 0x44));
   }

@@ -91,8 +91,40 @@ TEST_F(Cli, WatchProgramsTheBoardAgainWheneverTheImageChanges) {
   EXPECT_EQ(Count(r.Out, "' changed at "), 4U);
   EXPECT_EQ(Count(r.Out, "' is gone, waiting for it to come back\r\n"), 1U);
   EXPECT_EQ(WholeFile<Bytes>(board), d) << "the damaged file stored nothing";
-  EXPECT_EQ(r.Err, "emuload: " + image + ":1: wrong checksum 0x1F, the record needs 0x1E\n")
-      << "only the damaged file's reason, as compilers report theirs";
+  EXPECT_EQ(r.Err, "emuload: watching " + image + " for changes; Ctrl-C ends the watch\nemuload: " + image +
+                       ":1: wrong checksum 0x1F, the record needs 0x1E\n")
+      << "the watch says once that it waits, then only the damaged file's reason, as compilers report theirs";
+}
+
+/// After its first run the watch says on standard error that it waits and
+/// how it ends; a rebuild that gives the same bytes says so when it comes.
+TEST_F(Cli, TheWatchSaysItWaitsAndARebuildOfTheSameBytesSaysSo) {
+  const std::string image = dir.Path("fw.bin");
+  const auto a = RandomImage(4000, 25);
+  WriteBytes(image, a);
+  Child child({image, "-nosound", "-watch"}, Sim());
+  const std::string waiting = "emuload: watching " + image + " for changes; Ctrl-C ends the watch\n";
+  EXPECT_TRUE(child.ReadErrUntil([&](const std::string& err) { return err == waiting; }, 10'000));
+  child.ReadUntil([](const std::string& out) { return Count(out, "All done\r\n") >= 1; });
+  EXPECT_FALSE(child.Exited());
+
+  WriteBytes(image, a);  // the same build again
+  child.ReadUntil([](const std::string& out) { return Count(out, "All done\r\n") >= 2; });
+  const auto b = RandomImage(4000, 26);
+  WriteBytes(image, b);
+  child.ReadUntil([](const std::string& out) { return Count(out, "All done\r\n") >= 3; });
+  EXPECT_EQ(SavedMemory(board, Programmed(b)), Programmed(b));
+  child.Signal(SIGINT);
+  const ChildResult r = child.Finish();
+  EXPECT_EQ(r.Code, 0);
+  EXPECT_EQ(r.Err, waiting) << "said once";
+  const std::size_t first = r.Out.find("' changed at ");
+  const std::size_t second = r.Out.find("' changed at ", first + 1);
+  ASSERT_NE(second, std::string::npos) << r.Out;
+  const auto line_at = [&r](std::size_t at) { return r.Out.substr(at, r.Out.find("\r\n", at) - at); };
+  EXPECT_TRUE(line_at(first).ends_with(", the same bytes as the last pass")) << line_at(first);
+  EXPECT_EQ(line_at(second).find("the same bytes"), std::string::npos) << line_at(second);
+  EXPECT_EQ(WholeFile<Bytes>(board), Programmed(b));
 }
 
 /// How long a whole-program watch case may take before its child is ended.

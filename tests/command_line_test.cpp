@@ -112,5 +112,83 @@ TEST(CommandLine, BaseIsHexadecimalAfter0xOrDecimalWithinThirtyTwoBits) {
   }
 }
 
+struct WordCase {
+  std::vector<std::string> Words;
+  std::vector<std::string> PassedOver;
+  std::string WordProblem;  ///< empty when the run may go on
+};
+
+TEST(CommandLine, WordsPassedOverAreNamedWithTheNearestKnownWord) {
+  const std::string taken_by_test = "passed over: the line test (-test) does not take it";
+  const std::vector<WordCase> cases = {
+      {{"fw.bin", "-nosund"}, {"unknown word '-nosund' passed over; did you mean -nosound?"}, ""},
+      {{"fw.bin", "-SLWO"}, {"unknown word '-SLWO' passed over; did you mean -slow?"}, ""},
+      {{"fw.bin", "--watch"}, {"unknown word '--watch' passed over; did you mean -watch?"}, ""},
+      {{"fw.bin", "-prot=sim:B.bin"},
+       {"unknown word '-prot=sim:B.bin' passed over; did you mean -port=sim:B.bin?"},
+       ""},
+      {{"fw.bin", "-verify", "x"}, {"unknown word '-verify' passed over", "unknown word 'x' passed over"}, ""},
+      {{"-test", "-slow", "-watch"}, {"word '-slow' " + taken_by_test, "word '-watch' " + taken_by_test}, ""},
+      {{"-info", "fw.bin", "-nosound"}, {"word '-nosound' passed over: -info does not take it"}, ""},
+      {{"-reset", "-base=0x10"}, {"word '-base=0x10' passed over: the reset run (-reset) does not take it"}, ""},
+      {{"fw.bin", "-TEST"},
+       {"word '-TEST' passed over: it chooses a run of its own, as the first word (emuload -TEST ...)"},
+       ""},
+      // The questions answer whatever follows them.
+      {{"--help", "-nosund", "-base"}, {}, ""},
+  };
+  for (const WordCase& c : cases) {
+    const app::CommandLine line = Read(c.Words);
+    EXPECT_EQ(line.PassedOver, c.PassedOver) << c.Words[1];
+    EXPECT_EQ(line.WordProblem, c.WordProblem) << c.Words[1];
+  }
+}
+
+TEST(CommandLine, AMisspeltValueWordIsRefusedWithItsRightSpelling) {
+  const std::string base = "not understood, and not passed over: that would program the wrong addresses; write ";
+  const std::string port = "not understood, and not passed over: that would open another port; write ";
+  const std::vector<WordCase> cases = {
+      {{"fw.bin", "-base", "0xE000"}, {}, "word '-base' " + base + "-base=0xE000"},
+      {{"fw.bin", "-base:E000"}, {}, "word '-base:E000' " + base + "-base=0xE000"},
+      {{"fw.bin", "-BASE0x100"}, {}, "word '-BASE0x100' " + base + "-base=0x100"},
+      {{"fw.bin", "--base", "8192", "-nosound"}, {}, "word '--base' " + base + "-base=8192"},
+      {{"fw.bin", "-baseaddr=0xE000"}, {}, "word '-baseaddr=0xE000' " + base + "-base=0xE000"},
+      {{"fw.bin", "-base", "-nosound"}, {}, "word '-base' " + base + "-base=ADDR"},
+      {{"fw.bin", "-port"}, {}, "word '-port' " + port + "-port=PORT"},
+      {{"-test", "-Port", "sim:B.bin"}, {}, "word '-Port' " + port + "-port=sim:B.bin"},
+      {{"fw.bin", "-fill", "0xFF"},
+       {},
+       "word '-fill' not understood, and not passed over: that would fill the board "
+       "with the wrong byte; write -fill=0xFF"},
+      {{"fw.bin", "-format:ihex"},
+       {},
+       "word '-format:ihex' not understood, and not passed over: that would read the "
+       "image in another format; write -format=ihex"},
+      // The first misspelling is the one told; the other words are still named.
+      {{"fw.bin", "-nosund", "-port", "-base"},
+       {"unknown word '-nosund' passed over; did you mean -nosound?"},
+       "word '-port' " + port + "-port=PORT"},
+  };
+  for (const WordCase& c : cases) {
+    const app::CommandLine line = Read(c.Words);
+    EXPECT_EQ(line.PassedOver, c.PassedOver) << c.Words[1];
+    EXPECT_EQ(line.WordProblem, c.WordProblem) << c.Words[1];
+  }
+}
+
+TEST(CommandLine, TheDoubleDashSpellingsOfTheValueWordsAreTheWordsThemselves) {
+  const app::CommandLine line =
+      Read({"fw.bin", "--BASE=0xE000", "--port=sim:Board.BIN", "--fill=0xFF", "--Format=ihex"});
+  EXPECT_EQ(line.Base, 0xE000U);
+  EXPECT_EQ(line.Port, std::optional<std::string>("sim:Board.BIN"));
+  EXPECT_EQ(line.Fill, std::optional<std::string>("0xFF"));
+  EXPECT_EQ(line.Format, std::optional<std::string>("ihex"));
+  EXPECT_TRUE(line.PassedOver.empty());
+  EXPECT_TRUE(line.WordProblem.empty());
+  const app::CommandLine one_dash = Read({"-info", "fw.bin", "-fill=255", "-FORMAT=Raw"});
+  EXPECT_EQ(one_dash.Fill, std::optional<std::string>("255"));
+  EXPECT_EQ(one_dash.Format, std::optional<std::string>("Raw"));
+}
+
 }  // namespace
 }  // namespace emuload::testing

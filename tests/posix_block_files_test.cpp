@@ -55,38 +55,6 @@ TEST(PosixBlockFiles, ADeviceIsRefusedAndAFifoOrAPipeIsOpenedWithoutWaiting) {
   ASSERT_TRUE(files.Open(dir.Path("fifo"))) << "no writer yet, and no wait";
 }
 
-/// A console whose notice is the writer's cue: the pipe has data only once
-/// the reader has said that it waits.
-class CueConsole final : public platform::Console {
- public:
-  explicit CueConsole(int writer) : writer_(writer) {}
-  void Write(std::string_view /*bytes*/) override {}
-  void WriteError(std::string_view line) override {
-    Notices.emplace_back(line);
-    EXPECT_EQ(::write(writer_, "xy", 2), 2);
-    ::close(writer_);
-  }
-  std::vector<std::string> Notices;
-
- private:
-  int writer_;
-};
-
-TEST(PosixBlockFiles, APipeWithoutDataSaysOnceThatItWaitsForItsWriter) {
-  int fds[2];
-  ASSERT_EQ(::pipe(fds), 0);
-  CueConsole console(fds[1]);
-  platform::PosixBlockFiles files(&console, std::chrono::milliseconds(1));
-  ASSERT_TRUE(files.Open("/dev/fd/" + std::to_string(fds[0])));
-  std::array<std::uint8_t, 8> buffer{};
-  EXPECT_EQ(*files.ReadSome(buffer), 2U);
-  EXPECT_EQ(*files.ReadSome(buffer), 0U);
-  EXPECT_EQ(console.Notices, std::vector<std::string>{"/dev/fd/" + std::to_string(fds[0]) +
-                                                      ": no data for a second; waiting for its writer (Ctrl-C ends "
-                                                      "the wait)"});
-  ::close(fds[0]);
-}
-
 /// The open flags of this process's descriptor for `path`, from
 /// /proc/self/fdinfo; -1 when no descriptor is open on it.
 long OpenFlagsOf(const std::string& path) {
@@ -119,13 +87,50 @@ TEST(PosixBlockFiles, ARegularFileIsReadWithReadsThatWait) {
   EXPECT_EQ(flags & O_NONBLOCK, 0);
 }
 
+/// This process's descriptor for `path`; -1 when none is open on it.
+int DescriptorOf(const std::string& path) {
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code ignored;
+    if (std::filesystem::read_symlink(entry.path(), ignored) == path) {
+      return std::stoi(entry.path().filename().string());
+    }
+  }
+  return -1;
+}
+
 TEST(PosixBlockFiles, AFailingReadGivesItsErrorNumber) {
+  TempDir dir;
+  { std::ofstream(dir.Path("a.bin")) << "abc"; }
   platform::PosixBlockFiles files;
-  ASSERT_TRUE(files.Open("/proc/self/mem"));
+  ASSERT_TRUE(files.Open(dir.Path("a.bin")));
+  // The open file's descriptor made a directory's, which no read takes.
+  const int fd = DescriptorOf(dir.Path("a.bin"));
+  ASSERT_GE(fd, 0);
+  const int directory = ::open(dir.Path("").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(directory, 0);
+  ASSERT_EQ(::dup2(directory, fd), fd);
+  ::close(directory);
   std::array<std::uint8_t, 16> buffer{};
   const Result<std::size_t> result = files.ReadSome(buffer);
   ASSERT_FALSE(result);
-  EXPECT_EQ(result.Error().ErrorNumber, EIO);
+  EXPECT_EQ(result.Error().ErrorNumber, EISDIR);
+}
+
+/// The kernel's interface files are no images: some wait for events, some
+/// never end, and a read of /proc/kmsg takes messages from the system log.
+TEST(PosixBlockFiles, AFileOfProcfsOrSysfsIsRefusedBeforeItIsRead) {
+  struct Case {
+    std::string Path;
+    std::string Reason;
+  };
+  for (const Case& c : {Case{"/proc/self/status", "a file of the kernel's procfs, not an image file"},
+                        Case{"/proc/self/mem", "a file of the kernel's procfs, not an image file"},
+                        Case{"/sys/kernel/uevent_seqnum", "a file of the kernel's sysfs, not an image file"}}) {
+    platform::PosixBlockFiles files;
+    const Status opened = files.Open(c.Path);
+    ASSERT_FALSE(opened) << c.Path;
+    EXPECT_EQ(opened.Error().Reason, c.Reason) << c.Path;
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/word_spelling.h"
 #include "image/format_table.h"
 #include "text/numbers.h"
 #include "text/text_utils.h"
@@ -37,16 +38,6 @@ bool OneOf(const text::ShortString& word, const std::array<std::string_view, N>&
   return false;
 }
 
-/// Whether `word`, lowered, starts with `option`; the rest of the whole
-/// argument (its own letter case kept) goes to `value`.
-bool TakeValue(const text::ShortString& word, const std::string& whole, std::string_view option, std::string& value) {
-  if (!word.View().starts_with(option)) {
-    return false;
-  }
-  value = whole.substr(option.size());
-  return true;
-}
-
 RunKind KindOf(const text::ShortString& first) {
   if (first == kTestWord) {
     return RunKind::LineTest;
@@ -67,6 +58,139 @@ RunKind KindOf(const text::ShortString& first) {
     return RunKind::Info;
   }
   return RunKind::Program;
+}
+
+/// The runs as bits, for the runs that take a word.
+constexpr unsigned Runs(std::initializer_list<RunKind> kinds) {
+  unsigned bits = 0;
+  for (const RunKind kind : kinds) {
+    bits |= 1U << static_cast<unsigned>(kind);
+  }
+  return bits;
+}
+constexpr unsigned kPassRuns = Runs({RunKind::Program, RunKind::Reset});
+constexpr unsigned kPortRuns = Runs({RunKind::Program, RunKind::Reset, RunKind::LineTest});
+constexpr unsigned kImageRuns = Runs({RunKind::Program, RunKind::Info});
+
+void TakeBase(CommandLine& command_line, const std::string& value) {
+  const std::optional<std::uint32_t> base = ReadBaseAddress(value);
+  command_line.Base = base.value_or(0);
+  command_line.BaseProblem =
+      base ? std::string()
+           : "-base=" + value +
+                 ": not an address; give -base=0xHEX (hexadecimal after 0x) or -base=DECIMAL, from 0 to "
+                 "0xFFFFFFFF";
+}
+
+void TakeFill(CommandLine& command_line, const std::string& value) {
+  command_line.Fill = value;
+  const std::optional<std::uint64_t> fill = text::ParseUnsigned(value, text::Radix::HexAfter0x, kLargestByte);
+  command_line.FillByte = static_cast<std::uint8_t>(fill.value_or(0));
+  command_line.FillProblem = fill ? std::string()
+                                  : "-fill=" + value +
+                                        ": not a byte; give -fill=0xHEX or -fill=DECIMAL, from 0 to 255 (-fill=0xFF as "
+                                        "an erased EPROM holds)";
+}
+
+void TakeFormat(CommandLine& command_line, const std::string& value) {
+  command_line.Format = value;
+  command_line.ForcedFormat = image::FormatForWord(value);
+  command_line.FormatProblem =
+      command_line.ForcedFormat ? std::string()
+                                : "-format=" + value + ": not a format; give " + FormatWords("-format=", ", ", " or ");
+}
+
+/// A word after the first: its lowered spelling (a value word ends in '='),
+/// the runs that take it, and what it sets.
+struct OptionWord {
+  std::string_view Word;
+  unsigned TakenBy;
+  void (*Take)(CommandLine& command_line, const std::string& value);
+};
+
+constexpr std::array<OptionWord, 7> kOptionWords = {{
+    {kSlowWord, kPassRuns, [](CommandLine& c, const std::string& /*value*/) { c.Slow = true; }},
+    {kNoSoundWord, kPassRuns, [](CommandLine& c, const std::string& /*value*/) { c.NoSound = true; }},
+    {kWatchWord, Runs({RunKind::Program}), [](CommandLine& c, const std::string& /*value*/) { c.Watch = true; }},
+    {kPortOption, kPortRuns, [](CommandLine& c, const std::string& value) { c.Port = value; }},
+    {kBaseOption, kImageRuns, TakeBase},
+    {kFillOption, kImageRuns, TakeFill},
+    {kFormatOption, kImageRuns, TakeFormat},
+}};
+
+/// The words that choose a run, which only the first argument can be.
+constexpr std::array<std::string_view, 4> kRunWords = {kTestWord, kResetWord, kPortsWord, kInfoWord};
+
+/// The run as "does not take it" names it.
+std::string_view RunName(RunKind kind) {
+  switch (kind) {
+    case RunKind::Program:
+      return "a programming run";
+    case RunKind::Reset:
+      return "the reset run (-reset)";
+    case RunKind::LineTest:
+      return "the line test (-test)";
+    case RunKind::Info:
+      return "-info";
+    case RunKind::Ports:
+      return "-ports";
+    default:
+      return "this run";
+  }
+}
+
+/// The entry of `kOptionWords` that `word` (lowered) spells, with the
+/// GNU double dash of a value word taken as one; null for none.
+const OptionWord* FindOptionWord(std::string_view word) {
+  if (word.starts_with("--") && word.find('=') != std::string_view::npos) {
+    word.remove_prefix(1);
+  }
+  for (const OptionWord& option : kOptionWords) {
+    if (option.Word.ends_with('=') ? word.starts_with(option.Word) : word == option.Word) {
+      return &option;
+    }
+  }
+  return nullptr;
+}
+
+/// Reads one word after the first: `whole` as given, `word` lowered,
+/// `next` the argument after it (empty at the end). Gives whether the word
+/// took `next` as its value, as a misspelt "-base 0xE000" does.
+bool ReadWord(CommandLine& command_line, const text::ShortString& word, const std::string& whole,
+              const std::string& next) {
+  const std::string_view lowered = word.View();
+  const std::string quoted = "'" + whole + "'";
+  if (const OptionWord* option = FindOptionWord(lowered)) {
+    if ((option->TakenBy & Runs({command_line.Kind})) == 0) {
+      command_line.PassedOver.push_back("word " + quoted + " passed over: " + std::string(RunName(command_line.Kind)) +
+                                        " does not take it");
+      return false;
+    }
+    const std::size_t value_at = option->Word.ends_with('=') ? whole.find('=') + 1 : whole.size();
+    option->Take(command_line, whole.substr(value_at));
+    return false;
+  }
+  if (std::find(kRunWords.begin(), kRunWords.end(), lowered) != kRunWords.end() || OneOf(word, kHelpWords) ||
+      OneOf(word, kVersionWords)) {
+    command_line.PassedOver.push_back(
+        "word " + quoted + " passed over: it chooses a run of its own, as the first word (emuload " + whole + " ...)");
+    return false;
+  }
+  if (const ValueWordName* meant = MisspeltValueWord(lowered)) {
+    if (command_line.WordProblem.empty()) {
+      command_line.WordProblem = "word " + quoted +
+                                 " not understood, and not passed over: " + std::string(meant->Harm) + "; write " +
+                                 RightSpelling(*meant, whole, next);
+    }
+    return ValueSpeltApart(*meant, whole, next);
+  }
+  std::array<std::string_view, kOptionWords.size()> known{};
+  std::transform(kOptionWords.begin(), kOptionWords.end(), known.begin(),
+                 [](const OptionWord& option) { return option.Word; });
+  const std::string nearest = NearestWord(whole, known);
+  command_line.PassedOver.push_back("unknown word " + quoted + " passed over" +
+                                    (nearest.empty() ? std::string() : "; did you mean " + nearest + "?"));
+  return false;
 }
 
 }  // namespace
@@ -121,39 +245,14 @@ CommandLine ReadCommandLine(const platform::Arguments& arguments) {
     command_line.ImageFile = arguments.ArgWhole(2);
     options_from = 3;
   }
+  // The questions answer whatever follows them.
+  if (command_line.Kind == RunKind::Help || command_line.Kind == RunKind::Version) {
+    return command_line;
+  }
   for (unsigned index = options_from; index <= arguments.ArgCount(); ++index) {
-    const text::ShortString word = text::LowerStr(arguments.ArgText(index));
-    const std::string whole = arguments.ArgWhole(index);
-    std::string value;
-    if (word == kSlowWord) {
-      command_line.Slow = true;
-    } else if (word == kNoSoundWord) {
-      command_line.NoSound = true;
-    } else if (word == kWatchWord) {
-      command_line.Watch = true;
-    } else if (TakeValue(word, whole, kPortOption, value)) {
-      command_line.Port = value;
-    } else if (TakeValue(word, whole, kBaseOption, value)) {
-      const std::optional<std::uint32_t> base = ReadBaseAddress(value);
-      command_line.Base = base.value_or(0);
-      command_line.BaseProblem =
-          base ? std::string()
-               : "-base=" + value +
-                     ": not an address; give -base=0xHEX (hexadecimal after 0x) or -base=DECIMAL, from 0 to "
-                     "0xFFFFFFFF";
-    } else if (TakeValue(word, whole, kFillOption, value)) {
-      const std::optional<std::uint64_t> fill = text::ParseUnsigned(value, text::Radix::HexAfter0x, kLargestByte);
-      command_line.Fill = static_cast<std::uint8_t>(fill.value_or(0));
-      command_line.FillProblem =
-          fill ? std::string()
-               : "-fill=" + value +
-                     ": not a byte; give -fill=0xHEX or -fill=DECIMAL, from 0 to 255 (-fill=0xFF as an "
-                     "erased EPROM holds)";
-    } else if (TakeValue(word, whole, kFormatOption, value)) {
-      command_line.Format = image::FormatForWord(value);
-      command_line.FormatProblem =
-          command_line.Format ? std::string()
-                              : "-format=" + value + ": not a format; give " + FormatWords("-format=", ", ", " or ");
+    const std::string next = index < arguments.ArgCount() ? arguments.ArgWhole(index + 1) : std::string();
+    if (ReadWord(command_line, text::LowerStr(arguments.ArgText(index)), arguments.ArgWhole(index), next)) {
+      ++index;
     }
   }
   if (command_line.Kind == RunKind::Program && command_line.Watch && command_line.ImageFile == kStandardInputName) {

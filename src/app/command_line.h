@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "image/format.h"
 #include "platform/arguments.h"
@@ -41,21 +42,37 @@ struct CommandLine {
   std::uint32_t Base = 0;
   /// Why the "-base=" given cannot be used; empty when it can (or none was given).
   std::string BaseProblem;
-  /// "-fill=BYTE": the byte at every board address that the image does not give.
-  std::uint8_t Fill = 0;
+  /// "-fill=VALUE" and "-format=VALUE" as given, for the image to read.
+  std::optional<std::string> Fill;
+  std::optional<std::string> Format;
+  /// The words after the first that the run passes over, each as standard
+  /// error names it: unknown ones with the nearest known word, known ones
+  /// that this run does not take.
+  std::vector<std::string> PassedOver;
+  /// Why a word cannot be passed over: a misspelt value word (-base, -port,
+  /// -fill, -format), with its right spelling; empty when there is none.
+  /// The run is refused before anything is touched.
+  std::string WordProblem;
+  /// What "-fill=" gave: the byte at every board address that the image
+  /// does not give, or why the value cannot be used.
+  std::uint8_t FillByte = 0;
   std::string FillProblem;
-  /// "-format=WORD": the format the image is read as; nothing to tell it by its content.
-  std::optional<image::Format> Format;
+  /// What "-format=" gave: the format the image is read as (nothing: told by
+  /// its content), or why the value cannot be used.
+  std::optional<image::Format> ForcedFormat;
   std::string FormatProblem;
   /// Why "-watch" cannot be taken (it cannot watch standard input); empty when it can.
   std::string WatchProblem;
 
-  /// The first of the problems above, for the one refusal of a run; empty when there is none.
+  /// The first of the problems of the values, for the one refusal of a run;
+  /// empty when there is none.
   [[nodiscard]] const std::string& Problem() const;
 };
 
 /// Reads `arguments`: the first word, lowered, selects the run; the words
-/// after it, lowered, set the options they name, and any other is passed over.
+/// after it, lowered, set the options they name. "--base=", "--port=",
+/// "--fill=" and "--format=" are the one-dash words. Any other word is
+/// passed over and named, except a misspelt value word, which is refused.
 [[nodiscard]] CommandLine ReadCommandLine(const platform::Arguments& arguments);
 
 /// Reads the value of "-base=": hexadecimal after "0x" or decimal, from 0 to

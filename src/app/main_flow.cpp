@@ -5,6 +5,7 @@
 #include "app/banner.h"
 #include "app/end_codes.h"
 #include "app/program_image.h"
+#include "app/questions.h"
 #include "app/run_line_test.h"
 
 namespace emuload::app {
@@ -80,7 +81,11 @@ void MainFlow(platform::Services& services, const CommandLine& command_line, Run
   state.Flags.Verbose = command_line.Kind == RunKind::LineTest;
   state.Flags.ResetRequested = command_line.Kind == RunKind::Reset;
 
-  // A setting that cannot be used ends the run before the board is touched.
+  // The words are told once, after the first banner; a setting that cannot
+  // be used ends the run before the board is touched.
+  if (show_banner && !TellWords(services, command_line)) {
+    services.ExitProgram(exit_codes::kPortUnavailable);
+  }
   if (command_line.Kind == RunKind::Program && !command_line.Problem().empty()) {
     services.ReportError(command_line.Problem());
     services.ExitProgram(exit_codes::kPortUnavailable);
@@ -118,7 +123,7 @@ void MainFlow(platform::Services& services, const CommandLine& command_line, Run
 }  // namespace
 
 image::LoadSettings ImageSettings(const CommandLine& command_line) {
-  return image::LoadSettings{command_line.Base, command_line.Fill, command_line.Format};
+  return image::LoadSettings{command_line.Base, command_line.FillByte, command_line.ForcedFormat};
 }
 
 int RunProgram(platform::Services& services, const CommandLine& command_line, RunState& state, bool show_banner,

@@ -16,9 +16,14 @@ constexpr unsigned kDotEvery = 255;
 static_assert(image::kImageBytes == link::kMemorySize, "the loader fills the board's whole memory");
 
 /// Returns the board to read mode and ends the run as for a file that
-/// cannot be opened, after `reason`.
-[[noreturn]] void Halt(platform::Services& services, link::Link& link, RunEvents& events, std::string_view reason) {
+/// cannot be opened, after `reason` and, on standard error, `detail`
+/// (nothing for an empty one).
+[[noreturn]] void Halt(platform::Services& services, link::Link& link, RunEvents& events, std::string_view reason,
+                       std::string_view detail) {
   services.WriteLine(reason);
+  if (!detail.empty()) {
+    services.ReportError(detail);
+  }
   link.ToggleMode();
   services.WriteLine("program halted\a");
   events.Halted(reason);
@@ -38,7 +43,8 @@ void TakeImage(platform::Services& services, link::Link& link, ImageState& image
     const image::Refusal& refusal = loaded.Error();
     switch (refusal.Why) {
       case image::RefusalKind::CannotOpen:
-        Halt(services, link, events, "can't open file");
+        // The console keeps its line; standard error says why.
+        Halt(services, link, events, "can't open file", file_name + ": " + refusal.Reason);
       case image::RefusalKind::ReadFailed:
         // A read that failed returns the board to read mode, as every
         // other end before the pass does, and then ends with its report.
@@ -49,9 +55,11 @@ void TakeImage(platform::Services& services, link::Link& link, ImageState& image
       case image::RefusalKind::BadSetting:  // the main flow ends on it before the board is switched
         break;
     }
-    services.ReportError(RefusalLine(file_name, refusal));
+    // The console line says it all; standard error repeats it as compilers
+    // put theirs, for editors and build logs, unless it shows there too.
     Halt(services, link, events,
-         std::string("bad ") + image::FormatName(refusal.Kind) + " file, " + image::RefusalText(refusal));
+         std::string("bad ") + image::FormatName(refusal.Kind) + " file, " + image::RefusalText(refusal),
+         services.ErrorsShowOnTheConsole() ? std::string() : RefusalLine(file_name, refusal));
   }
   ReportWarnings(services, file_name, *loaded);
   std::copy(loaded->Memory.begin(), loaded->Memory.end(), image.ImageBuffer.begin());

@@ -16,6 +16,9 @@ std::optional<int> AnswerQuestion(platform::Services& services, const CommandLin
       services.WriteText(VersionText());
       return exit_codes::kCompleted;
     case RunKind::Info:
+      if (!TellWords(services, command_line)) {
+        return exit_codes::kPortUnavailable;
+      }
       if (!command_line.Problem().empty()) {
         services.ReportError(command_line.Problem());
         return exit_codes::kPortUnavailable;
@@ -32,6 +35,17 @@ std::optional<int> AnswerQuestion(platform::Services& services, const CommandLin
     default:
       return std::nullopt;
   }
+}
+
+bool TellWords(platform::Services& services, const CommandLine& command_line) {
+  for (const std::string& line : command_line.PassedOver) {
+    services.ReportError(line);
+  }
+  if (!command_line.WordProblem.empty()) {
+    services.ReportError(command_line.WordProblem);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace emuload::app

@@ -15,4 +15,9 @@ namespace emuload::app {
 [[nodiscard]] std::optional<int> AnswerQuestion(platform::Services& services, const CommandLine& command_line,
                                                 const PortUsage& ports);
 
+/// Names on standard error each word that the run passes over, and refuses
+/// a word that must not be passed over (a misspelt -base, -port, -fill,
+/// -format): false then, with the refusal told, before anything is touched.
+[[nodiscard]] bool TellWords(platform::Services& services, const CommandLine& command_line);
+
 }  // namespace emuload::app

@@ -36,11 +36,15 @@ void Say(platform::Services& services, const std::string& line) {
 /// The line that begins each run after the first, built here and nowhere
 /// else. `loaded` is the new image as the watch read it, the one the run
 /// programs: its CRC-32 tells one build from another (none for a file that
-/// the run will refuse, which says why).
-std::string ChangedLine(const std::string& image, const ImageOutcome& loaded) {
+/// the run will refuse, which says why); a rebuild that gives the bytes of
+/// the last pass, `last_crc`, says so.
+std::string ChangedLine(const std::string& image, const ImageOutcome& loaded, std::optional<std::uint32_t> last_crc) {
   std::string line = "file '" + image + "' changed at " + TimeOfDay();
   if (loaded) {
     line += ", crc32 " + image::Crc32Text(loaded->Crc32);
+    if (loaded->Crc32 == last_crc) {
+      line += ", the same bytes as the last pass";
+    }
   }
   return line;
 }
@@ -59,10 +63,15 @@ int RunAndWatch(platform::Services& services, const CommandLine& command_line, l
   // over "-watch", and they have no image file.
   const std::string& image = command_line.ImageFile;
   const bool watching = command_line.Kind == RunKind::Program && command_line.Watch;
+  // The CRC-32 of the 8 KB that the last completed pass stored.
+  std::optional<std::uint32_t> last_crc;
   // One run of the program, its devices released, its end told.
   const auto run_once = [&](bool show_banner, const ImageOutcome* loaded) {
     RunState state(services, ports, events);
     const int code = release(RunProgram(services, command_line, state, show_banner, loaded));
+    if (code == exit_codes::kCompleted) {
+      last_crc = image::Crc32(state.Image.ImageBuffer);
+    }
     events.RunEnded(code);
     return code;
   };
@@ -80,6 +89,7 @@ int RunAndWatch(platform::Services& services, const CommandLine& command_line, l
     services.ReportError(started.Error().Reason);
     return exit_codes::kPortUnavailable;
   }
+  services.ReportError("watching " + image + " for changes; Ctrl-C ends the watch");
   // Ctrl-C while waiting ends the watch normally: the board is in read mode
   // and everything is saved since the last run.
   const auto end_of_watch = [&services] {
@@ -110,7 +120,7 @@ int RunAndWatch(platform::Services& services, const CommandLine& command_line, l
         if (StillBeingWritten(*loaded)) {
           break;
         }
-        Say(services, ChangedLine(image, *loaded));
+        Say(services, ChangedLine(image, *loaded, last_crc));
         if (services.BreakPending()) {
           return end_of_watch();
         }

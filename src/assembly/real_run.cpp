@@ -1,5 +1,6 @@
 #include "assembly/real_run.h"
 
+#include "app/end_codes.h"
 #include "app/questions.h"
 #include "app/watch.h"
 #include "assembly/usage_text.h"
@@ -21,13 +22,16 @@ const char* ValueOf(const std::optional<std::string>& name) { return name ? name
 int RunWithRealDevices(const FrontEnd& front_end, const app::CommandLine& command_line, const PortNames& names) {
   platform::MonotonicClock clock;
   platform::LinuxSpeaker speaker;
-  platform::PosixBlockFiles files(&front_end.Output);
+  platform::PosixBlockFiles files;
   platform::Services services(
       platform::Devices{front_end.Output, clock, speaker, front_end.Keys, files, front_end.Break});
   if (const std::optional<int> answered = app::AnswerQuestion(services, command_line, PortUsage())) {
     return *answered;
   }
   if (command_line.Kind == app::RunKind::Ports) {
+    if (!app::TellWords(services, command_line)) {
+      return app::exit_codes::kPortUnavailable;
+    }
     // Looks at what the machine offers, claims nothing.
     try {
       port::PrintPortList(services, port::ListPorts());

@@ -21,7 +21,8 @@ class BlockFiles {
   virtual ~BlockFiles() = default;
   /// Opens the named file for reading, without waiting on it. A regular
   /// file, a FIFO or a pipe can be opened: a directory is refused with
-  /// EISDIR, a device or a socket as "not a regular file or a pipe".
+  /// EISDIR, a device or a socket as "not a regular file or a pipe", a file
+  /// of procfs or sysfs as not an image file.
   virtual Status Open(const std::string& name) = 0;
   /// One read of up to `buffer.size()` bytes: the count, 0 at the end of
   /// the file, or the failure (EINTR when a signal broke in).

@@ -15,6 +15,9 @@ class Console {
   /// One line of the tool's own diagnostics, given without the tool's
   /// name; on standard error it is shown after "emuload: ".
   virtual void WriteError(std::string_view line) = 0;
+  /// Whether standard error shows where standard output does (both the same
+  /// terminal), so a diagnostic that repeats a console line shows it twice.
+  [[nodiscard]] virtual bool ErrorsShowOnTheConsole() const { return false; }
 };
 
 }  // namespace emuload::platform

@@ -1,20 +1,20 @@
 #include "platform/posix_block_files.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
-#include <chrono>
 #include <limits>
 
 namespace emuload::platform {
 namespace {
 
 constexpr int kOpenFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY;
-/// How often a wait on a pipe comes back to its caller to look for a break.
-constexpr std::chrono::milliseconds kBreakLook{100};
 
 /// Opens `name` for reading without waiting on it: a FIFO without a writer,
 /// a serial line without carrier, would otherwise hold the open for good.
@@ -33,9 +33,23 @@ int OpenWithoutWaiting(const std::string& name) {
   return ::open(name.c_str(), kOpenFlags);
 }
 
+/// A file system of the kernel's own interfaces, whose "regular files" are
+/// made as they are read: some wait for events (/proc/kmsg, and a read of
+/// it takes the messages away from the system log), some never end.
+struct KernelFileSystem {
+  decltype(statfs::f_type) Type;
+  const char* Name;
+};
+constexpr std::array<KernelFileSystem, 2> kKernelFileSystems = {{
+    {PROC_SUPER_MAGIC, "procfs"},
+    {SYSFS_MAGIC, "sysfs"},
+}};
+
 /// Whether the open `fd` is a regular file, which is then read with reads
 /// that wait for their bytes, as from any file, or a FIFO or pipe
 /// (`stream`), which is waited on with poll(2) and read without blocking.
+/// A file of the kernel's interfaces is refused before anything is read
+/// from it.
 Status ReadyToRead(int fd, bool& stream) {
   struct stat info {};
   if (::fstat(fd, &info) != 0) {
@@ -50,6 +64,15 @@ Status ReadyToRead(int fd, bool& stream) {
   }
   if (!S_ISREG(info.st_mode)) {
     return Failure{"not a regular file or a pipe"};
+  }
+  struct statfs where {};
+  if (::fstatfs(fd, &where) != 0) {
+    return SystemFailure(errno);
+  }
+  for (const KernelFileSystem& kernel : kKernelFileSystems) {
+    if (where.f_type == kernel.Type) {
+      return Failure{std::string("a file of the kernel's ") + kernel.Name + ", not an image file"};
+    }
   }
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
@@ -84,40 +107,17 @@ Status PosixBlockFiles::Open(const std::string& name) {
   }
   fd_ = fd;
   stream_ = stream;
-  noticed_ = false;
-  name_ = name;
   return {};
-}
-
-Status PosixBlockFiles::AwaitData() {
-  for (;;) {
-    pollfd ready{fd_, POLLIN, 0};
-    const bool notice_due = !noticed_ && notices_ != nullptr;
-    const int timeout = static_cast<int>(notice_due ? quiet_.count() : kBreakLook.count());
-    const int answered = ::poll(&ready, 1, timeout);
-    if (answered < 0) {
-      return SystemFailure(errno);
-    }
-    if (answered > 0) {
-      return {};
-    }
-    if (!notice_due) {
-      // Back to the caller as a signal would come, so that a break that
-      // came just before the wait began is seen.
-      return SystemFailure(EINTR);
-    }
-    noticed_ = true;
-    const std::string what = name_ == kStandardInputPath ? std::string("standard input") : name_;
-    notices_->WriteError(what + ": no data for a second; waiting for its writer (Ctrl-C ends the wait)");
-  }
 }
 
 Result<std::size_t> PosixBlockFiles::ReadSome(std::span<std::uint8_t> buffer) {
   for (;;) {
     if (stream_) {
-      // A FIFO that no writer has opened yet reads as ended: wait for one.
-      if (Status ready = AwaitData(); !ready) {
-        return ready.Error();
+      // A FIFO that no writer has opened yet reads as ended: wait for one,
+      // and for its data.
+      pollfd ready{fd_, POLLIN, 0};
+      if (::poll(&ready, 1, -1) < 0) {
+        return SystemFailure(errno);
       }
     }
     const ssize_t got = ::read(fd_, buffer.data(), buffer.size());

@@ -1,5 +1,6 @@
 #include "platform/posix_console.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -26,7 +27,16 @@ void WriteAll(int fd, std::string_view bytes) {
   }
 }
 
+bool OneTerminal() {
+  struct stat out {};
+  struct stat err {};
+  return ::isatty(STDOUT_FILENO) != 0 && ::fstat(STDOUT_FILENO, &out) == 0 && ::fstat(STDERR_FILENO, &err) == 0 &&
+         out.st_dev == err.st_dev && out.st_ino == err.st_ino;
+}
+
 }  // namespace
+
+PosixConsole::PosixConsole() : one_terminal_(OneTerminal()) {}
 
 void PosixConsole::Write(std::string_view bytes) { WriteAll(STDOUT_FILENO, bytes); }
 

@@ -88,6 +88,8 @@ Result<std::size_t> Services::ReadFile(const std::string& name, std::span<std::u
       return opened.Error();
     }
   }
+  read_stall_ = std::make_unique<StallNotice>(
+      devices_.Output, "waiting for " + name + ", whose read has given no data for a second; Ctrl-C gives up");
   return ReadMore(buffer, read_site);
 }
 
@@ -102,7 +104,7 @@ std::size_t Services::ReadMore(std::span<std::uint8_t> buffer, FaultSite read_si
 Result<std::size_t> Services::ReadOn(std::span<std::uint8_t> buffer) {
   std::size_t total = 0;
   while (total < buffer.size()) {
-    const Result<std::size_t> got = devices_.Files.ReadSome(buffer.subspan(total));
+    const Result<std::size_t> got = ReadSome(buffer.subspan(total));
     // A Ctrl-C during the read, whether it broke in (EINTR) or the read
     // came back with its bytes, ends the program now.
     EndIfBreak();
@@ -118,6 +120,14 @@ Result<std::size_t> Services::ReadOn(std::span<std::uint8_t> buffer) {
     total += *got;
   }
   return total;
+}
+
+Result<std::size_t> Services::ReadSome(std::span<std::uint8_t> buffer) {
+  if (!read_stall_) {
+    return devices_.Files.ReadSome(buffer);
+  }
+  const StallWait wait(*read_stall_);
+  return devices_.Files.ReadSome(buffer);
 }
 
 void Services::ExitProgram(std::uint8_t code) { throw ProgramEnd{code, {}}; }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -15,6 +16,7 @@
 #include "platform/line_sink.h"
 #include "platform/program_end.h"
 #include "platform/speaker.h"
+#include "platform/stall_notice.h"
 #include "text/short_string.h"
 
 namespace emuload::platform {
@@ -63,7 +65,8 @@ class Services final : public LineSink {
   /// its failure; a read that fails once the file is open ends the program
   /// through `FatalError` at `read_site`. A break pending after the open or
   /// after any read (a slow file system answers a read long after Ctrl-C)
-  /// ends the program as a break.
+  /// ends the program as a break. A read that has given nothing for a second
+  /// says on standard error that it waits.
   Result<std::size_t> ReadFile(const std::string& name, std::span<std::uint8_t> buffer, FaultSite read_site);
   /// Reads on from the file that `ReadFile` opened, into `buffer` until it
   /// is full or the file ends; failures as for `ReadFile`.
@@ -84,6 +87,9 @@ class Services final : public LineSink {
   /// One line of the tool's own diagnostics, as the console shows them
   /// (on a terminal: "emuload: " and the line on standard error).
   void ReportError(std::string_view line);
+  /// Whether standard error shows on the console (one terminal for both), so
+  /// a diagnostic that repeats a console line would show it twice.
+  [[nodiscard]] bool ErrorsShowOnTheConsole() const { return devices_.Output.ErrorsShowOnTheConsole(); }
   /// Ends the program as a break ("^C", exit code 255) when one is pending;
   /// for places that notice a break without an output of their own.
   void EndIfBreak();
@@ -97,7 +103,12 @@ class Services final : public LineSink {
  private:
   void Output(std::string_view bytes);
   [[noreturn]] void EndAsBreak();
+  /// One read of the open file, told on standard error when it waits.
+  Result<std::size_t> ReadSome(std::span<std::uint8_t> buffer);
+
   Devices devices_;
+  /// Tells of a read of the open file that waits; made when it is opened.
+  std::unique_ptr<StallNotice> read_stall_;
 };
 
 }  // namespace emuload::platform

@@ -67,7 +67,11 @@ Result<link::Port*> DevicePorts::OpenPort() {
     for (GuardedFile& kept : (*device)->KeptFiles()) {
       keep.push_back(std::move(kept));
     }
-    trace = std::make_unique<VcdTrace>();
+    // A write that fails is told at once; the run goes on without its trace.
+    trace = std::make_unique<VcdTrace>(VcdTrace::kRunWrites, [this](const Failure& failure) {
+      console_.WriteError("cannot write trace file " + *trace_path_ + ": " + failure.Reason +
+                          "; the trace stops here, the run goes on");
+    });
     if (const Status opened = trace->Open(*trace_path_, keep); !opened) {
       return Failure{"cannot open trace file " + *trace_path_ + ": " + opened.Error().Reason};
     }
@@ -87,11 +91,9 @@ int DevicePorts::Finish(int exit_code) {
   if (device_ && !device_->Finish(console_)) {
     lost = true;
   }
-  if (trace_) {
-    if (const Status closed = trace_->Close(); !closed) {
-      console_.WriteError("cannot write trace file " + *trace_path_ + ": " + closed.Error().Reason);
-      lost = true;
-    }
+  // A failed write was told when it happened.
+  if (trace_ && !trace_->Close()) {
+    lost = true;
   }
   tracing_.reset();
   trace_.reset();

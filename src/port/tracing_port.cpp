@@ -13,4 +13,11 @@ void TracingPort::Write(link::PortRegister reg, std::uint8_t value) {
   trace_.Record(reg, value, clock_.NowNs() - start_ns_);
 }
 
+void TracingPort::Sync() {
+  inner_.Sync();
+  // The run waits for its lines here, outside every hold: the place to put
+  // what the trace holds into its file.
+  trace_.Flush();
+}
+
 }  // namespace emuload::port

@@ -10,12 +10,13 @@ namespace emuload::port {
 
 /// A port that records every write in a trace after passing it on. The
 /// times come from the device's own hold clock where it has one (the
-/// adapter's time on the wire), else from the program's clock.
+/// adapter's time on the wire), else from the program's clock. Each `Sync`
+/// puts the trace so far into its file.
 class TracingPort final : public link::Port {
  public:
   TracingPort(link::Port& inner, VcdTrace& trace, platform::Clock& clock);
   void Write(link::PortRegister reg, std::uint8_t value) override;
-  void Sync() override { inner_.Sync(); }
+  void Sync() override;
   platform::Clock* HoldClock() override { return inner_.HoldClock(); }
 
  private:

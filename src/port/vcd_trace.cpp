@@ -61,7 +61,7 @@ Status VcdTrace::Open(const std::string& path, std::span<const GuardedFile> keep
       if (made) {
         ::unlink(path.c_str());
       }
-      return Failure{"is " + guarded.What +
+      return Failure{"it is " + guarded.What +
                      " (the same file), which a trace would overwrite; choose another trace file"};
     }
   }
@@ -78,6 +78,7 @@ Status VcdTrace::Open(const std::string& path, std::span<const GuardedFile> keep
     return SystemFailure(error);
   }
   std::setvbuf(file_, nullptr, _IOFBF, kBufferSize);
+  errno = 0;
   std::fputs("$comment emuload parallel port lines at the connector $end\n", file_);
   std::fputs("$timescale 1 ns $end\n$scope module emuload $end\n", file_);
   for (int bit = 0; bit < 8; ++bit) {
@@ -91,7 +92,37 @@ Status VcdTrace::Open(const std::string& path, std::span<const GuardedFile> keep
   // memory to be found.
   held_.assign(room_ == 0 ? 1 : room_, 0);
   held_count_ = 0;
+  FlushFile();
   return {};
+}
+
+void VcdTrace::Fail(Failure failure) {
+  if (file_ != nullptr) {
+    std::fclose(std::exchange(file_, nullptr));
+  }
+  held_ = {};
+  held_count_ = 0;
+  failure_ = std::move(failure);
+  if (report_) {
+    report_(*failure_);
+  }
+}
+
+void VcdTrace::FlushFile() {
+  if (std::fflush(file_) != 0 || std::ferror(file_) != 0) {
+    const int error = errno;
+    Fail(error != 0 ? SystemFailure(error) : Failure{"write error"});
+  }
+}
+
+void VcdTrace::Flush() {
+  if (file_ == nullptr) {
+    return;
+  }
+  // The error number of the first write that fails, from stdio's own writes.
+  errno = 0;
+  WriteHeld();
+  FlushFile();
 }
 
 void VcdTrace::Record(link::PortRegister reg, std::uint8_t value, std::uint64_t ns) {
@@ -150,16 +181,17 @@ void VcdTrace::WriteHeld() {
 }
 
 Status VcdTrace::Close() {
-  if (file_ == nullptr) {
-    return {};
+  if (file_ != nullptr) {
+    Flush();
   }
-  WriteHeld();
-  held_ = {};
-  std::FILE* file = std::exchange(file_, nullptr);
-  const bool failed = std::ferror(file) != 0;
-  const int close_result = std::fclose(file);
-  if (failed || close_result != 0) {
-    return failed ? Failure{"write error"} : SystemFailure(errno);
+  if (file_ != nullptr) {
+    held_ = {};
+    if (std::fclose(std::exchange(file_, nullptr)) != 0) {
+      Fail(SystemFailure(errno));
+    }
+  }
+  if (failure_) {
+    return *failure_;
   }
   return {};
 }
