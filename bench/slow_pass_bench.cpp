@@ -1,15 +1,19 @@
 // A slow pass's span against its floor (7 holds of 1 ms per byte), its
-// shortest hold and the CPU it takes, quiet and with every core busy, for
-// emuload's clock with and without real-time scheduling, side by side with a
-// plain sleep and a busy wait. Each pass runs as the program's does: the
-// link in slow mode on the simulated board, with a trace.
+// shortest hold and the CPU it takes, quiet and with every core busy (the
+// load in the benchmark's own session, and in another one), for emuload's
+// clock with and without real-time scheduling, side by side with a plain
+// sleep and a busy wait. Each pass runs as the program's does: the link in
+// slow mode on the simulated board, with a trace. Says which kernel ran it
+// and whether the short time slice was given where real-time was not.
 //
 // usage: slow_pass_bench [--bytes N] [--quiet-only]
 //   N bytes make 7 N holds; 8192 (a whole pass, about a minute for each of
-//   the eight passes) by choice, 1024 by default.
+//   the twelve passes) by choice, 1024 by default.
 #include <sys/prctl.h>
+#include <sys/utsname.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,8 +36,13 @@ constexpr unsigned kDefaultBytes = 1024;
 constexpr unsigned kMaxBytes = 8192;
 constexpr double kNsPerMs = 1e6;
 
-/// Scheduler calls that refuse every change, as for a user without the
-/// right to real-time scheduling.
+/// How much longer than its floor a loaded pass may take before the load
+/// ends on its own (a benchmark stopped in the middle leaves none behind).
+constexpr double kLoadAllowance = 2.0;
+constexpr std::chrono::seconds kLoadExtra{30};
+
+/// Scheduler calls that refuse real-time scheduling, as for a user without
+/// the right to it; the time slice is the kernel's to give, as for that user.
 class RefusingSchedulerCalls final : public emuload::platform::SchedulerCalls {
  public:
   emuload::Result<emuload::platform::SchedulingPolicy> Current() override {
@@ -42,7 +51,20 @@ class RefusingSchedulerCalls final : public emuload::platform::SchedulerCalls {
   emuload::Status Set(const emuload::platform::SchedulingPolicy& /*policy*/) override {
     return emuload::SystemFailure(EPERM);
   }
+  emuload::Result<std::uint64_t> Slice() override { return kernel_.Slice(); }
+  emuload::Status SetSlice(std::uint64_t ns) override { return kernel_.SetSlice(ns); }
+
+ private:
+  emuload::platform::LinuxSchedulerCalls kernel_;
 };
+
+std::string KernelVersion() {
+  utsname names{};
+  if (::uname(&names) != 0) {
+    return "unknown";
+  }
+  return std::string(names.sysname) + " " + names.release;
+}
 
 /// One way of waiting: its name, and a pass timed by it.
 struct Way {
@@ -84,6 +106,7 @@ int main(int argc, char** argv) {
 
   RefusingSchedulerCalls refusing;
   bool granted = false;
+  bool sliced = false;
   const std::vector<Way> ways = {
       {"plain sleep, 1 ms relative",
        [&](unsigned n, const std::string& t) {
@@ -98,7 +121,9 @@ int main(int argc, char** argv) {
       {"emuload, real-time refused",
        [&](unsigned n, const std::string& t) {
          emuload::platform::MonotonicClock clock(refusing);
-         return emuload::bench::RunSlowPass(clock, n, t);
+         PassFigures figures = emuload::bench::RunSlowPass(clock, n, t);
+         sliced = sliced || figures.ShortSlice;
+         return figures;
        }},
       {"emuload, real-time where granted",
        [&](unsigned n, const std::string& t) {
@@ -120,21 +145,48 @@ int main(int argc, char** argv) {
   for (const Way& way : ways) {
     quiet.push_back(Cell(way.Run(bytes, trace)));
   }
-  std::vector<std::string> busy(ways.size());
-  std::string load_name;
+  using emuload::bench::LoadSession;
+  const struct {
+    LoadSession Session;
+    const char* Name;
+  } loads[] = {{LoadSession::Same, "busy, load in this session"},
+               {LoadSession::Other, "busy, load in another session"}};
+  const auto most = std::chrono::seconds(static_cast<long>(static_cast<double>(bytes) * 7 / 1000.0 *
+                                                           static_cast<double>(ways.size()) * kLoadAllowance)) +
+                    kLoadExtra;
+  std::vector<std::vector<std::string>> busy;
+  std::vector<std::string> load_names;
   if (loaded) {
-    const emuload::bench::BackgroundLoad load(cores);
-    load_name = load.What();
-    for (std::size_t i = 0; i < ways.size(); ++i) {
-      busy[i] = Cell(ways[i].Run(bytes, trace));
+    for (const auto& load_kind : loads) {
+      const emuload::bench::BackgroundLoad load(cores, load_kind.Session, most);
+      load_names.push_back(std::string(load_kind.Name) + ": " + load.What());
+      busy.emplace_back();
+      for (const Way& way : ways) {
+        busy.back().push_back(Cell(way.Run(bytes, trace)));
+      }
     }
   }
   std::filesystem::remove(trace);
 
+  std::printf("kernel: %s, %u cores\n", KernelVersion().c_str(), cores);
   std::printf("real-time scheduling: %s\n", granted ? "granted" : "refused (the last row is the fallback)");
-  std::printf("%-34s %-34s %s\n", "", "quiet", loaded ? ("every core busy: " + load_name).c_str() : "");
+  std::printf("short time slice (%llu us) where real-time is refused: %s\n",
+              static_cast<unsigned long long>(emuload::platform::RealtimeScheduling::kShortSliceNs / 1000),
+              sliced ? "granted" : "not given (a kernel before 6.12, or refused)");
+  std::printf("%-34s %-34s", "", "quiet");
+  for (const std::string& name : load_names) {
+    std::printf(" %-34s", name.substr(0, name.find(':')).c_str());
+  }
+  std::printf("\n");
   for (std::size_t i = 0; i < ways.size(); ++i) {
-    std::printf("%-34s %-34s %s\n", ways[i].Name, quiet[i].c_str(), busy[i].c_str());
+    std::printf("%-34s %-34s", ways[i].Name, quiet[i].c_str());
+    for (const std::vector<std::string>& column : busy) {
+      std::printf(" %-34s", column[i].c_str());
+    }
+    std::printf("\n");
+  }
+  for (const std::string& name : load_names) {
+    std::printf("%s\n", name.c_str());
   }
   return 0;
 }

@@ -9,6 +9,8 @@
 #include "board/sim_board.h"
 #include "link/link.h"
 #include "platform/line_sink.h"
+#include "platform/realtime_scheduling.h"
+#include "platform/scheduler_calls.h"
 #include "port/tracing_port.h"
 #include "port/vcd_trace.h"
 #include "vcd_reader.h"
@@ -78,6 +80,9 @@ PassFigures RunSlowPass(platform::Clock& clock, unsigned bytes, const std::strin
     const platform::TimedPass pass = link.TimeSlowPass();
     link.Wait(kSettleMs);
     figures.RealTime = ::sched_getscheduler(0) == SCHED_FIFO;
+    platform::LinuxSchedulerCalls kernel;
+    const Result<std::uint64_t> slice = kernel.Slice();
+    figures.ShortSlice = slice && *slice == platform::RealtimeScheduling::kShortSliceNs;
     // The CPU of the stores alone, as the span counts them.
     cpu_before = ThreadCpuNs();
     for (unsigned stored = 0; stored < bytes; ++stored) {

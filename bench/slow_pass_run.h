@@ -12,8 +12,9 @@ struct PassFigures {
   std::uint64_t SpanNs = 0;   ///< first store write to last
   std::uint64_t FloorNs = 0;  ///< 7 holds of 1 ms per byte
   std::uint64_t ShortestHoldNs = 0;
-  double CpuPercent = 0;  ///< of one core, over the span
-  bool RealTime = false;  ///< the thread ran SCHED_FIFO during the pass
+  double CpuPercent = 0;    ///< of one core, over the span
+  bool RealTime = false;    ///< the thread ran SCHED_FIFO during the pass
+  bool ShortSlice = false;  ///< it ran with the normal scheduler's short time slice
 };
 
 /// A slow pass of `bytes` stores (from address 8191 down) as the program

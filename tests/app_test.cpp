@@ -206,6 +206,46 @@ TEST(ProgrammingPass, TheSettlingWaitAndEveryHoldOfASlowPassAreOneTimedPass) {
   EXPECT_EQ(run.Platform.Clock.TimedPassDepth, 0) << "the pass has ended";
 }
 
+struct StretchNoticeCase {
+  const char* Name;
+  std::vector<std::string> Args;
+  bool RealTimeRefused;
+  bool Said;
+};
+
+class StretchNotice : public ::testing::TestWithParam<StretchNoticeCase> {};
+
+TEST_P(StretchNotice, IsOneLineOnStandardErrorBeforeASlowPassWithoutRealTime) {
+  PortRun run(GetParam().Args);
+  run.Platform.Clock.RealTimeRefused = GetParam().RealTimeRefused;
+  // How many lines standard error held when the programming line came.
+  std::size_t said_before_pass = 0;
+  run.Platform.Console.OnWrite = [&](const std::string& out) {
+    if (out.ends_with("8K programming")) {
+      said_before_pass = run.Platform.Console.Err.size();
+    }
+  };
+  EXPECT_EQ(run.Go(), 0);
+  const std::vector<std::string>& err = run.Platform.Console.Err;
+  if (!GetParam().Said) {
+    EXPECT_TRUE(err.empty()) << err.front();
+    return;
+  }
+  ASSERT_EQ(err.size(), 1U);
+  EXPECT_EQ(said_before_pass, 1U) << "said before the pass starts";
+  EXPECT_NE(err[0].find("slow pass may stretch on a busy machine"), std::string::npos) << err[0];
+  EXPECT_NE(err[0].find("'USER - rtprio 1' to /etc/security/limits.d/emuload.conf"), std::string::npos) << err[0];
+  EXPECT_EQ(run.Platform.Console.Out.find("real-time"), std::string::npos) << "nothing of it on standard output";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StretchNotice,
+    ::testing::Values(StretchNoticeCase{"SlowPassRefused", {"x.bin", "-slow", "-nosound"}, true, true},
+                      StretchNoticeCase{"SlowPassGranted", {"x.bin", "-slow", "-nosound"}, false, false},
+                      StretchNoticeCase{"FastPassRefused", {"x.bin", "-nosound"}, true, false},
+                      StretchNoticeCase{"SlowResetRefused", {"-reset", "-slow", "-nosound"}, true, false}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
 TEST(ProgrammingPass, AFileThatCannotBeOpenedHaltsInReadModeWithCodeTwo) {
   BoardRun run({"missing.bin"});
   run.Platform.Files.OpenError = ENOENT;
@@ -481,6 +521,28 @@ TEST(Watch, ProgramsAgainOnEachChangeWithoutTheBannerUntilCtrlC) {
   }
   EXPECT_EQ(at, out.size()) << out;
   EXPECT_EQ(out.find(kBannerLine, 1), std::string::npos) << "the banner is shown once";
+}
+
+TEST(Watch, SaysThatSlowPassesMayStretchBeforeTheFirstOnly) {
+  WatchRun run({"fw.bin", "-watch", "-slow", "-nosound"});
+  run.Platform.Files.Contents = {1, 2, 3};
+  run.Platform.Clock.RealTimeRefused = true;
+  run.Watch.Results = {platform::WatchResult::Changed, platform::WatchResult::Changed};
+  // The watch has lines of its own on standard error: only the notice counts here.
+  const auto notices = [&run] {
+    const std::vector<std::string>& err = run.Platform.Console.Err;
+    return std::count_if(err.begin(), err.end(),
+                         [](const std::string& line) { return line.find("rtprio 1") != std::string::npos; });
+  };
+  std::vector<std::ptrdiff_t> said_at_each_pass;
+  run.Platform.Console.OnWrite = [&](const std::string& out) {
+    if (out.ends_with("8K programming")) {
+      said_at_each_pass.push_back(notices());
+    }
+  };
+  EXPECT_EQ(run.Go(), 0);
+  EXPECT_EQ(run.Finished, (std::vector<int>{0, 0, 0}));
+  EXPECT_EQ(said_at_each_pass, (std::vector<std::ptrdiff_t>{1, 1, 1}));
 }
 
 TEST(Watch, GoesOnAfterAReadThatFails) {

@@ -1,6 +1,7 @@
 // Whole-program runs of the emuload binary on the simulated board.
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/sysmacros.h>
@@ -224,6 +225,55 @@ TEST_F(Cli, ABreakDuringThePassEndsAtTheNextDot) {
       std::find_if(traced.rbegin(), traced.rend(), [](const TracedWrite& w) { return !w.IsData; });
   ASSERT_NE(last_control, traced.rend());
   EXPECT_EQ(last_control->Value & kModeLine, 0) << "still in programming mode";
+}
+
+/// How often `part` occurs in `text`.
+std::size_t Occurrences(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) {
+    ++count;
+  }
+  return count;
+}
+
+/// A user without real-time rights is told once, on standard error and
+/// before the programming line, that a slow pass may stretch, and how to
+/// allow it; a fast pass says nothing, nor does a slow one that runs real-time.
+TEST_F(CliSystem, WithoutRealTimeASlowPassSaysSoOnceAndAFastPassNever) {
+  rlimit rtprio{};
+  if (::geteuid() != 0 || ::getrlimit(RLIMIT_RTPRIO, &rtprio) != 0 || rtprio.rlim_cur != 0) {
+    GTEST_SKIP() << "needs root, whose runs as nobody may not have real-time scheduling (RLIMIT_RTPRIO 0)";
+  }
+  ::chmod(dir.Path("").c_str(), 0755);
+  WriteBytes(dir.Path("image.bin"), RandomImage(8192, 29));
+  const std::string notice = "emuload: real-time scheduling refused: a slow pass may stretch on a busy machine";
+  const auto slow_pass_until_first_dot = [&](bool as_nobody) {
+    Child::Options options;
+    options.Env["EMULOAD_PORT"] = "sim";  // no memory file: nobody may not write here
+    options.AsNobody = as_nobody;
+    Child child({dir.Path("image.bin"), "-slow", "-nosound"}, options);
+    child.ReadUntil([](const std::string& out) { return out.ends_with("8K programming."); });
+    child.Signal(SIGINT);
+    return child.Finish();
+  };
+  const ChildResult refused = slow_pass_until_first_dot(true);
+  EXPECT_EQ(refused.Code, 255);
+  EXPECT_EQ(Occurrences(refused.Err, notice), 1U) << refused.Err;
+  EXPECT_EQ(Occurrences(refused.Err, "add the line 'USER - rtprio 1' to /etc/security/limits.d/emuload.conf"), 1U)
+      << refused.Err;
+  EXPECT_TRUE(refused.Err.ends_with("log in again\n")) << "one line, and nothing else: " << refused.Err;
+  EXPECT_EQ(Occurrences(refused.Err, "\n"), 1U) << refused.Err;
+
+  const ChildResult real_time = slow_pass_until_first_dot(false);
+  EXPECT_EQ(real_time.Code, 255);
+  EXPECT_EQ(real_time.Err, "") << "root runs real-time";
+
+  Child::Options options;
+  options.Env["EMULOAD_PORT"] = "sim";
+  options.AsNobody = true;
+  const ChildResult fast = RunChild({dir.Path("image.bin"), "-nosound"}, options);
+  EXPECT_EQ(fast.Code, 0);
+  EXPECT_EQ(fast.Err, "") << "a fast pass says nothing";
 }
 
 TEST_F(Cli, TerminationSignalsEndTheRunAsABreakDoes) {

@@ -25,7 +25,8 @@ namespace emuload::testing {
 inline constexpr std::uint64_t kNsPerMs = 1'000'000;
 
 /// A clock that moves only when waited on, by exactly the wait. It keeps
-/// how deep in timed passes it is, and whether each wait was in one.
+/// how deep in timed passes it is, and whether each wait was in one; its
+/// timed passes may stretch when `RealTimeRefused` is set.
 class FakeClock final : public platform::Clock {
  public:
   std::uint64_t NowNs() override { return Now; }
@@ -36,7 +37,9 @@ class FakeClock final : public platform::Clock {
   }
   void BeginTimedPass() override { ++TimedPassDepth; }
   void EndTimedPass() override { --TimedPassDepth; }
+  bool TimedPassMayStretch() const override { return TimedPassDepth > 0 && RealTimeRefused; }
   std::uint64_t Now = 0;
+  bool RealTimeRefused = false;
   std::vector<std::uint16_t> Waits;
   std::vector<bool> WaitsInTimedPass;
   int TimedPassDepth = 0;

@@ -1,6 +1,7 @@
 #include "app/program_image.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "app/end_codes.h"
 #include "image/hex_text.h"
@@ -12,6 +13,11 @@ namespace {
 constexpr std::uint16_t kSettleMs = 10;
 /// A progress dot follows every address divisible by this (33 in a pass).
 constexpr unsigned kDotEvery = 255;
+/// Said on standard error before the first slow pass that runs without
+/// real-time scheduling; the line to add is the README's.
+constexpr std::string_view kStretchNotice =
+    "real-time scheduling refused: a slow pass may stretch on a busy machine; to allow it, add the line "
+    "'USER - rtprio 1' to /etc/security/limits.d/emuload.conf and log in again";
 
 static_assert(image::kImageBytes == link::kMemorySize, "the loader fills the board's whole memory");
 
@@ -92,10 +98,14 @@ void ProgramImage(platform::Services& services, link::Link& link, ImageState& im
   services.WriteLine("'");
 
   TakeImage(services, link, image, file_name, loaded, events);
+  // The settling wait and the stores' holds are one timed pass, begun
+  // before the programming line so that a notice about it comes first.
+  const platform::TimedPass timed = link.TimeSlowPass();
+  if (link.SlowPassMayStretch()) {
+    services.ReportErrorOnce(kStretchNotice);
+  }
   services.WriteText("8K programming");
   events.PassStarted(image.ReadCount);
-  // The settling wait and the stores' holds are one timed pass.
-  const platform::TimedPass timed = link.TimeSlowPass();
   link.Wait(kSettleMs);
   unsigned dots = 0;
 

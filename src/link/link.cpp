@@ -98,6 +98,8 @@ void Link::Wait(std::uint16_t ms) { hold_clock_->WaitMs(ms); }
 
 platform::TimedPass Link::TimeSlowPass() { return platform::TimedPass(flags_.SlowMode ? hold_clock_ : nullptr); }
 
+bool Link::SlowPassMayStretch() const { return flags_.SlowMode && hold_clock_->TimedPassMayStretch(); }
+
 void Link::WriteCycle() {
   StateShadow ^= state::kWriteEnable;
   LatchState();

@@ -52,6 +52,9 @@ class Link {
   /// lives, so the clock gets ready for the holds once (real-time scheduling
   /// where the system grants it) rather than at every hold; else nothing.
   [[nodiscard]] platform::TimedPass TimeSlowPass();
+  /// Whether the slow pass under way runs without the priority its hold
+  /// clock asks for (`Clock::TimedPassMayStretch`); never outside slow mode.
+  [[nodiscard]] bool SlowPassMayStretch() const;
 
   /// The latches as the last strobe pulses left them, for a view of the board.
   [[nodiscard]] const BoardLatches& Latched() const { return latched_; }

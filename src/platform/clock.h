@@ -19,6 +19,9 @@ class Clock {
   /// end (`TimedPass` pairs them); a clock that needs nothing ignores them.
   virtual void BeginTimedPass() {}
   virtual void EndTimedPass() {}
+  /// Whether the waits of the present timed pass run without the priority
+  /// that the clock asks for them, so that a busy machine may stretch them.
+  [[nodiscard]] virtual bool TimedPassMayStretch() const { return false; }
 };
 
 /// Nanoseconds on CLOCK_MONOTONIC, for code that reads the clock without

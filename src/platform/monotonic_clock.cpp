@@ -12,10 +12,6 @@ namespace {
 
 constexpr std::uint64_t kNsPerMs = 1'000'000;
 constexpr std::uint64_t kNsPerSecond = 1'000'000'000;
-/// The spin margin without real-time scheduling, as this clock has always
-/// had it: under the normal scheduler too many wake-ups come tens of
-/// microseconds late for a margin adapted to most of them to pay.
-constexpr std::uint64_t kNormalSchedulingSpinNs = 80'000;
 /// Timer slack asked of the kernel for the sleeping part (1 ns, the least).
 constexpr unsigned long kTimerSlackNs = 1;
 
@@ -47,19 +43,18 @@ void MonotonicClock::WaitMs(std::uint16_t ms) {
   const std::uint64_t deadline = NowNs() + ms * kNsPerMs;
   // Inside a timed pass this only nests; a wait outside one is a pass of its own.
   const TimedPass own_pass(this);
-  const bool real_time = scheduling_.RealTime();
-  const std::uint64_t margin = real_time ? margin_.Ns() : kNormalSchedulingSpinNs;
+  const std::uint64_t margin = margin_.Ns();
   if (const std::uint64_t now = NowNs(); deadline > now + margin) {
     // A signal only interrupts the sleep; the wait still runs to its end.
     const std::uint64_t wake = deadline - margin;
     const timespec at = ToTimespec(wake);
     while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
     }
-    // Only real-time wake-ups adapt the margin: the others never use it.
-    if (real_time) {
-      const std::uint64_t woke = NowNs();
-      margin_.Observe(woke > wake ? woke - wake : 0);
-    }
+    // Every wake-up feeds the margin, real-time or not: a late one that the
+    // margin cannot cover costs the same either way, and the bounds keep it
+    // within what a spin is worth.
+    const std::uint64_t woke = NowNs();
+    margin_.Observe(woke > wake ? woke - wake : 0);
   }
   while (NowNs() < deadline) {
   }

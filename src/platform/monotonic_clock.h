@@ -14,9 +14,10 @@ namespace emuload::platform {
 /// rest, so a 1 ms wait lasts 1 ms and not 1 ms plus the slack or a late
 /// wake-up. Waits run with real-time scheduling where the system grants it
 /// (`RealtimeScheduling`): all through a timed pass, and each wait outside
-/// one for its own length. Real-time wake-ups are prompt, and the polled
-/// margin follows them (`SpinMargin`); where real-time scheduling is
-/// refused the margin is a fixed 80 us.
+/// one for its own length; where it is refused, with the normal
+/// scheduler's short time slice where the kernel offers one. The polled
+/// margin follows the wake-ups seen (`SpinMargin`), with or without
+/// real-time scheduling.
 class MonotonicClock final : public Clock {
  public:
   /// Scheduling through the kernel's own calls.
@@ -31,6 +32,9 @@ class MonotonicClock final : public Clock {
 
   /// Whether the waits of the present timed pass run real-time.
   [[nodiscard]] bool RealTime() const { return scheduling_.RealTime(); }
+  /// Whether they run with the normal scheduler's short time slice.
+  [[nodiscard]] bool ShortSlice() const { return scheduling_.ShortSlice(); }
+  bool TimedPassMayStretch() const override { return scheduling_.InStretch() && !scheduling_.RealTime(); }
 
  private:
   LinuxSchedulerCalls kernel_calls_;

@@ -1,5 +1,6 @@
 #include "platform/services.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -141,5 +142,13 @@ void Services::FatalError(unsigned number, FaultSite site) {
 }
 
 void Services::ReportError(std::string_view line) { devices_.Output.WriteError(line); }
+
+void Services::ReportErrorOnce(std::string_view line) {
+  if (std::find(reported_once_.begin(), reported_once_.end(), line) != reported_once_.end()) {
+    return;
+  }
+  reported_once_.emplace_back(line);
+  ReportError(line);
+}
 
 }  // namespace emuload::platform

@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/result.h"
 #include "platform/block_files.h"
@@ -90,6 +91,9 @@ class Services final : public LineSink {
   /// Whether standard error shows on the console (one terminal for both), so
   /// a diagnostic that repeats a console line would show it twice.
   [[nodiscard]] bool ErrorsShowOnTheConsole() const { return devices_.Output.ErrorsShowOnTheConsole(); }
+  /// As `ReportError`, once for the life of these services: a line that
+  /// they reported before (in an earlier run of a watch) is not said again.
+  void ReportErrorOnce(std::string_view line);
   /// Ends the program as a break ("^C", exit code 255) when one is pending;
   /// for places that notice a break without an output of their own.
   void EndIfBreak();
@@ -107,6 +111,8 @@ class Services final : public LineSink {
   Result<std::size_t> ReadSome(std::span<std::uint8_t> buffer);
 
   Devices devices_;
+  /// The lines that `ReportErrorOnce` has said.
+  std::vector<std::string> reported_once_;
   /// Tells of a read of the open file that waits; made when it is opened.
   std::unique_ptr<StallNotice> read_stall_;
 };
