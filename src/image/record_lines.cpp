@@ -204,21 +204,6 @@ const RecordDialect kSRecordDialect = {Format::SRecord,
                                        "a record after the end record",
                                        "no end record (S7, S8 or S9, or a count record S5 or S6 last)"};
 
-const RecordDialect* DialectOf(Format format) {
-  switch (format) {
-    case Format::IntelHex:
-      return &kIntelHexDialect;
-    case Format::SRecord:
-      return &kSRecordDialect;
-    case Format::Raw:
-    case Format::Elf:
-    case Format::O65:
-    case Format::Utf16Text:
-      break;
-  }
-  return nullptr;
-}
-
 std::vector<std::string_view> RecordFileLines(std::span<const std::uint8_t> text) {
   const std::span<const std::uint8_t> body = WithoutByteOrderMark(text);
   return SplitLines(body.first(body.size() - EndOfFileMarks(body)));

@@ -47,9 +47,6 @@ struct RecordDialect {
 extern const RecordDialect kIntelHexDialect;
 extern const RecordDialect kSRecordDialect;
 
-/// The dialect of a record format; nullptr for a format that is not one.
-[[nodiscard]] const RecordDialect* DialectOf(Format format);
-
 /// The lines of a file of records as every reader takes them: after a
 /// UTF-8 byte-order mark, without the Ctrl-Z marks that end it, split at
 /// LF, CR LF or lone CR.

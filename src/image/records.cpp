@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "image/format_table.h"
 #include "image/hex_text.h"
 #include "image/placement.h"
 #include "image/record_lines.h"
@@ -241,7 +242,7 @@ Result<Decoded, Refusal> DecodeOnce(const RecordDialect& dialect, const std::vec
 
 Result<Decoded, Refusal> DecodeRecords(Format format, std::span<const std::uint8_t> text,
                                        std::span<std::uint8_t> memory, std::uint32_t base) {
-  const RecordDialect& dialect = *DialectOf(format);
+  const RecordDialect& dialect = *EntryOf(format).Dialect;
   const std::vector<std::string_view> lines = RecordFileLines(text);
   Result<Decoded, Refusal> decoded = DecodeOnce(dialect, lines, memory, base);
   if (decoded) {
