@@ -10,7 +10,7 @@ build_packages=(cmake g++ ninja-build pkgconf libgtest-dev libftdi1-dev zlib1g-d
 # Clang's runtime libraries).
 test_packages=("${build_packages[@]}" clang lld libclang-rt-dev clang-format clang-tidy libbenchmark-dev tmux python3 strace
   sigrok-cli sdcc srecord man-db build-essential dpkg-dev debhelper lintian git
-  qt6-base-dev qemu-system-x86 linux-image-amd64 busybox-static cpio llvm appstream desktop-file-utils)
+  qt6-base-dev qemu-system-x86 linux-image-amd64 busybox-static cpio usbip iproute2 llvm appstream desktop-file-utils)
 
 # How long apt-get waits for the package lock that another apt-get or dpkg
 # holds (on a machine that has just booted, its own daily update), and how

@@ -293,6 +293,86 @@ TEST(ProgrammingPass, ABreakEndsAtTheNextDotWithTheImageStoredDownToThatDot) {
   EXPECT_TRUE(run.Port.Board.programming_mode());
 }
 
+/// A run on a port that answers its syncs late, as a USB adapter does.
+using QueuedRun = InProcessRun<QueuedPort>;
+
+/// The writes of the opening, the mode switch and the stores down to and
+/// including the store to `address`.
+std::size_t WritesThroughStoreTo(unsigned address) { return kOpening.size() + (8192 - address) * std::size_t{21}; }
+
+TEST(ProgrammingPass, ADotShowsOnceItsStoresHaveReachedTheBoardWhileTheNextStoresGoOut) {
+  QueuedRun run({"x.bin", "-nosound"});
+  run.Platform.Files.Contents.assign(8192, 0x3C);
+  std::vector<std::size_t> sent_at_dot;  // writes sent when each dot showed
+  run.Platform.Console.OnWrite = [&](const std::string& out) {
+    if (out.back() == '.') {
+      sent_at_dot.push_back(run.Port.Writes.size());
+    }
+  };
+  EXPECT_EQ(run.Go(), 0);
+  BoardRun board({"x.bin", "-nosound"});
+  board.Platform.Files.Contents = run.Platform.Files.Contents;
+  ASSERT_EQ(board.Go(), 0);
+  EXPECT_EQ(run.Platform.Console.Out, board.Platform.Console.Out) << "every console byte as on a port that waits";
+  ASSERT_EQ(sent_at_dot.size(), 33U);
+  // Each dot's sync comes right after the store to its address, and the dot
+  // shows only once that sync is answered, with later stores already out.
+  ASSERT_EQ(run.Port.Answered.size(), 34U) << "33 dots and the switch back to read mode";
+  for (unsigned dot = 0; dot < 33; ++dot) {
+    const unsigned address = 8160 - dot * 255;
+    EXPECT_EQ(run.Port.Answered[dot], WritesThroughStoreTo(address)) << "dot " << dot + 1;
+    if (address > 0) {  // the last dot comes as the pass ends and waits for it
+      EXPECT_GE(sent_at_dot[dot], WritesThroughStoreTo(address) + run.Port.Lag) << "dot " << dot + 1;
+    }
+  }
+  EXPECT_EQ(run.Port.Writes.size(), kOpening.size() + std::size_t{8192} * 21 + kClosing.size());
+}
+
+TEST(ProgrammingPass, ABreakSeenAtADotWaitsForTheDotsUpToItAndSendsNothingAfterIt) {
+  // Answers lag two dots behind the stores: when the break comes, after the
+  // third dot's stores, two dots are still unanswered.
+  QueuedRun run({"x.bin"});
+  run.Port.Lag = std::size_t{600} * 21;
+  const std::size_t break_at = WritesThroughStoreTo(8160 - 2 * 255) + std::size_t{100} * 21;
+  run.Port.OnWrite = [&](const PortWrite&) {
+    if (run.Port.Writes.size() == break_at) {
+      run.Platform.Break.Raised = true;
+    }
+  };
+  EXPECT_EQ(run.Go(), 255);
+  const std::string& out = run.Platform.Console.Out;
+  EXPECT_TRUE(out.ends_with("8K programming....^C\r\n")) << out;
+  EXPECT_EQ(run.Port.Writes.size(), WritesThroughStoreTo(8160 - 3 * 255))
+      << "the break is taken at the fourth dot, before any store after it goes out";
+  EXPECT_TRUE(run.Platform.Speaker.Events.empty());
+}
+
+TEST(ProgrammingPass, TheReadModeLineComesWhenTheSwitchHasReachedTheBoardAndABreakPendingThenIsTakenThere) {
+  {
+    QueuedRun run({"x.bin", "-nosound"});
+    std::size_t sent_at_line = 0;
+    run.Platform.Console.OnWrite = [&](const std::string& out) {
+      if (out.ends_with("set read mode\r\n")) {
+        sent_at_line = run.Port.Writes.size();
+      }
+    };
+    EXPECT_EQ(run.Go(), 0);
+    EXPECT_TRUE(run.Platform.Console.Out.ends_with("set read mode\r\nAll done\r\n"));
+    EXPECT_EQ(sent_at_line, run.Port.Writes.size()) << "the last writes went out before the line, without a wait";
+  }
+  QueuedRun run({"x.bin", "-nosound"});
+  // The break comes with the switch back to read mode (the first write after the pass).
+  run.Port.OnWrite = [&](const PortWrite&) {
+    if (run.Port.Writes.size() == WritesThroughStoreTo(0) + 1) {
+      run.Platform.Break.Raised = true;
+    }
+  };
+  EXPECT_EQ(run.Go(), 255);
+  EXPECT_TRUE(run.Platform.Console.Out.ends_with("Warning: program is not verify\r\nset read mode\r\n^C\r\n"))
+      << run.Platform.Console.Out;
+  EXPECT_EQ(run.Port.Writes.size(), WritesThroughStoreTo(0) + 1) << "nothing after the switch";
+}
+
 TEST(ProgrammingPass, ALongFileNameIsPrintedAndOpenedWhole) {
   const std::string name = std::string(300, 'n') + ".bin";
   PortRun run({name, "-nosound"});

@@ -5,6 +5,7 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "board/sim_board.h"
@@ -186,6 +187,45 @@ class RecordingPort final : public link::Port, public link::PortSource {
 
  private:
   FakeClock* clock_;
+};
+
+/// A port that queues its writes as a USB adapter does: each sync it is
+/// asked for is answered only once `Lag` more writes have gone out after it
+/// (the adapter's answers are on their way while the writes go on), or when
+/// the link waits for every answer (`Sync`). Its writes are recorded.
+class QueuedPort final : public link::Port, public link::PortSource {
+ public:
+  explicit QueuedPort(std::size_t lag = 1000) : Lag(lag) {}
+  void Write(link::PortRegister reg, std::uint8_t value) override {
+    Writes.push_back({reg, value, 0});
+    if (OnWrite) {
+      OnWrite(Writes.back());
+    }
+    while (!marks_.empty() && Writes.size() >= marks_.front().first + Lag) {
+      Answer();
+    }
+  }
+  void Sync() override {
+    while (!marks_.empty()) {
+      Answer();
+    }
+  }
+  void SyncThen(std::function<void()> reached) override { marks_.emplace_back(Writes.size(), std::move(reached)); }
+  Result<link::Port*> OpenPort() override { return static_cast<link::Port*>(this); }
+  /// The writes before each sync that has been answered, in order.
+  std::vector<std::size_t> Answered;
+  std::vector<PortWrite> Writes;
+  std::function<void(const PortWrite&)> OnWrite;
+  std::size_t Lag;
+
+ private:
+  void Answer() {
+    auto [writes, reached] = std::move(marks_.front());
+    marks_.pop_front();
+    Answered.push_back(writes);
+    reached();
+  }
+  std::deque<std::pair<std::size_t, std::function<void()>>> marks_;
 };
 
 /// All fake devices and the services over them.

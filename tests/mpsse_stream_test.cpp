@@ -46,9 +46,11 @@ TEST(MpsseStream, HoldsAreClocksThatTheChipCountsItself) {
 
 TEST(MpsseStream, SetUpRunsTheHoldClockAtOneMegahertzAndStartsAtRest) {
   port::MpsseStream stream;
+  stream.Probe();
   stream.Setup();
   stream.ReadBack();
-  const Bytes expected = {0x8A, 0x97, 0x8D, 0x85, 0x86, 29,   0,  // 60 MHz / ((1 + 29) * 2) = 1 MHz
+  const Bytes expected = {0xAA, 0x87,                             // no such command: the chip answers 0xFA 0xAA at once
+                          0x8A, 0x97, 0x8D, 0x85, 0x86, 29,   0,  // 60 MHz / ((1 + 29) * 2) = 1 MHz
                           0x80, 0xE0, 0xF1, 0x82, 0x00, 0xFF,     // read mode, strobes at rest, D0-D7 low
                           0x81, 0x87};                            // read the pins, send at once
   EXPECT_EQ(stream.Bytes(), expected);

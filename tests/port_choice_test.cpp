@@ -62,7 +62,8 @@ TEST(PortChoice, ReadsEveryFormOfTheSetting) {
   for (const FtdiCase& c : {FtdiCase{"ftdi", "", 'A'}, FtdiCase{"ftdi@B", "", 'B'},
                             FtdiCase{"ftdi:i:0x0403:0x6010", "i:0x0403:0x6010", 'A'},
                             FtdiCase{"ftdi:s:0x0403:0x6014:FT1X2Y3Z@A", "s:0x0403:0x6014:FT1X2Y3Z", 'A'},
-                            FtdiCase{"ftdi:d:001/004@B", "d:001/004", 'B'}, FtdiCase{"FTDI", "", 'A'},
+                            FtdiCase{"ftdi:d:001/004@B", "d:001/004", 'B'}, FtdiCase{"ftdi:p:3-1.2", "p:3-1.2", 'A'},
+                            FtdiCase{"ftdi:p:1-4@B", "p:1-4", 'B'}, FtdiCase{"FTDI", "", 'A'},
                             FtdiCase{"Ftdi:s:0x0403:0x6014:AbC@B", "s:0x0403:0x6014:AbC", 'B'}}) {
     const Result<port::PortChoice> choice = port::ParsePortChoice(c.Setting);
     ASSERT_TRUE(choice) << c.Setting;
@@ -83,7 +84,9 @@ TEST(PortChoice, ReadsEveryFormOfTheSetting) {
        {BadCase{"sim:", "a file name must follow sim:"}, BadCase{"io:", "a base address must follow io:"},
         BadCase{"IO:0xZZ", "the base address 0xZZ is not a hexadecimal I/O address"},
         BadCase{"io:0x10000", "the base address 0x10000 is not a hexadecimal I/O address"},
-        BadCase{"ftdi:", "a device string must follow ftdi: (d:BUS/DEV, i:VID:PID, s:VID:PID:SERIAL)"},
+        BadCase{"ftdi:", "a device string must follow ftdi: (d:BUS/DEV, i:VID:PID, s:VID:PID:SERIAL, p:PATH)"},
+        BadCase{"ftdi:p:1-", "a USB port path must follow ftdi:p: (BUS-PORT[.PORT...], as -ports shows it)"},
+        BadCase{"ftdi:p:001/004", "a USB port path must follow ftdi:p: (BUS-PORT[.PORT...], as -ports shows it)"},
         BadCase{"ftdi@C", "the channel after @ must be A or B (an FT2232H's two channels)"},
         BadCase{"ftdi@b", "the channel after @ must be A or B (an FT2232H's two channels)"}}) {
     const Result<port::PortChoice> choice = port::ParsePortChoice(c.Setting);

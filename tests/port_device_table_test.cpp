@@ -134,7 +134,7 @@ TEST(DeviceTable, AMadeUpDeviceIsParsedOpenedListedShownAndCompletedFromItsTable
 
   // In the usage text, after the other real ports and before the simulated board.
   const std::string usage = app::UsageText({port::PortUsageLines(table), table.Default});
-  EXPECT_NE(usage.find("libftdi; DEVICE as -ports shows it (s:VID:PID:SERIAL)\n"
+  EXPECT_NE(usage.find("libftdi; DEVICE as -ports shows it (s:VID:PID:SERIAL, p:PATH)\n"
                        "  loop, loop:N   a loop-back line of the test, 1 to 9\n"
                        "  sim, sim:FILE  the simulated board, its memory kept in FILE\n"
                        "EMULOAD_TRACE"),
@@ -160,7 +160,7 @@ TEST(DeviceTable, TheUsageLinesOfTheBuiltInDevicesLineUpTheirDescriptions) {
             "  io, io:0xBASE  direct port I/O (root or CAP_SYS_RAWIO; default 0x378)\n"
             "  ftdi[@B], ftdi:DEVICE[@B]\n"
             "                 a USB adapter (FT232H, FT2232H; @B its channel B) through\n"
-            "                 libftdi; DEVICE as -ports shows it (s:VID:PID:SERIAL)\n"
+            "                 libftdi; DEVICE as -ports shows it (s:VID:PID:SERIAL, p:PATH)\n"
             "  sim, sim:FILE  the simulated board, its memory kept in FILE\n");
 }
 

@@ -51,8 +51,8 @@ TEST(PortList, NamesEveryPortWithItsValueWhetherItMayBeOpenedAndTheFix) {
   probe.Access = {{"/dev/parport0", 0}, {"/dev/parport1", EACCES}, {"/dev/parport4", ENXIO}};
   probe.Kernel = {
       {"parport0", 0x378, true}, {"parport1", 0xD010, true}, {"parport2", 0x278, true}, {"parport3", 0, false}};
-  probe.Adapters = {{port::kFt232hProduct, 1, 4, true, "Single RS232-HS", "FT1X2Y3Z", ""},
-                    {port::kFt2232hProduct, 2, 7, false, "", "", "usb_open() failed"}};
+  probe.Adapters = {{port::kFt232hProduct, 1, 4, true, "Single RS232-HS", "FT1X2Y3Z", "", "1-3"},
+                    {port::kFt2232hProduct, 2, 7, false, "", "", "usb_open() failed", ""}};
   const std::vector<port::PortEntry> entries = port::ListPorts(probe);
   EXPECT_EQ(probe.Asked, probe.Nodes) << "each node's access, and nothing else, is looked at";
 
@@ -125,16 +125,50 @@ TEST(PortList, AMachineWithoutAnyRealPortSaysSoPlainly) {
   EXPECT_EQ(platform.Console.Out, lines[0] + "\r\n" + lines[1] + "\r\n" + lines[2] + "\r\n");
 }
 
-TEST(PortList, AnAdapterWithoutASerialIsPickedByItsPlaceOnTheBus) {
+TEST(PortList, EachAdapterIsPickedAloneBySerialOrElseByTheSocketItIsPluggedInto) {
+  using port::FtdiAdapter;
+  const FtdiAdapter lone{port::kFt2232hProduct, 1, 2, true, "Dual RS232-HS", "FTX", "", "1-4"};
+  const FtdiAdapter twin_a{port::kFt232hProduct, 3, 12, true, "", "FT0001", "", "3-1.2"};
+  const FtdiAdapter twin_b{port::kFt232hProduct, 3, 14, true, "", "FT0001", "", "3-1.3"};
+  const FtdiAdapter no_serial{port::kFt232hProduct, 1, 5, false, "", "", "usb_open() failed", "1-2"};
+  const FtdiAdapter nowhere{port::kFt232hProduct, 1, 6, true, "", "", "", ""};
   struct Case {
-    port::FtdiAdapter Adapter;
+    FtdiAdapter Adapter;
+    std::vector<FtdiAdapter> Plugged;
     std::string Value;
   };
-  for (const Case& c :
-       {Case{{port::kFt232hProduct, 3, 12, true, "", "", ""}, "ftdi:d:003/012"},
-        Case{{port::kFt2232hProduct, 1, 2, true, "Dual RS232-HS", "FTX", ""}, "ftdi:s:0x0403:0x6010:FTX"},
-        Case{{port::kFt232hProduct, 1, 2, false, "", "", "usb_open() failed"}, "ftdi:d:001/002"}}) {
-    EXPECT_EQ(port::FtdiAdapterValue(c.Adapter), c.Value);
+  for (const Case& c : {
+           Case{lone, {lone}, "ftdi:s:0x0403:0x6010:FTX"},
+           // The same serial on another chip is no twin.
+           Case{lone, {lone, {port::kFt232hProduct, 1, 3, true, "", "FTX", "", "1-5"}}, "ftdi:s:0x0403:0x6010:FTX"},
+           Case{twin_a, {twin_a, twin_b}, "ftdi:p:3-1.2"},
+           Case{twin_b, {twin_a, twin_b}, "ftdi:p:3-1.3"},
+           Case{no_serial, {no_serial}, "ftdi:p:1-2"},
+           Case{nowhere, {nowhere}, "ftdi:d:001/006"},
+       }) {
+    EXPECT_EQ(port::FtdiAdapterValue(c.Adapter, c.Plugged), c.Value);
+  }
+}
+
+TEST(PortList, TwinAdaptersGetAValueEachThatAPortChoiceTakes) {
+  FakeProbe probe;
+  probe.Adapters = {{port::kFt232hProduct, 3, 12, true, "", "FT0001", "", "3-1.2"},
+                    {port::kFt232hProduct, 3, 14, true, "", "FT0001", "", "3-1.3"}};
+  std::vector<std::string> values;
+  for (const port::PortEntry& entry : port::ListPorts(probe)) {
+    if (entry.Device == "ftdi") {
+      values.push_back(entry.Value);
+    }
+  }
+  EXPECT_EQ(values, (std::vector<std::string>{"ftdi:p:3-1.2", "ftdi:p:3-1.3"}));
+}
+
+TEST(PortList, AUsbPortPathIsABusADashAndPortNumbersJoinedByDots) {
+  for (const char* path : {"1-1", "3-1.2", "12-4.1.7"}) {
+    EXPECT_TRUE(port::IsUsbPortPath(path)) << path;
+  }
+  for (const char* path : {"", "1", "1-", "-1", "1-1.", "1-.1", "1-1..2", "a-1", "1-1b", "1/2"}) {
+    EXPECT_FALSE(port::IsUsbPortPath(path)) << path;
   }
 }
 

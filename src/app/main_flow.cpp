@@ -62,7 +62,13 @@ void DoneBeep(platform::Services& services, const RunFlags& flags) {
 void FinishRun(platform::Services& services, RunState& state) {
   state.Link.Wait(kFinishWaitMs);
   state.Flags.Verbose = false;
-  state.Link.ToggleMode();
+  // The line comes when the switch has reached the board, while the last
+  // writes go out; a break pending now is taken at it, before them.
+  state.Link.ToggleMode(link::Link::ModeLine::WhenReached);
+  if (services.BreakPending()) {
+    state.Link.Sync();
+    services.EndIfBreak();
+  }
   state.Link.SetData(0);
   state.Link.SetAddress(0);
   state.Link.Sync();

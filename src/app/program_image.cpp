@@ -114,12 +114,24 @@ void ProgramImage(platform::Services& services, link::Link& link, ImageState& im
     link.SetAddress(static_cast<std::uint16_t>(address));
     link.WriteCycle();
     if (address % kDotEvery == 0) {
-      // Each dot stands for stores that have reached the board.
-      link.Sync();
-      services.WriteText('.');
-      events.DotStored(++dots, kDotsPerPass, address);
+      // Each dot stands for stores that have reached the board: it is shown
+      // when the port says so, while the next stores go out.
+      const unsigned dot = ++dots;
+      link.SyncThen([&services, &events, dot, address] {
+        services.WriteMark('.');
+        events.DotStored(dot, kDotsPerPass, address);
+      });
+      if (services.BreakPending()) {
+        // A break is taken at the dot where it is seen, before the stores
+        // after it go out: the board then holds the image from the top
+        // down to this dot, and every dot up to it is shown.
+        link.Sync();
+        services.EndIfBreak();
+      }
     }
   }
+  // The end of the pass waits for its last dot.
+  link.Sync();
   services.WriteLine("done");
   services.WriteLine("Warning: program is not verify");
 }

@@ -1,6 +1,7 @@
 #include "link/link.h"
 
 #include <string>
+#include <utility>
 
 #include "text/text_utils.h"
 
@@ -50,14 +51,19 @@ Status Link::OpenLink() {
   return {};
 }
 
-void Link::ToggleMode() {
+void Link::ToggleMode(ModeLine when) {
   ControlShadow ^= control::kModeLine;
   WriteControl();
   if (flags_.SlowMode) {
     hold_clock_->WaitMs(kSlowWaitMs);
   }
+  const char* line = (ControlShadow & control::kModeLine) != 0 ? "set read mode" : "set prg. mode";
+  if (when == ModeLine::WhenReached) {
+    SyncThen([this, line] { lines_.WriteMarkLine(line); });
+    return;
+  }
   Sync();
-  lines_.WriteLine((ControlShadow & control::kModeLine) != 0 ? "set read mode" : "set prg. mode");
+  lines_.WriteLine(line);
 }
 
 void Link::LatchState() { StrobePulse(StateShadow, control::kStateStrobe); }
@@ -93,6 +99,8 @@ void Link::SetAddress(std::uint16_t address) {
 }
 
 void Link::Sync() { port_->Sync(); }
+
+void Link::SyncThen(std::function<void()> reached) { port_->SyncThen(std::move(reached)); }
 
 void Link::Wait(std::uint16_t ms) { hold_clock_->WaitMs(ms); }
 

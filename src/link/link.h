@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "base/result.h"
 #include "link/link_flags.h"
@@ -30,8 +31,14 @@ class Link {
   /// Opens the port, writes read mode with the strobes at rest and loads the
   /// state latch with 0x60. Gives the port's failure when it cannot be opened.
   Status OpenLink();
+  /// When the line of a mode switch is printed.
+  enum class ModeLine : std::uint8_t {
+    Waited,       ///< the switch waits until it has reached the lines
+    WhenReached,  ///< goes on at once; the line comes when the switch has
+                  ///< reached the lines (a mark line), by the next `Sync`
+  };
   /// Flips the mode line and prints the new mode.
-  void ToggleMode();
+  void ToggleMode(ModeLine when = ModeLine::Waited);
   /// Loads the data latch; prints the data diagnostic when `Verbose`.
   void SetData(std::uint8_t value);
   /// Loads the address latch with bits 0-7 and the state latch with bits
@@ -45,6 +52,10 @@ class Link {
   /// Returns once every write so far has reached the board's lines, for
   /// the messages that say something is done.
   void Sync();
+  /// Runs `reached` once every write so far has reached the board's lines,
+  /// while the writes after it go on: for marks of progress that stand for
+  /// what has reached the board. Every one has run when `Sync` returns.
+  void SyncThen(std::function<void()> reached);
   /// Holds the lines as they are for `ms` milliseconds, on the port's own
   /// clock where it has one, so the hold lasts that long on the wire.
   void Wait(std::uint16_t ms);

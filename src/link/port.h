@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <utility>
 
 #include "base/result.h"
 #include "platform/clock.h"
@@ -27,6 +29,15 @@ class Port {
   /// queues its writes (a USB adapter) sends them and waits until they are
   /// done; a parallel port writes at once and has nothing to do.
   virtual void Sync() {}
+  /// Runs `reached` once every write so far has reached the lines, without
+  /// waiting for that: a device that queues its writes runs it when the
+  /// device says so, during a later call (its writes go on meanwhile) or at
+  /// the latest in `Sync`, in the order asked; a parallel port runs it at once.
+  virtual void SyncThen(std::function<void()> reached) {
+    Sync();
+    const std::function<void()> step = std::move(reached);
+    step();
+  }
   /// The clock that times the holds between writes in the device's own
   /// stream (a USB adapter holds the lines on its own clock), or null when
   /// the program's clock serves, as for a parallel port.

@@ -11,6 +11,10 @@ class LineSink {
   virtual ~LineSink() = default;
   /// Shows `text` and a line end before returning.
   virtual void WriteLine(std::string_view text) = 0;
+  /// As `WriteLine`, for a line that tells of something done and may come
+  /// while later work goes on: it takes no break, so the caller takes a
+  /// pending break where stopping leaves things as the lines say.
+  virtual void WriteMarkLine(std::string_view text) { WriteLine(text); }
 };
 
 }  // namespace emuload::platform

@@ -52,6 +52,14 @@ void Services::WriteLine(std::string_view value) {
 
 void Services::WriteLine() { Output(kLineEnd); }
 
+void Services::WriteMark(char value) { devices_.Output.Write(std::string_view(&value, 1)); }
+
+void Services::WriteMarkLine(std::string_view value) {
+  std::string line(value);
+  line += kLineEnd;
+  devices_.Output.Write(line);
+}
+
 void Services::WaitMs(std::uint16_t ms) { devices_.Time.WaitMs(ms); }
 void Services::ToneOn(std::uint16_t hz) { devices_.Sound.ToneOn(hz); }
 void Services::ToneOff() { devices_.Sound.ToneOff(); }

@@ -48,8 +48,13 @@ class Services final : public LineSink {
   void WriteText(unsigned value);
   /// As `WriteText`, then CR LF, in one write so a break never splits a line.
   void WriteLine(std::string_view value) override;
+  void WriteMarkLine(std::string_view value) override;
   void WriteLine(const text::ShortString& value);
   void WriteLine();
+  /// A mark of progress shown once what it stands for is done, which may be
+  /// while later work goes on: it takes no break, so the caller takes a
+  /// pending break where stopping leaves things as the marks say.
+  void WriteMark(char value);
 
   void WaitMs(std::uint16_t ms);
   void ToneOn(std::uint16_t hz);

@@ -11,6 +11,8 @@ namespace emuload::port {
 namespace {
 
 constexpr std::string_view kKeyword = "ftdi";
+/// The device string of an adapter by its USB port path.
+constexpr std::string_view kPathPrefix = "p:";
 
 class FtdiDevice final : public PortDevice {
  public:
@@ -36,7 +38,10 @@ class FtdiDevice final : public PortDevice {
     if (rest.starts_with(':')) {
       rest.remove_prefix(1);
       if (rest.empty()) {
-        return Failure{"a device string must follow ftdi: (d:BUS/DEV, i:VID:PID, s:VID:PID:SERIAL)"};
+        return Failure{"a device string must follow ftdi: (d:BUS/DEV, i:VID:PID, s:VID:PID:SERIAL, p:PATH)"};
+      }
+      if (rest.starts_with(kPathPrefix) && !IsUsbPortPath(rest.substr(kPathPrefix.size()))) {
+        return Failure{"a USB port path must follow ftdi:p: (BUS-PORT[.PORT...], as -ports shows it)"};
       }
     }
     choice.Device = rest;
@@ -62,12 +67,13 @@ class FtdiDevice final : public PortDevice {
   std::vector<PortEntry> List() const override {
     std::vector<PortEntry> entries;
     const std::string name(Name());
-    for (const FtdiAdapter& adapter : probe_.FtdiAdapters()) {
+    const std::vector<FtdiAdapter> adapters = probe_.FtdiAdapters();
+    for (const FtdiAdapter& adapter : adapters) {
       std::string description = "USB adapter " + FtdiChipName(adapter.Product);
       if (!adapter.Description.empty()) {
         description += " \"" + adapter.Description + "\"";
       }
-      const std::string value = FtdiAdapterValue(adapter);
+      const std::string value = FtdiAdapterValue(adapter, adapters);
       const std::string fix = adapter.MayOpen ? std::string() : kUdevFix;
       if (adapter.Product == kFt2232hProduct) {
         entries.push_back({value, name, description + ", channel A", adapter.MayOpen, fix});
@@ -82,7 +88,7 @@ class FtdiDevice final : public PortDevice {
   DeviceUsage Usage() const override {
     return {"ftdi[@B], ftdi:DEVICE[@B]",
             {"a USB adapter (FT232H, FT2232H; @B its channel B) through",
-             "libftdi; DEVICE as -ports shows it (s:VID:PID:SERIAL)"}};
+             "libftdi; DEVICE as -ports shows it (s:VID:PID:SERIAL, p:PATH)"}};
   }
   DeviceCompletion Completion() const override { return {{"ftdi", "ftdi:"}, {}, ""}; }
 

@@ -1,6 +1,8 @@
 #include "port/ftdi_finder.h"
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdio>
 
 #if EMULOAD_HAS_FTDI
@@ -17,6 +19,46 @@ constexpr int kStringBytes = 128;
 /// ftdi_usb_get_strings' code for a device that could not be opened; its
 /// other failures are a string that the device does not have.
 constexpr int kOpenFailed = -4;
+/// The most hubs between a device and its root port that USB allows.
+constexpr int kMaxPortDepth = 7;
+
+/// "BUS-PORT[.PORT...]": the name Linux gives the device in sysfs.
+std::string PortPathOf(libusb_device* device) {
+  std::array<std::uint8_t, kMaxPortDepth> ports{};
+  const int depth = libusb_get_port_numbers(device, ports.data(), static_cast<int>(ports.size()));
+  if (depth <= 0) {
+    return {};
+  }
+  std::string path = std::to_string(libusb_get_bus_number(device)) + "-";
+  for (int i = 0; i < depth; ++i) {
+    if (i > 0) {
+      path += '.';
+    }
+    path += std::to_string(ports[static_cast<std::size_t>(i)]);
+  }
+  return path;
+}
+
+/// The order of the list: by bus, then port by port from the root.
+std::vector<unsigned> PathOrder(const std::string& path) {
+  std::vector<unsigned> order;
+  unsigned number = 0;
+  bool any = false;
+  for (const char c : path) {
+    if (std::isdigit(static_cast<unsigned char>(c)) != 0) {
+      number = number * 10 + static_cast<unsigned>(c - '0');
+      any = true;
+    } else if (any) {
+      order.push_back(number);
+      number = 0;
+      any = false;
+    }
+  }
+  if (any) {
+    order.push_back(number);
+  }
+  return order;
+}
 #endif
 
 }  // namespace
@@ -33,9 +75,37 @@ std::string FtdiChipName(int product) {
   return name;
 }
 
-std::string FtdiAdapterValue(const FtdiAdapter& adapter) {
+bool IsUsbPortPath(std::string_view path) {
+  // Digits, then "-", then numbers joined by ".".
+  const std::size_t dash = path.find('-');
+  if (dash == 0 || dash == std::string_view::npos ||
+      !std::all_of(path.begin(), path.begin() + static_cast<std::ptrdiff_t>(dash),
+                   [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; })) {
+    return false;
+  }
+  bool digit_before = false;
+  for (const char c : path.substr(dash + 1)) {
+    if (std::isdigit(static_cast<unsigned char>(c)) != 0) {
+      digit_before = true;
+    } else if (c == '.' && digit_before) {
+      digit_before = false;
+    } else {
+      return false;
+    }
+  }
+  return digit_before;
+}
+
+std::string FtdiAdapterValue(const FtdiAdapter& adapter, const std::vector<FtdiAdapter>& plugged) {
+  const bool serial_alone =
+      !adapter.Serial.empty() && std::count_if(plugged.begin(), plugged.end(), [&](const FtdiAdapter& other) {
+                                   return other.Product == adapter.Product && other.Serial == adapter.Serial;
+                                 }) <= 1;
+  if (!serial_alone && !adapter.Path.empty()) {
+    return "ftdi:p:" + adapter.Path;
+  }
   char value[40];
-  if (!adapter.Serial.empty()) {
+  if (serial_alone) {
     std::snprintf(value, sizeof value, "ftdi:s:0x%04x:0x%04x:", kFtdiVendor, adapter.Product);
     return value + adapter.Serial;
   }
@@ -58,6 +128,7 @@ std::vector<FtdiAdapter> FindFtdiAdapterDetails() {
         adapter.Product = product;
         adapter.Bus = libusb_get_bus_number(at->dev);
         adapter.Address = libusb_get_device_address(at->dev);
+        adapter.Path = PortPathOf(at->dev);
         // Each string is read on its own, since a chip without an EEPROM
         // lacks some of them. Reading opens the device and closes it again;
         // it claims no interface, so a run on the adapter goes on undisturbed.
@@ -85,8 +156,41 @@ std::vector<FtdiAdapter> FindFtdiAdapterDetails() {
     ftdi_list_free(&devices);
   }
   ftdi_free(context);
+  std::stable_sort(found.begin(), found.end(), [](const FtdiAdapter& a, const FtdiAdapter& b) {
+    return a.Product == b.Product && PathOrder(a.Path) < PathOrder(b.Path);
+  });
 #endif
   return found;
+}
+
+std::optional<int> OpenFtdiAt(ftdi_context* context, std::string_view path) {
+#if EMULOAD_HAS_FTDI
+  for (const int product : {kFt232hProduct, kFt2232hProduct}) {
+    ftdi_device_list* devices = nullptr;
+    libusb_device* chosen = nullptr;
+    std::string chosen_path;
+    if (ftdi_usb_find_all(context, &devices, kFtdiVendor, product) > 0) {
+      for (ftdi_device_list* at = devices; at != nullptr; at = at->next) {
+        const std::string at_path = PortPathOf(at->dev);
+        const bool better =
+            path.empty() ? chosen == nullptr || PathOrder(at_path) < PathOrder(chosen_path) : at_path == path;
+        if (better) {
+          chosen = at->dev;
+          chosen_path = at_path;
+        }
+      }
+    }
+    const int opened = chosen == nullptr ? 0 : ftdi_usb_open_dev(context, chosen);
+    ftdi_list_free(&devices);
+    if (chosen != nullptr) {
+      return opened;
+    }
+  }
+#else
+  (void)context;
+  (void)path;
+#endif
+  return std::nullopt;
 }
 
 }  // namespace emuload::port

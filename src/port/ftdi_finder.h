@@ -1,7 +1,11 @@
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+struct ftdi_context;
 
 namespace emuload::port {
 
@@ -21,17 +25,33 @@ struct FtdiAdapter {
   std::string Description;  ///< the product string, where it has one
   std::string Serial;       ///< the serial number, where it has one
   std::string Error;        ///< libftdi's reason, where the adapter could not be opened
+  /// Its USB port path, "BUS-PORT[.PORT...]" as Linux names it: the socket
+  /// it is plugged into, the same after it is plugged in again.
+  std::string Path;
 };
 
 /// The chip's name: "FT232H", "FT2232H".
 [[nodiscard]] std::string FtdiChipName(int product);
 
-/// The EMULOAD_PORT value that picks `adapter`: "ftdi:s:0x0403:0x6014:SERIAL",
-/// or by bus and device ("ftdi:d:001/004") without a serial.
-[[nodiscard]] std::string FtdiAdapterValue(const FtdiAdapter& adapter);
+/// The EMULOAD_PORT value that picks `adapter` alone among `plugged` (which
+/// holds it): "ftdi:s:0x0403:0x6014:SERIAL" where no other adapter of its
+/// chip has its serial, else by its USB port path ("ftdi:p:1-2.3"), and by
+/// bus and device ("ftdi:d:001/004") when even that is not known.
+[[nodiscard]] std::string FtdiAdapterValue(const FtdiAdapter& adapter, const std::vector<FtdiAdapter>& plugged);
 
-/// Every FT232H, then every FT2232H, plugged in; none when emuload is built
-/// without libftdi or the system has no USB.
+/// Whether `path` is written as a USB port path: "BUS-PORT[.PORT...]".
+[[nodiscard]] bool IsUsbPortPath(std::string_view path);
+
+/// Every FT232H, then every FT2232H, plugged in, each in the order of their
+/// USB port paths (by bus, then socket by socket); none when emuload is
+/// built without libftdi or the system has no USB. A bare "ftdi" opens the
+/// first.
 [[nodiscard]] std::vector<FtdiAdapter> FindFtdiAdapterDetails();
+
+/// Opens on `context` the FT232H or FT2232H at the USB port path `path`,
+/// or, with an empty path, the first that `FindFtdiAdapterDetails` lists.
+/// Gives libftdi's code of ftdi_usb_open_dev (0 once open), nothing when
+/// there is no such adapter.
+[[nodiscard]] std::optional<int> OpenFtdiAt(ftdi_context* context, std::string_view path);
 
 }  // namespace emuload::port

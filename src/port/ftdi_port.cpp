@@ -3,7 +3,9 @@
 #include <ftdi.h>
 #include <libusb.h>
 
+#include <algorithm>
 #include <array>
+#include <utility>
 
 #include "platform/clock.h"
 #include "platform/program_end.h"
@@ -12,14 +14,37 @@
 namespace emuload::port {
 namespace {
 
-/// One USB transfer of commands: a pass of 172,032 writes of 3 bytes each
-/// goes in a few dozen of them.
-constexpr int kChunkBytes = 65536;
-/// The queue is sent once it holds this much, and at every `Sync`.
+/// The queue is sent once it holds this much, or holds the lines this long
+/// (so the chip gets its slow passes in pieces and is never left idle), and
+/// at every sync.
 constexpr std::size_t kFlushBytes = 60000;
-/// The adapter sends its status every millisecond while idle.
-constexpr unsigned char kLatencyMs = 1;
-/// How long the chip may take to answer a read-back.
+constexpr std::uint64_t kFlushHoldNs = 100'000'000;
+/// The adapter sends its status this often while it has nothing to say:
+/// every answer asked for is sent at once anyway (send-immediate), so the
+/// longest there is keeps the pending reads from coming back empty.
+constexpr unsigned char kLatencyMs = 255;
+/// The chip's vendor requests that emuload makes itself (libftdi's ftdi.h).
+constexpr std::uint8_t kResetRequest = SIO_RESET_REQUEST;
+constexpr std::uint8_t kLatencyRequest = SIO_SET_LATENCY_TIMER_REQUEST;
+constexpr std::uint8_t kBitModeRequest = SIO_SET_BITMODE_REQUEST;
+constexpr unsigned kModeShift = 8;
+/// After libftdi's opening: the latency timer, out of any bit mode, into MPSSE.
+const std::vector<FtdiRequest> kOpening = {
+    {kLatencyRequest, kLatencyMs},
+    {kBitModeRequest, BITMODE_RESET << kModeShift},
+    {kBitModeRequest, BITMODE_MPSSE << kModeShift},
+};
+/// At the end: out of MPSSE, so the lines are the chip's inputs again.
+const std::vector<FtdiRequest> kClosing = {{kBitModeRequest, BITMODE_RESET << kModeShift}};
+/// At an end with commands still on their way: the chip's buffers emptied
+/// first, the commands not yet carried out (SIO_TCOFLUSH) and the answers
+/// not yet sent (SIO_TCIFLUSH), so nothing more reaches the board.
+const std::vector<FtdiRequest> kBreakingOff = {
+    {kResetRequest, SIO_TCOFLUSH},
+    {kResetRequest, SIO_TCIFLUSH},
+    {kBitModeRequest, BITMODE_RESET << kModeShift},
+};
+/// How long the chip may take to answer, beyond the holds on their way.
 constexpr std::uint64_t kAnswerTimeoutNs = 5'000'000'000;
 constexpr std::uint64_t kNsPerMs = 1'000'000;
 /// libftdi's return codes of ftdi_usb_open*: no device found, and the
@@ -27,6 +52,8 @@ constexpr std::uint64_t kNsPerMs = 1'000'000;
 constexpr int kNoDevice = -3;
 constexpr int kOpenRefused = -4;
 constexpr int kNoPermission = -8;
+/// The device string of an adapter by its USB port path.
+constexpr std::string_view kPathPrefix = "p:";
 
 std::string Reason(ftdi_context* context) { return ftdi_get_error_string(context); }
 
@@ -64,13 +91,19 @@ Result<std::unique_ptr<FtdiPort>> FtdiPort::Open(const FtdiChoice& choice) {
   }
   int opened = 0;
   if (choice.Device.empty()) {
-    opened = ftdi_usb_open(context, kFtdiVendor, kFt232hProduct);
-    if (opened == kNoDevice) {
-      opened = ftdi_usb_open(context, kFtdiVendor, kFt2232hProduct);
-    }
-    if (opened == kNoDevice) {
+    // The first that -ports lists: an FT232H, else an FT2232H, by port path.
+    const std::optional<int> first = OpenFtdiAt(context, {});
+    if (!first) {
       return fail("no FT232H (USB 0403:6014) or FT2232H (USB 0403:6010) adapter found");
     }
+    opened = *first;
+  } else if (choice.Device.starts_with(kPathPrefix)) {
+    const std::string path = choice.Device.substr(kPathPrefix.size());
+    const std::optional<int> at = OpenFtdiAt(context, path);
+    if (!at) {
+      return fail("no FT232H or FT2232H adapter found at USB port path " + path);
+    }
+    opened = *at;
   } else {
     opened = ftdi_usb_open_string(context, choice.Device.c_str());
     if (opened == kNoDevice) {
@@ -89,62 +122,78 @@ Result<std::unique_ptr<FtdiPort>> FtdiPort::Open(const FtdiChoice& choice) {
   if (context->type != TYPE_232H && context->type != TYPE_2232H) {
     return Failure{name + ": the chip cannot drive the board's lines (an FT232H or FT2232H is needed)"};
   }
-  if (ftdi_usb_reset(context) != 0 || ftdi_set_latency_timer(context, kLatencyMs) != 0 ||
-      ftdi_write_data_set_chunksize(context, kChunkBytes) != 0 || ftdi_set_bitmode(context, 0, BITMODE_RESET) != 0 ||
-      ftdi_set_bitmode(context, 0, BITMODE_MPSSE) != 0 || ftdi_tcioflush(context) != 0) {
-    return Failure{name + ": cannot put the chip into MPSSE mode: " + Reason(context)};
+  // libftdi's opening has reset the chip, which empties both its buffers;
+  // leaving bit mode first takes it out of MPSSE where an earlier run left
+  // it. The settings go to the chip together, one round trip on the bus.
+  port->pipe_ = std::make_unique<FtdiPipe>(context);
+  if (std::string failed = port->pipe_->Control(kOpening); !failed.empty()) {
+    return Failure{name + ": cannot put the chip into MPSSE mode: " + failed};
   }
-  // A command that does not exist: the chip answers 0xFA and the command,
-  // which proves it speaks MPSSE and that nothing old is left to read.
-  const std::array<unsigned char, 1> probe = {mpsse::kBadCommand};
-  if (ftdi_write_data(context, probe.data(), probe.size()) != 1) {
-    return Failure{name + ": cannot write to the chip: " + Reason(context)};
-  }
-  std::array<unsigned char, 2> answer{};
-  int got = 0;
-  const std::uint64_t deadline = platform::MonotonicNowNs() + kAnswerTimeoutNs;
-  while (got < 2 && platform::MonotonicNowNs() < deadline) {
-    const int n = ftdi_read_data(context, answer.data() + got, static_cast<int>(answer.size()) - got);
-    if (n < 0) {
-      return Failure{name + ": cannot read from the chip: " + Reason(context)};
-    }
-    got += n;
-  }
-  if (got < 2 || answer[0] != mpsse::kBadCommandReply || answer[1] != mpsse::kBadCommand) {
-    return Failure{name + ": the chip does not answer as an MPSSE chip does"};
-  }
+  port->Probe();
   port->queue_.Setup();
   port->Flush();
   return port;
 }
 
+void FtdiPort::Probe() {
+  // A command that does not exist: the chip answers 0xFA and the command,
+  // which proves it speaks MPSSE. The writes after it need not wait for the
+  // answer (a chip that does not speak MPSSE sends them out of a pin that
+  // is wired to nothing); the first read-back looks for it first.
+  queue_.Probe();
+}
+
+bool FtdiPort::ProbeAnswered() {
+  if (probe_answered_) {
+    return true;
+  }
+  // Whatever comes before the answer was left by an earlier run and is passed over.
+  const std::vector<std::uint8_t>& answers = pipe_->Answers();
+  const std::array<std::uint8_t, 2> reply = {mpsse::kBadCommandReply, mpsse::kBadCommand};
+  const auto found = std::search(answers.begin(), answers.end(), reply.begin(), reply.end());
+  if (found == answers.end()) {
+    return false;
+  }
+  answer_base_ = static_cast<std::size_t>(found - answers.begin()) + reply.size();
+  probe_answered_ = true;
+  return true;
+}
+
 FtdiPort::~FtdiPort() {
-  ftdi_set_bitmode(context_, 0, BITMODE_RESET);
+  // What is still on its way after a failure is cancelled, and the chip's
+  // buffers emptied, so that nothing more reaches the board; the chip
+  // leaves MPSSE meanwhile, in the same round trip.
+  if (pipe_ != nullptr) {
+    pipe_->Cancel(marks_.empty() && !pipe_->WritesInFlight() ? kClosing : kBreakingOff);
+  } else {
+    ftdi_set_bitmode(context_, 0, BITMODE_RESET);
+  }
   ftdi_usb_close(context_);
   ftdi_free(context_);
 }
 
 void FtdiPort::Fail(const std::string& what) {
-  throw platform::ProgramEnd{platform::kFailureExitCode,
-                             "USB adapter " + name_ + ": " + what + ": " + Reason(context_) + " (was it unplugged?)"};
+  throw platform::ProgramEnd{platform::kFailureExitCode, "USB adapter " + name_ + ": " + what + " (was it unplugged?)"};
 }
 
 void FtdiPort::Flush() {
-  const std::vector<std::uint8_t>& bytes = queue_.Bytes();
-  std::size_t sent = 0;
-  while (sent < bytes.size()) {
-    const int put = ftdi_write_data(context_, bytes.data() + sent, static_cast<int>(bytes.size() - sent));
-    if (put <= 0) {
-      Fail("the write failed");
+  if (!queue_.Bytes().empty()) {
+    const std::uint64_t hold_ns = std::exchange(queued_hold_ns_, 0);
+    if (std::string failed = pipe_->Send(queue_.Take(), hold_ns); !failed.empty()) {
+      Fail(failed);
     }
-    sent += static_cast<std::size_t>(put);
   }
-  queue_.Clear();
+  if (!marks_.empty()) {
+    if (std::string failed = pipe_->Poll(); !failed.empty()) {
+      Fail(failed);
+    }
+    RunReached();
+  }
 }
 
 void FtdiPort::Write(link::PortRegister reg, std::uint8_t value) {
   queue_.Write(reg, value);
-  if (queue_.Bytes().size() >= kFlushBytes) {
+  if (queue_.Bytes().size() >= kFlushBytes || queued_hold_ns_ >= kFlushHoldNs) {
     Flush();
   }
 }
@@ -152,24 +201,41 @@ void FtdiPort::Write(link::PortRegister reg, std::uint8_t value) {
 void FtdiPort::WaitMs(std::uint16_t ms) {
   queue_.Hold(ms * (kHoldClockHz / 1000));
   held_ns_ += ms * kNsPerMs;
+  queued_hold_ns_ += ms * kNsPerMs;
 }
 
-void FtdiPort::Sync() {
+void FtdiPort::AskMark(std::function<void()> reached) {
   queue_.ReadBack();
+  marks_.push_back({++marks_asked_, std::move(reached)});
   Flush();
-  unsigned char level = 0;
-  const std::uint64_t deadline = platform::MonotonicNowNs() + kAnswerTimeoutNs;
-  for (;;) {
-    const int got = ftdi_read_data(context_, &level, 1);
-    if (got < 0) {
-      Fail("the read failed");
+}
+
+void FtdiPort::RunReached() {
+  while (!marks_.empty() && ProbeAnswered() && pipe_->Answers().size() >= answer_base_ + marks_.front().Answer) {
+    std::function<void()> reached = std::move(marks_.front().Reached);
+    marks_.pop_front();
+    if (reached) {
+      reached();
     }
-    if (got == 1) {
-      return;
+  }
+}
+
+void FtdiPort::SyncThen(std::function<void()> reached) { AskMark(std::move(reached)); }
+
+void FtdiPort::Sync() {
+  AskMark(nullptr);
+  const std::uint64_t deadline = platform::MonotonicNowNs() + kAnswerTimeoutNs + pipe_->HoldInFlightNs();
+  while (!marks_.empty()) {
+    const bool probed = ProbeAnswered();
+    const std::size_t wanted = probed ? answer_base_ + marks_.front().Answer : pipe_->Answers().size() + 1;
+    if (std::string failed = pipe_->WaitAnswers(wanted, deadline); !failed.empty()) {
+      if (!probed) {
+        throw platform::ProgramEnd{platform::kFailureExitCode,
+                                   "USB adapter " + name_ + ": the chip does not answer as an MPSSE chip does"};
+      }
+      Fail(failed);
     }
-    if (platform::MonotonicNowNs() > deadline) {
-      Fail("no answer");
-    }
+    RunReached();
   }
 }
 

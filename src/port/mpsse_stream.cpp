@@ -50,4 +50,6 @@ void MpsseStream::Hold(std::uint64_t clocks) {
 
 void MpsseStream::ReadBack() { bytes_.insert(bytes_.end(), {mpsse::kReadLowByte, mpsse::kSendImmediate}); }
 
+void MpsseStream::Probe() { bytes_.insert(bytes_.end(), {mpsse::kBadCommand, mpsse::kSendImmediate}); }
+
 }  // namespace emuload::port

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "link/port.h"
@@ -62,9 +63,14 @@ class MpsseStream {
   /// Asks for the levels of the low byte, sent at once: its answer comes
   /// once every command before it has been carried out.
   void ReadBack();
+  /// A command that does not exist, sent at once: the chip answers 0xFA and
+  /// the command, which proves that it speaks MPSSE.
+  void Probe();
 
   [[nodiscard]] const std::vector<std::uint8_t>& Bytes() const { return bytes_; }
   void Clear() { bytes_.clear(); }
+  /// The queue's bytes, leaving it empty.
+  [[nodiscard]] std::vector<std::uint8_t> Take() { return std::exchange(bytes_, {}); }
 
  private:
   std::vector<std::uint8_t> bytes_;

@@ -1,5 +1,7 @@
 #include "port/tracing_port.h"
 
+#include <utility>
+
 namespace emuload::port {
 
 TracingPort::TracingPort(link::Port& inner, VcdTrace& trace, platform::Clock& clock)
@@ -18,6 +20,13 @@ void TracingPort::Sync() {
   // The run waits for its lines here, outside every hold: the place to put
   // what the trace holds into its file.
   trace_.Flush();
+}
+
+void TracingPort::SyncThen(std::function<void()> reached) {
+  // Into the file before the step, which may show what the trace holds (a
+  // dot) at once.
+  trace_.Flush();
+  inner_.SyncThen(std::move(reached));
 }
 
 }  // namespace emuload::port

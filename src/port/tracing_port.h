@@ -17,6 +17,7 @@ class TracingPort final : public link::Port {
   TracingPort(link::Port& inner, VcdTrace& trace, platform::Clock& clock);
   void Write(link::PortRegister reg, std::uint8_t value) override;
   void Sync() override;
+  void SyncThen(std::function<void()> reached) override;
   platform::Clock* HoldClock() override { return inner_.HoldClock(); }
 
  private:

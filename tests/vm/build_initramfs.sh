@@ -1,8 +1,9 @@
 #!/bin/bash
 # Builds the emulated PC's initramfs: busybox, /init, the kernel's parport,
 # parport_pc, ppdev, evdev and pcspkr modules and those of a USB device made
-# in software (dummy_hcd, libcomposite, usb_f_fs), emuload, port_timer and the
-# FT232H model with the libraries they need, and the test image.
+# in software (dummy_hcd, libcomposite, usb_f_fs), USB/IP's (usbip-core,
+# usbip-host, vhci-hcd) and netem's, emuload, port_timer and the FT232H model,
+# usbip, usbipd and tc, with the libraries they need, and the test image.
 # usage: build_initramfs.sh OUTPUT.gz KERNEL-VERSION EMULOAD PORT_TIMER IMAGE FT232H_MODEL
 set -euo pipefail
 out=$1 version=$2 emuload=$3 port_timer=$4 image=$5 model=$6
@@ -18,12 +19,22 @@ cp "$emuload" "$root/emuload"
 cp "$port_timer" "$root/port_timer"
 cp "$image" "$root/image.bin"
 cp "$model" "$root/ft232h_model"
+tools=()
+for tool in usbip usbipd tc; do
+  path=$(command -v "$tool" || true)
+  [ -n "$path" ] || path=/usr/sbin/$tool
+  [ -x "$path" ] || { echo "$tool not found (apt-get install usbip iproute2)"; exit 1; }
+  mkdir -p "$root/usr/sbin"
+  cp "$path" "$root/usr/sbin/$tool"
+  tools+=("$path")
+done
 # The shared libraries, at the paths the binaries ask for.
-for lib in $(ldd "$emuload" "$port_timer" "$model" | awk '/=>/ { print $3 } /^\t\/.*ld-linux/ { print $1 }' | sort -u); do
+for lib in $(ldd "$emuload" "$port_timer" "$model" "${tools[@]}" | awk '/=>/ { print $3 } /^\t\/.*ld-linux/ { print $1 }' | sort -u); do
   mkdir -p "$root$(dirname "$lib")"
   cp -L "$lib" "$root$lib"
 done
-for module in parport parport_pc ppdev evdev pcspkr usb-common usbcore udc-core dummy_hcd configfs libcomposite usb_f_fs; do
+for module in parport parport_pc ppdev evdev pcspkr usb-common usbcore udc-core dummy_hcd configfs libcomposite usb_f_fs \
+  usbip-core usbip-host vhci-hcd sch_netem; do
   file=$(find "/lib/modules/$version" -name "$module.ko*" -print -quit)
   [ -n "$file" ] || { echo "module $module not found for $version"; exit 1; }
   case "$file" in

@@ -8,7 +8,15 @@ mount -t proc proc /proc
 mount -t sysfs sys /sys
 mount -t devtmpfs dev /dev
 scenario=$(sed -n 's/.*emuload\.scenario=\([a-z]*\).*/\1/p' /proc/cmdline)
-export PATH=/bin LD_LIBRARY_PATH=/lib64:/lib
+# The remote boot's one-way delays in milliseconds and the fast runs at each.
+delays=$(sed -n 's/.*emuload\.delays=\([0-9,]*\).*/\1/p' /proc/cmdline | tr , ' ')
+fast_runs=$(sed -n 's/.*emuload\.fastruns=\([0-9]*\).*/\1/p' /proc/cmdline)
+# Whether the remote adapter is named by bus and device rather than by its
+# port path (for a benchmark of an emuload that predates port paths).
+by_device=$(sed -n 's/.*emuload\.bydevice=\([01]\).*/\1/p' /proc/cmdline)
+# Whether the model's logs of port writes cross the console (not for figures alone).
+model_logs=$(sed -n 's/.*emuload\.modellogs=\([01]\).*/\1/p' /proc/cmdline)
+export PATH=/bin:/usr/sbin LD_LIBRARY_PATH=/lib64:/lib
 
 port_drivers() {
   insmod /modules/parport.ko
@@ -56,6 +64,71 @@ ftdi_gadget() {
   ls /sys/class/udc > $g/UDC
   for _ in $(seq 50); do [ -e /dev/bus/usb/001/002 ] && break; sleep 0.1; done
 }
+# remote_adapter: the adapter model exported by usbipd and attached back
+# over the loopback through vhci-hcd, as a board on another machine would
+# be; sets $remote to the -port= value of the attached adapter, by its USB
+# port path (the device's name in sysfs).
+remote_adapter() {
+  ftdi_gadget
+  for module in usbip-core usbip-host vhci-hcd sch_netem; do
+    insmod /modules/$module.ko
+  done
+  ip link set lo up
+  # usbip attach keeps a record of the connection there.
+  mkdir -p /var/run/vhci_hcd
+  usbipd -D
+  for _ in $(seq 50); do usbip list -r 127.0.0.1 > /dev/null 2>&1 && break; sleep 0.1; done
+  usbip bind -b 1-1
+  usbip attach -r 127.0.0.1 -b 1-1
+  remote=
+  for _ in $(seq 100); do
+    for device in /sys/bus/usb/devices/*; do
+      [ "$(cat "$device/idVendor" 2> /dev/null)" = 0403 ] || continue
+      case "$(readlink -f "$device")" in *vhci*) ;; *) continue ;; esac
+      remote=ftdi:p:${device##*/}
+      node=/dev/bus/usb/$(printf '%03d/%03d' "$(cat "$device/busnum")" "$(cat "$device/devnum")")
+    done
+    [ -n "$remote" ] && [ -e "$node" ] && break
+    sleep 0.1
+  done
+  [ "${by_device:-0}" = 1 ] && remote=ftdi:d:${node#/dev/bus/usb/}
+  echo "EMULOAD-NOTE remote adapter $remote"
+}
+# one_way_delay MS: every packet on the loopback waits MS milliseconds, so
+# a round trip takes twice that.
+one_way_delay() {
+  /usr/sbin/tc qdisc del dev lo root 2> /dev/null
+  [ "$1" -gt 0 ] && /usr/sbin/tc qdisc add dev lo root netem delay "$1ms" limit 100000
+  echo "EMULOAD-NOTE delay $1 ms: $(/usr/sbin/tc qdisc show dev lo)"
+}
+# timed_report NAME COMMAND...: as report, with the run's wall time, start
+# to exit, on a line of its own.
+timed_report() {
+  name=$1
+  shift
+  /port_timer time "$@" > /tmp/timed 2> /tmp/err
+  sed '$d' /tmp/timed > /tmp/out
+  timing=$(tail -n 1 /tmp/timed)
+  echo "EMULOAD-RESULT $name ${timing##*status=}"
+  base64 < /tmp/out | sed 's/^/EMULOAD-OUT /'
+  base64 < /tmp/err | sed 's/^/EMULOAD-ERR /'
+  echo "EMULOAD-DONE $name"
+  echo "EMULOAD-TIME $name ${timing%% *}"
+}
+# session NAME: the model's files of the last session with port writes;
+# the log of a pass is megabytes, so it crosses the serial console gzipped.
+session() {
+  last=$(ls /tmp/model/session-*.log | sed 's/.*session-\([0-9]*\).log/\1/' | sort -n | while read -r n; do
+    [ -s /tmp/model/session-$n.log ] && echo $n; done | tail -n 1)
+  # The model writes its figures once the chip has been idle a moment.
+  sleep 0.2
+  [ "${model_logs:-1}" = 1 ] && report "$1-log" gzip -c /tmp/model/session-$last.log
+  report "$1-figures" cat /tmp/model/session-$last.txt
+  report "$1-memory" cat /tmp/model/session-$last.mem
+  report "$1-waits" cat /tmp/model/session-$last.waits
+  # The emulated PC's memory holds a few of these logs, not a benchmark's worth.
+  rm -f /tmp/model/session-$last.log
+}
 # nobody_user: the user without rights to any port.
 nobody_user() {
   echo 'nobody:x:65534:65534:nobody:/:/bin/sh' > /etc/passwd
@@ -84,15 +157,6 @@ case "$scenario" in
     ;;
   ftdi)
     ftdi_gadget
-    # session NAME: the model's files of the last session with port writes;
-    # the log of a pass is megabytes, so it crosses the serial console gzipped.
-    session() {
-      last=$(ls /tmp/model/session-*.log | sed 's/.*session-\([0-9]*\).log/\1/' | sort -n | while read -r n; do
-        [ -s /tmp/model/session-$n.log ] && echo $n; done | tail -n 1)
-      report "$1-log" gzip -c /tmp/model/session-$last.log
-      report "$1-figures" cat /tmp/model/session-$last.txt
-      report "$1-memory" cat /tmp/model/session-$last.mem
-    }
     report ftdifast env EMULOAD_PORT=ftdi /emuload /image.bin -nosound
     session ftdifast
     report ftdislow env EMULOAD_PORT=ftdi EMULOAD_TRACE=/tmp/slow.vcd /emuload /image.bin -slow -nosound
@@ -122,6 +186,25 @@ case "$scenario" in
     done
     for _ in $(seq 300); do [ -s /tmp/unplug.code ] && break; sleep 0.1; done
     report ftdiunplug sh -c 'cat /tmp/unplug.out; cat /tmp/unplug.err >&2; exit $(cat /tmp/unplug.code)'
+    report model-output cat /tmp/model.out
+    ;;
+  remote)
+    # At each one-way delay on the loopback: fast passes, each timed start to
+    # exit, and a slow pass, each with the model's files of its session.
+    remote_adapter
+    # The exported adapter and the attached one are twins: the same identity
+    # and serial, each with its own socket.
+    report remoteports /emuload -ports
+    for delay in ${delays:-0 20}; do
+      one_way_delay "$delay"
+      for run in $(seq "${fast_runs:-1}"); do
+        timed_report "remotefast$delay-$run" /bin/env EMULOAD_PORT="$remote" /emuload /image.bin -nosound
+        session "remotefast$delay-$run"
+      done
+      timed_report "remoteslow$delay" /bin/env EMULOAD_PORT="$remote" /emuload /image.bin -slow -nosound
+      session "remoteslow$delay"
+    done
+    one_way_delay 0
     report model-output cat /tmp/model.out
     ;;
   ports)

@@ -10,6 +10,9 @@
 #   ftdi      the USB adapter: a model of the FT232H behind FunctionFS on
 #             dummy_hcd, reached through libusb and libftdi: a fast and a slow
 #             pass, a reset, the line test, and the adapter unplugged mid-pass
+#   remote    the adapter model exported by usbipd and attached back over the
+#             loopback through vhci-hcd (USB/IP), with netem holding every
+#             packet 0 and then 20 ms: at each, a fast and a slow pass
 #   ports     the port list with the parallel port, its direct I/O and the
 #             adapter, as root and as a user with no rights to any, and a
 #             reset run on each port through the -port= value that it lists
@@ -34,13 +37,16 @@ here=$(cd "$(dirname "$0")" && pwd)
 
 skip() {
   echo "emulated PC test skipped: $*"
-  echo "(install with: apt-get install qemu-system-x86 linux-image-amd64 busybox-static cpio)"
+  echo "(install with: apt-get install qemu-system-x86 linux-image-amd64 busybox-static cpio usbip iproute2)"
   # CI installs all of it, so there a skip is a failure.
   if [ "${CI:-}" = "true" ] && ! $check_only; then exit 1; fi
   exit 77
 }
 command -v qemu-system-x86_64 > /dev/null || skip "qemu-system-x86_64 is not installed"
 command -v cpio > /dev/null || skip "cpio is not installed"
+# The USB/IP boot's tools, copied into the emulated PC.
+[ -x /usr/sbin/usbip ] && [ -x /usr/sbin/usbipd ] || skip "usbip is not installed"
+[ -x /usr/sbin/tc ] || command -v tc > /dev/null || skip "tc is not installed (iproute2)"
 [ -x /bin/busybox ] && ! ldd /bin/busybox > /dev/null 2>&1 || skip "no static busybox (busybox-static)"
 kernel=$(ls -v /boot/vmlinuz-* 2> /dev/null | tail -n 1 || true)
 [ -n "$kernel" ] || skip "no kernel in /boot (linux-image-amd64)"
@@ -60,17 +66,16 @@ echo "kernel $version; emuload $emuload (${EMULOAD_BUILD_KIND:-build unknown})"
 { printf '\002'; head -c 8191 /dev/urandom; } > "$work/image.bin"
 "$here/build_initramfs.sh" "$work/initrd.gz" "$version" "$emuload" "$port_timer" "$work/image.bin" "$model"
 
+. "$here/boot.sh"
 # boot SCENARIO [QEMU ARGUMENTS...]: one boot of the emulated PC, its serial
 # console into $work/SCENARIO.serial.
 boot() {
   local scenario=$1
   shift
-  local start=$SECONDS
-  timeout 600 qemu-system-x86_64 -accel tcg -cpu max -m 256 -nodefaults -nographic -serial stdio -no-reboot \
-    -kernel "$kernel" -initrd "$work/initrd.gz" \
-    -append "console=ttyS0 quiet panic=-1 emuload.scenario=$scenario" \
-    -chardev null,id=lp0 -device isa-parallel,chardev=lp0,iobase=0x378,irq=7 \
-    "$@" < /dev/null > "$work/$scenario.serial" 2>&1 || true
+  local start=$SECONDS arguments="emuload.scenario=$scenario"
+  # Fast and slow passes over USB/IP, without and with delay on the loopback.
+  [ "$scenario" = remote ] && arguments+=" emuload.delays=0,20"
+  boot_vm "$kernel" "$work/initrd.gz" "$work/$scenario.serial" 600 "$arguments" "$@"
   echo "boot '$scenario': $((SECONDS - start)) s"
 }
 
@@ -131,7 +136,7 @@ qemu_arguments() {
 # TCG guest keeps one busy), one at least.
 boots=${EMULOAD_VM_BOOTS:-$(nproc)}
 ((boots >= 1)) || boots=1
-scenarios=(ftdi bench ports ppdev io sound linetest pair)
+scenarios=(remote ftdi bench ports ppdev io sound linetest pair)
 echo "booting ${#scenarios[@]} emulated PCs, $boots at a time"
 all_start=$SECONDS
 declare -A running=() # process id -> scenario
@@ -241,6 +246,44 @@ line_with() {
       (at == "contains" ? index($0, text) > 0 : substr($0, length($0) - length(text) + 1) == text) { found = 1 }
       END { exit !found }' "$1"
 }
+# The adapter over USB/IP, without and with 20 ms one way: every pass as on
+# the simulated board and write for write at the adapter, a slow pass's
+# holds each 1 ms and its span, idle time included, near its floor: within
+# 0.3 % without delay and 0.5 % with it (a wait at each dot would cost some
+# +9 % at 20 ms; scripts/bench-remote gives the figure itself).
+remote_file() { "$here/serial_result.py" "$work/remote.serial" "$1" "$work/$2" "$work/$2.err" > /dev/null; }
+for delay in 0 20; do
+  for run in "remotefast$delay-1:ftdifast" "remoteslow$delay:ftdislow"; do
+    name=${run%%:*} like=${run##*:}
+    for ext in expected.out expected.code vcd; do cp "$work/$like.$ext" "$work/$name.$ext"; done
+    check_output remote "$name"
+    { remote_file "$name-log" "$name.model.log.gz" && gunzip -f "$work/$name.model.log.gz"; } ||
+      { fail "$name: no model log"; continue; }
+    remote_file "$name-figures" "$name.figures" || fail "$name: no model figures"
+    "$checker" "$work/$name.model.log" "$work/$name.vcd" "$work/image.bin" --max-writes-before=2 ||
+      fail "$name: port writes at the adapter"
+    echo "$name: model $(cat "$work/$name.figures")"
+  done
+  slow=remoteslow$delay
+  [ -s "$work/$slow.figures" ] || continue
+  [ "$(figures "$slow" pulses_under_1ms)" -eq 1 ] || fail "$slow: strobe pulses held under 1 ms on the wire"
+  [ "$(figures "$slow" shortest_hold_ns)" -ge 1000000 ] || fail "$slow: a strobe held less than 1 ms"
+  bound=1.003
+  [ "$delay" -gt 0 ] && bound=1.005
+  awk -v s="$(figures "$slow" span_ns)" -v d="$delay" -v b="$bound" 'BEGIN { printf "%s: %d ms one way: span %.6f s in chip time against its floor of 57.344 s: %+.3f %%\n", "'"$slow"'", d, s / 1e9, (s / 57344e6 - 1) * 100; exit !(s >= 57344e6 && s <= 57344e6 * b) }' ||
+    fail "$slow: the span is not within $(awk -v b="$bound" 'BEGIN { print (b - 1) * 100 }') % of the floor"
+done
+# The exported adapter and the attached one share their identity and serial:
+# each is listed by its socket, and the passes above opened the attached one so.
+code=$("$here/serial_result.py" "$work/remote.serial" remoteports "$work/remoteports.out" "$work/remoteports.err") || code=missing
+[ "$code" = 0 ] || fail "remoteports: exit code $code"
+tr -d '\r' < "$work/remoteports.out" > "$work/remoteports.lines"
+for value in ftdi:p:1-1 ftdi:p:2-1; do
+  line_with "$work/remoteports.lines" "$value " "FT232H" || fail "remoteports: no line for $value"
+done
+echo "remote: the port list with the exported adapter and the attached one:"
+grep ftdi "$work/remoteports.lines" | sed 's/^/  /'
+
 ports_result portsnoppdev
 line_with --end "$work/portsnoppdev.lines" "/dev/parport0 " "load the ppdev driver: sudo modprobe ppdev" ||
   fail "portsnoppdev: no /dev/parport0 line that tells to load ppdev: $(cat "$work/portsnoppdev.lines")"
