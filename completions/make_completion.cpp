@@ -1,11 +1,14 @@
 // Makes the bash completion: reads its template (completions/emuload.in)
 // from the file named first and writes it, with the port devices' words,
-// file values and device nodes put in, to the file named second.
+// file values and device nodes and the words of -format= put in, to the
+// file named second.
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 
+#include "app/command_line.h"
 #include "port/port_completion.h"
 
 int main(int argc, char** argv) {
@@ -19,7 +22,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "make_completion: cannot read %s\n", argv[1]);
     return 1;
   }
-  const std::string script = emuload::port::CompletionScript(text);
+  std::string script = emuload::port::CompletionScript(text);
+  // The formats' words, from the table of formats.
+  constexpr std::string_view kFormatWords = "@FORMAT_WORDS@";
+  for (std::size_t at = script.find(kFormatWords); at != std::string::npos; at = script.find(kFormatWords, at)) {
+    script.replace(at, kFormatWords.size(), emuload::app::FormatWords("", " ", " "));
+  }
   std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
   out << script;
   out.close();

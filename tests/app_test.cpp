@@ -6,10 +6,11 @@
 #include "app/banner_table.h"
 #include "app/main_flow.h"
 #include "app/run_state.h"
-#include "app/unfinished_image.h"
 #include "app/watch.h"
 #include "expected_output.h"
 #include "fakes.h"
+#include "image/checksums.h"
+#include "image/loader.h"
 #include "reference_crc32.h"
 
 namespace emuload::testing {
@@ -524,11 +525,10 @@ TEST(Banner, AnyAlteredByteOrSwappedPairEndsTheRunBeforeTheBanner) {
 }
 
 /// Waits that give the queued results, then a break; a break already
-/// requested ends a wait at once. The file's contents are those that the
-/// run reads.
+/// requested ends a wait at once.
 class FakeWatch final : public platform::FileWatch {
  public:
-  FakeWatch(FakeBreak& brk, FakeFiles& files) : brk_(brk), files_(files) {}
+  explicit FakeWatch(FakeBreak& brk) : brk_(brk) {}
   Status Start(const std::string& path) override {
     Started.push_back(path);
     return {};
@@ -548,27 +548,18 @@ class FakeWatch final : public platform::FileWatch {
     }
     return result;
   }
-  Result<std::vector<std::uint8_t>> Contents(std::size_t limit) override {
-    if (files_.OpenError != 0) {
-      return SystemFailure(files_.OpenError);
-    }
-    return std::vector<std::uint8_t>(
-        files_.Contents.begin(),
-        files_.Contents.begin() + static_cast<std::ptrdiff_t>(std::min(limit, files_.Contents.size())));
-  }
   std::deque<platform::WatchResult> Results;
   std::function<void()> OnWait;
   std::vector<std::string> Started;
 
  private:
   FakeBreak& brk_;
-  FakeFiles& files_;
 };
 
 /// A whole program with "-watch" in-process, over a recording port: `Go`
 /// runs it through the watch, which records each run's exit code.
 struct WatchRun : PortRun {
-  explicit WatchRun(std::vector<std::string> args) : PortRun(std::move(args)), Watch(Platform.Break, Platform.Files) {}
+  explicit WatchRun(std::vector<std::string> args) : PortRun(std::move(args)), Watch(Platform.Break) {}
   int Go() {
     return app::RunAndWatch(Platform.Services, app::ReadCommandLine(Platform.Args), Port, Watch, [this](int code) {
       Finished.push_back(code);
@@ -749,6 +740,13 @@ TEST(Watch, ABreakWhileARunReleasesItsDevicesEndsTheWatch) {
   EXPECT_TRUE(run.Platform.Console.Out.ends_with("All done\r\nend of watch\r\n")) << run.Platform.Console.Out;
 }
 
+/// Whether the loader takes `file` for one still being written, as the watch
+/// does: an empty file, or records that the decoder finds without their end.
+bool LooksUnfinished(const std::vector<std::uint8_t>& file) {
+  const Result<image::LoadedImage, image::Refusal> loaded = image::LoadImage(file, 0);
+  return loaded ? loaded->Empty : loaded.Error().Why == image::RefusalKind::Unfinished;
+}
+
 TEST(UnfinishedImage, IsAnEmptyFileOrRecordsWithoutTheirEnd) {
   struct Case {
     std::string Text;
@@ -770,17 +768,80 @@ TEST(UnfinishedImage, IsAnEmptyFileOrRecordsWithoutTheirEnd) {
       {":0300300002337A1F\r:00000001FF\r", false},
       {"S1060000010203F3\rS9030000FC\r", false},
       {":0300300002337A1F\r", true},
+      // The decoder's own end of file: a count record last, then the Ctrl-Z that ends the text.
+      {"S1060000010203F3\nS5030001FB\n\x1A", false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(app::LooksUnfinished(Bytes(c.Text)), c.Unfinished) << c.Text;
+    EXPECT_EQ(LooksUnfinished(Bytes(c.Text)), c.Unfinished) << c.Text;
   }
   // A file that begins as records do is records, whatever follows: until its end record comes, it is being written.
   std::vector<std::uint8_t> begun = Bytes(":0300300002337A1F\n");
   begun.push_back(0xFF);
-  EXPECT_TRUE(app::LooksUnfinished(begun));
+  EXPECT_TRUE(LooksUnfinished(begun));
   // A binary image, and an ELF file, are finished whatever they hold.
-  EXPECT_FALSE(app::LooksUnfinished(std::vector<std::uint8_t>{0x3A, 0x00, 0xFF, 0x12}));
-  EXPECT_FALSE(app::LooksUnfinished(std::vector<std::uint8_t>{0x7F, 'E', 'L', 'F', 1, 1, 1, 0}));
+  EXPECT_FALSE(LooksUnfinished(std::vector<std::uint8_t>{0x3A, 0x00, 0xFF, 0x12}));
+  EXPECT_FALSE(LooksUnfinished(std::vector<std::uint8_t>{0x7F, 'E', 'L', 'F', 1, 1, 1, 0}));
+}
+
+TEST(MainFlow, ReadsTheImageOnceThePortIsOpenAndBeforeTheBoardIsSwitchedIntoProgrammingMode) {
+  const std::vector<PortWrite> opened(kOpening.begin(), kOpening.end() - 1);  // all but the switch
+  PortRun run({"fw.bin", "-nosound"});
+  run.Platform.Files.Contents = {1, 2, 3};
+  int reads = 0;
+  run.Platform.Files.OnRead = [&] {
+    ++reads;
+    EXPECT_EQ(run.Port.Opens, 1) << "the port is opened first";
+    EXPECT_EQ(run.Port.Writes, opened) << "the board is still in read mode";
+    EXPECT_EQ(run.Platform.Console.Out.find("set prg. mode"), std::string::npos);
+  };
+  EXPECT_EQ(run.Go(), 0);
+  EXPECT_GT(reads, 0);
+  EXPECT_EQ(run.Platform.Console.Out, ProgrammingRunOutput("fw.bin", 3)) << "the lines stand where they stood";
+
+  // A break while the file is read finds the board in read mode: it is never switched.
+  PortRun broken({"fw.bin", "-nosound"});
+  broken.Platform.Files.Contents = {1, 2, 3};
+  broken.Platform.Files.OnRead = [&] { broken.Platform.Break.Raised = true; };
+  EXPECT_EQ(broken.Go(), 255);
+  EXPECT_EQ(broken.Port.Writes, opened);
+  EXPECT_EQ(broken.Platform.Console.Out.find("set prg. mode"), std::string::npos) << broken.Platform.Console.Out;
+}
+
+TEST(Watch, ProgramsAChangedSRecordFileThatEndsWithACountRecordAndACtrlZ) {
+  const std::string srecords = "S1060000010203F3\nS5030001FB\n\x1A";
+  WatchRun run({"fw.s19", "-watch", "-nosound"});
+  run.Platform.Files.Contents = Bytes(srecords);
+  run.Watch.Results = {platform::WatchResult::Changed};
+  EXPECT_EQ(run.Go(), 0);
+  EXPECT_EQ(run.Finished, (std::vector<int>{0, 0})) << "the first run and the change are both programmed";
+  const std::string& out = run.Platform.Console.Out;
+  const std::size_t changed = out.find("file 'fw.s19' changed at ");
+  ASSERT_NE(changed, std::string::npos) << out;
+  EXPECT_NE(out.find("read 3 bytes (S-record, 0x0000-0x0002)", changed), std::string::npos) << out;
+}
+
+TEST(Watch, TheChangedLineTellsTheCrcOfTheBytesTheRunProgramsFromTheOneRead) {
+  constexpr std::uint32_t kBase = 0x180000;
+  std::vector<std::uint8_t> file(std::size_t{2} << 20);
+  for (std::size_t at = 0; at < file.size(); ++at) {
+    file[at] = static_cast<std::uint8_t>((at * 7) ^ (at >> 11));
+  }
+  const std::span<const std::uint8_t> window(file.data() + kBase, 8192);
+  WatchRun run({"fw.bin", "-watch", "-nosound", "-base=0x180000"});
+  run.Platform.Files.Contents = file;
+  run.Watch.Results = {platform::WatchResult::Changed};
+  ASSERT_EQ(run.Go(), 0);
+  char crc[16];
+  std::snprintf(crc, sizeof crc, "%08X", ReferenceCrc32(window));
+  const std::string& out = run.Platform.Console.Out;
+  const std::size_t changed = out.find("file 'fw.bin' changed at ");
+  ASSERT_NE(changed, std::string::npos) << out;
+  const std::string line = out.substr(changed, out.find("\r\n", changed) - changed);
+  EXPECT_NE(line.find(std::string(", crc32 ") + crc), std::string::npos) << line;
+  EXPECT_EQ(run.Platform.Files.Opened, (std::vector<std::string>{"fw.bin", "fw.bin"})) << "one read for each run";
+  const Result<image::LoadedImage, image::Refusal> info = image::LoadImage(file, kBase);
+  ASSERT_TRUE(info);
+  EXPECT_EQ(image::Crc32Text(info->Crc32), crc) << "-info gives the same figure";
 }
 
 }  // namespace

@@ -99,13 +99,11 @@ TEST_F(Cli, AMemoryFileThatIsTheImageIsRefusedAndNothingIsTouched) {
   }
 }
 
-/// A FIFO or a device as the image is refused as a directory is: the run
-/// does not wait for a writer with the target held in programming mode, and
-/// the board memory is saved and let go for the next run.
+/// A device as the image is refused as a directory is: the run does not
+/// wait on it with the target held in programming mode, and the board
+/// memory is saved and let go for the next run.
 TEST_F(Cli, AnImageThatIsNotARegularFileTakesTheHaltPathWithoutWaiting) {
-  const std::string fifo = dir.Path("fifo");
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  for (const std::string& name : {fifo, std::string("/dev/zero")}) {
+  for (const std::string& name : {std::string("/dev/zero")}) {
     Child child({name, "-nosound"}, Sim());
     if (!child.WaitForExit(kPatienceMs)) {
       ADD_FAILURE() << name << ": the run waits on the file";
@@ -118,6 +116,28 @@ TEST_F(Cli, AnImageThatIsNotARegularFileTakesTheHaltPathWithoutWaiting) {
     const auto traced = ReadTrace(trace);
     ASSERT_FALSE(traced.empty());
     EXPECT_EQ(traced.back().Value, 0x05) << "back in read mode";
+  }
+}
+
+/// A FIFO that nobody writes to yet is waited on, with the board in read
+/// mode: the image is read before the switch. Ctrl-C ends the wait as a
+/// break, and the board was never switched.
+TEST_F(Cli, AFifoIsWaitedOnWithTheBoardInReadModeUntilCtrlC) {
+  const std::string fifo = dir.Path("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  Child child({fifo, "-nosound"}, Sim());
+  ASSERT_TRUE(child.ReadErrUntil([](const std::string& err) { return Mentions(err, "has given no data for a second"); },
+                                 kPatienceMs))
+      << "the wait is told";
+  child.Signal(SIGINT);
+  ASSERT_TRUE(child.WaitForExit(kPatienceMs));
+  const ChildResult r = child.Finish();
+  EXPECT_EQ(r.Code, 255);
+  EXPECT_EQ(r.Out, kBannerLine + "^C\r\n");
+  EXPECT_EQ(r.Err, "emuload: waiting for " + fifo + ", whose read has given no data for a second; Ctrl-C gives up\n");
+  EXPECT_EQ(WholeFile<Bytes>(board), std::vector<std::uint8_t>(8192, 0xFF)) << "nothing stored";
+  for (const auto& write : ReadTrace(trace)) {
+    EXPECT_FALSE(!write.IsData && write.Value == 0x04) << "never switched into programming mode";
   }
 }
 

@@ -63,7 +63,7 @@ expect "emuload --" --help --version
 expect "emuload "
 expect "emuload ima"
 # The options after it.
-expect "emuload image.bin -" -slow -nosound -watch -port= -base=
+expect "emuload image.bin -" -slow -nosound -watch -port= -base= -fill= -format=
 expect "emuload image.bin -slow -n" -nosound
 expect "emuload -reset -p" -port=
 expect "emuload -test -w" -watch
@@ -76,11 +76,18 @@ expect "emuload -reset -port=x"
 # A memory file or a device path: readline's own file name completion.
 expect "emuload image.bin -port=sim:bo"
 expect "emuload image.bin -port=/dev/par"
-expect "emuload image.bin -base="
+# A number starts as hexadecimal; the formats are the table's words.
+expect "emuload image.bin -base=" 0x
+expect "emuload image.bin -fill=0" 0x
+expect "emuload image.bin -fill=25"
+expect "emuload -info image.bin -format=" raw ihex srec elf
+expect "emuload image.bin -format=s" srec
 # Where "=" and ":" are no word breaks, the whole word is replaced.
 COMP_WORDBREAKS=$' \t\n"\'><;|&('
 expect "emuload image.bin -port=s" -port=sim -port=sim:
 expect "emuload image.bin -p" -port=
+expect "emuload image.bin -base=" -base=0x
+expect "emuload image.bin -format=e" -format=elf
 
 [ "$failed" = 0 ] || exit 1
 echo "completion: first words, options and -port= values as expected"

@@ -118,6 +118,9 @@ class FakeFiles final : public platform::BlockFiles {
     return {};
   }
   Result<std::size_t> ReadSome(std::span<std::uint8_t> buffer) override {
+    if (OnRead) {
+      OnRead();
+    }
     if (ReadError != 0) {
       return SystemFailure(ReadError);
     }
@@ -131,6 +134,8 @@ class FakeFiles final : public platform::BlockFiles {
   int OpenError = 0;
   int ReadError = 0;
   std::vector<std::string> Opened;
+  /// Called at each read, before it.
+  std::function<void()> OnRead;
 
  private:
   std::size_t position_ = 0;

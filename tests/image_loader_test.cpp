@@ -2,11 +2,16 @@
 // whole, and the checksums of what is programmed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "image/checksums.h"
 #include "image/compression.h"
+#include "image/format_table.h"
+#include "image/hex_text.h"
 #include "image/loader.h"
 
 namespace emuload::testing {
@@ -79,17 +84,37 @@ INSTANTIATE_TEST_SUITE_P(
                 70001,
                 8192,
                 {"a raw image of 200000 bytes: only its bytes 0x11171-0x13170 are programmed"}},
-        RawCase{"ends_before_the_base",
-                100,
-                0x6000,
-                0,
-                {"a raw image of 100 bytes ends before -base=0x6000: nothing of it is programmed"}},
-        RawCase{"ends_at_the_base",
-                0x6000,
-                0x6000,
-                0,
-                {"a raw image of 24576 bytes ends before -base=0x6000: nothing of it is programmed"}}),
+        RawCase{"ends_inside_the_window_at_a_base", 0x6001, 0x6000, 1, {}}),
     [](const auto& info) { return std::string(info.param.Label); });
+
+TEST(RawFiles, AFileThatEndsBeforeItsBaseIsRefusedWithWhatToTypeInstead) {
+  struct Case {
+    std::size_t Size;
+    std::uint32_t Base;
+    std::string Reason;
+  };
+  const std::vector<Case> cases = {
+      {100, 0x6000,
+       "a raw image of 100 bytes ends before -base=0x6000: for a raw file -base is a file offset, not the address the "
+       "image is built for; leave -base out to program it from its first byte"},
+      {8192, 0xE000,
+       "a raw image of 8192 bytes ends before -base=0xE000: for a raw file -base is a file offset, not the address the "
+       "image is built for; leave -base out to program it from its first byte"},
+      {0x6000, 0x6000,
+       "a raw image of 24576 bytes ends before -base=0x6000: for a raw file -base is a file offset, not the address "
+       "the image is built for; -base=OFFSET takes 8192 bytes from a file offset below 24576"},
+      {0, 1,
+       "a raw image of 0 bytes ends before -base=0x0001: for a raw file -base is a file offset, not the address the "
+       "image is built for; leave -base out to program it from its first byte"},
+  };
+  for (const Case& c : cases) {
+    const Result<image::LoadedImage, image::Refusal> loaded = image::LoadImage(Counting(c.Size), c.Base);
+    ASSERT_FALSE(loaded) << c.Size;
+    EXPECT_EQ(loaded.Error().Kind, Format::Raw);
+    EXPECT_EQ(loaded.Error().Reason, c.Reason);
+    EXPECT_EQ(loaded.Error().Line, 0U);
+  }
+}
 
 /// A source that gives `size` bytes of 0x55, or more bytes than anyone reads.
 class EndlessSource final : public image::ByteSource {
@@ -196,6 +221,138 @@ TEST(Checksums, AreOfTheWholeBoardAsProgrammed) {
   ASSERT_TRUE(empty);
   EXPECT_EQ(image::Crc32(loaded->Memory), image::Crc32(empty->Memory));
   EXPECT_EQ(image::Crc32Text(image::Crc32(empty->Memory)), "D8F49994") << "Python's zlib.crc32(bytes(8192))";
+}
+
+TEST(FormatTable, HoldsEachFormatOnceWithItsNameWordPatternsAndOneWayToTellIt) {
+  std::vector<std::string_view> words;
+  for (const image::FormatEntry& entry : image::FormatTable()) {
+    SCOPED_TRACE(entry.Name);
+    EXPECT_EQ(&image::EntryOf(entry.Kind), &entry);
+    EXPECT_EQ(image::FormatName(entry.Kind), entry.Name);
+    EXPECT_NE(entry.Decode, nullptr);
+    EXPECT_FALSE(entry.Magic != nullptr && entry.Dialect != nullptr) << "told one way only";
+    EXPECT_EQ(entry.Word.empty(), entry.Patterns.empty()) << "what can be forced can be chosen in a dialog";
+    if (entry.Word.empty()) {
+      EXPECT_NE(entry.Magic, nullptr) << "a file that is no image is told by its first bytes";
+      continue;
+    }
+    EXPECT_EQ(std::count(words.begin(), words.end(), entry.Word), 0) << "each word once";
+    words.push_back(entry.Word);
+    std::string upper(entry.Word);
+    for (char& ch : upper) {
+      ch = static_cast<char>(ch - 'a' + 'A');
+    }
+    EXPECT_EQ(image::FormatForWord(upper), entry.Kind) << "in any letter case";
+  }
+  EXPECT_EQ(words, (std::vector<std::string_view>{"ihex", "srec", "elf", "raw"}));
+  EXPECT_EQ(image::FormatTable().back().Kind, Format::Raw) << "raw is what is left";
+  EXPECT_FALSE(image::FormatForWord("hex"));
+  EXPECT_FALSE(image::FormatForWord("ihe"));
+  EXPECT_FALSE(image::FormatForWord(""));
+}
+
+TEST(FormatTable, FilesThatAreNoImageAreRefusedByName) {
+  struct Case {
+    std::vector<std::uint8_t> File;
+    Format Kind;
+    std::string Reason;
+  };
+  const std::string hex = ":0300300002337A1E\r\n:00000001FF\r\n";
+  std::vector<std::uint8_t> little{0xFF, 0xFE};
+  std::vector<std::uint8_t> big{0xFE, 0xFF};
+  for (const char ch : hex) {
+    little.insert(little.end(), {static_cast<std::uint8_t>(ch), 0});
+    big.insert(big.end(), {0, static_cast<std::uint8_t>(ch)});
+  }
+  const std::vector<Case> cases = {
+      {{0x01, 0x00, 'o', '6', '5', 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x00},
+       Format::O65,
+       "an o65 object file, not an image (link it first: ld65 makes a binary or a HEX file of it)"},
+      {little, Format::Utf16Text,
+       "records saved as UTF-16 text (it begins with a UTF-16 byte-order mark); save the file as ASCII or UTF-8, as "
+       "assemblers and linkers write it"},
+      {big, Format::Utf16Text,
+       "records saved as UTF-16 text (it begins with a UTF-16 byte-order mark); save the file as ASCII or UTF-8, as "
+       "assemblers and linkers write it"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(image::FormatOf(c.File), c.Kind) << c.Reason;
+    const Result<image::LoadedImage, image::Refusal> loaded = image::LoadImage(c.File, 0);
+    ASSERT_FALSE(loaded);
+    EXPECT_EQ(loaded.Error().Kind, c.Kind);
+    EXPECT_EQ(loaded.Error().Reason, c.Reason);
+    image::SpanSource source(c.File);
+    EXPECT_TRUE(image::LoadImage(source, image::LoadSettings{0, 0, Format::Raw})) << "-format=raw programs it";
+  }
+  // A raw ROM that merely begins with FF FE, as an erased part does, is raw.
+  EXPECT_EQ(image::FormatOf(std::vector<std::uint8_t>{0xFF, 0xFE, 0xFF, 0xFF, 0x4C, 0x00, 0xE0}), Format::Raw);
+}
+
+TEST(FormatTable, AForcedFormatIsDecodedAsThatFormatWhateverTheContentSays) {
+  const std::vector<std::uint8_t> file = Bytes(":00000001FF\n");
+  const Result<image::LoadedImage, image::Refusal> detected = image::LoadImage(file, 0);
+  ASSERT_FALSE(detected) << "records that hold no data";
+  image::SpanSource source(file);
+  const Result<image::LoadedImage, image::Refusal> raw =
+      image::LoadImage(source, image::LoadSettings{0, 0, Format::Raw});
+  ASSERT_TRUE(raw);
+  EXPECT_EQ(raw->Kind, Format::Raw);
+  EXPECT_EQ(raw->Bytes, file.size());
+  EXPECT_TRUE(std::equal(file.begin(), file.end(), raw->Memory.begin()));
+}
+
+/// A regular file of `size` bytes that can seek, counting the bytes it reads;
+/// byte k holds k's low byte.
+class SeekableSource final : public image::ByteSource {
+ public:
+  explicit SeekableSource(std::uint64_t size) : size_(size) {}
+  std::size_t Read(std::span<std::uint8_t> buffer) override {
+    std::size_t got = 0;
+    while (got < buffer.size() && at_ < size_) {
+      buffer[got++] = static_cast<std::uint8_t>(at_++);
+    }
+    BytesRead += got;
+    return got;
+  }
+  std::uint64_t Skip(std::uint64_t count) override {
+    const std::uint64_t passed = std::min(count, size_ - at_);
+    at_ += passed;
+    return passed;
+  }
+  std::optional<std::uint64_t> Size() override { return size_; }
+  std::uint64_t BytesRead = 0;
+
+ private:
+  std::uint64_t size_;
+  std::uint64_t at_ = 0;
+};
+
+TEST(RawFiles, ALargeBaseIsSeekedToAndOnlyTheWindowIsRead) {
+  constexpr std::uint64_t kSixGigabytes = std::uint64_t{6} << 30;
+  for (const std::uint32_t base : {0x2000U, 0x10000000U, 0xFFFFE000U}) {
+    SCOPED_TRACE(base);
+    SeekableSource told(kSixGigabytes);
+    const Result<image::LoadedImage, image::Refusal> detected = image::LoadImage(told, base);
+    ASSERT_TRUE(detected);
+    EXPECT_EQ(detected->Bytes, 8192U);
+    EXPECT_EQ(detected->Memory[1], static_cast<std::uint8_t>(base + 1));
+    EXPECT_LE(told.BytesRead, 2U * 8192) << "the first 8 KB that tell the format, and the window";
+    EXPECT_EQ(detected->Warnings,
+              std::vector<std::string>{"a raw image of 6442450944 bytes: only its bytes " + image::AddressText(base) +
+                                       "-" + image::AddressText(base + 8191U) + " are programmed"});
+    SeekableSource forced(kSixGigabytes);
+    const Result<image::LoadedImage, image::Refusal> raw =
+        image::LoadImage(forced, image::LoadSettings{base, 0, Format::Raw});
+    ASSERT_TRUE(raw);
+    EXPECT_EQ(raw->Memory, detected->Memory);
+    EXPECT_LE(forced.BytesRead, 8192U) << "the window alone";
+  }
+  // A source that cannot seek reads up to the base and drops it.
+  EndlessSource stream;
+  const Result<image::LoadedImage, image::Refusal> streamed = image::LoadImage(stream, 0x100000);
+  ASSERT_TRUE(streamed);
+  EXPECT_EQ(streamed->Memory[0], 0x55);
+  EXPECT_GE(stream.Total, 0x100000U + 8192);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // devices: what they print on each stream, and what goes into the board.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -10,6 +12,9 @@
 #include "app/run_state.h"
 #include "expected_output.h"
 #include "fakes.h"
+#include "platform/posix_block_files.h"
+#include "reference_crc32.h"
+#include "temp_dir.h"
 
 namespace emuload::testing {
 namespace {
@@ -34,9 +39,10 @@ struct Pass {
       if (!state.Link.OpenLink()) {
         return -1;
       }
+      const app::ImageOutcome loaded = app::LoadImageFile(Platform.Services, name, {base});
       state.Link.ToggleMode();
       Platform.Console.Out.clear();
-      app::ProgramImage(Platform.Services, state.Link, state.Image, name, base, app::NoEvents());
+      app::ProgramImage(Platform.Services, state.Link, state.Image, name, loaded, app::NoEvents());
     } catch (const platform::ProgramEnd& end) {
       return end.Code;
     }
@@ -219,7 +225,7 @@ TEST(InfoRun, PrintsWhatTheImageHoldsAndTheChecksumsOfTheBoardAsProgrammed) {
                 "format: raw\r\nbase: 0x0000\r\nranges: none\r\nbytes: 0\r\ncrc32: D8F49994\r\nsum16: 0000\r\n"},
        }) {
     Info info(c.File);
-    EXPECT_EQ(app::RunInfo(info.Platform.Services, "rom", c.Base), 0) << c.Label;
+    EXPECT_EQ(app::RunInfo(info.Platform.Services, "rom", {c.Base}), 0) << c.Label;
     EXPECT_EQ(info.Platform.Console.Out, c.Out) << c.Label;
     EXPECT_TRUE(info.Platform.Console.Err.empty()) << c.Label;
     EXPECT_EQ(info.Platform.Files.Opened, std::vector<std::string>{"rom"});
@@ -228,20 +234,20 @@ TEST(InfoRun, PrintsWhatTheImageHoldsAndTheChecksumsOfTheBoardAsProgrammed) {
 
 TEST(InfoRun, GivesTheReasonOnStandardErrorAndExitCodeTwo) {
   Info bad(Bytes(kRom));
-  EXPECT_EQ(app::RunInfo(bad.Platform.Services, "rom.hex", 0), 2);
+  EXPECT_EQ(app::RunInfo(bad.Platform.Services, "rom.hex", {0}), 2);
   EXPECT_EQ(bad.Platform.Console.Out, "");
   EXPECT_EQ(bad.Platform.Console.Err, (std::vector<std::string>{"rom.hex:1: data at address 0xE000, outside "
                                                                 "0x0000-0x1FFF; -base=0xE000 loads it"}));
 
   Info missing({});
   missing.Platform.Files.OpenError = ENOENT;
-  EXPECT_EQ(app::RunInfo(missing.Platform.Services, "gone.hex", 0), 2);
+  EXPECT_EQ(app::RunInfo(missing.Platform.Services, "gone.hex", {0}), 2);
   EXPECT_EQ(missing.Platform.Console.Out, "");
   EXPECT_EQ(missing.Platform.Console.Err,
             (std::vector<std::string>{"gone.hex: can't open file: No such file or directory"}));
 
   Info longer(Sized(9000));
-  EXPECT_EQ(app::RunInfo(longer.Platform.Services, "long.bin", 0), 0);
+  EXPECT_EQ(app::RunInfo(longer.Platform.Services, "long.bin", {0}), 0);
   EXPECT_TRUE(longer.Platform.Console.Out.starts_with("format: raw\r\nbase: 0x0000\r\nranges: 0x0000-0x1FFF\r\n"))
       << longer.Platform.Console.Out;
   ASSERT_EQ(longer.Platform.Console.Err.size(), 1U);
@@ -252,12 +258,98 @@ TEST(InfoRun, AFailedReadEndsAsInAnyRun) {
   Info info(Bytes(kRom));
   info.Platform.Files.ReadError = EIO;
   try {
-    (void)app::RunInfo(info.Platform.Services, "rom.hex", 0);
+    (void)app::RunInfo(info.Platform.Services, "rom.hex", {0});
     ADD_FAILURE() << "the read failed";
   } catch (const platform::ProgramEnd& end) {
     EXPECT_EQ(end.Code, 5);
   }
   EXPECT_EQ(info.Platform.Console.Out, "Runtime error 005 at 0001:0120.\r\n");
+}
+
+TEST(ImageFile, AHundredMegabyteRawFileWithItsBaseAtEightyMegabytesLoadsItsWindow) {
+  TempDir dir;
+  const std::string path = dir.Path("big.bin");
+  constexpr std::uint64_t kSize = std::uint64_t{100} << 20;
+  constexpr std::uint32_t kBase = 80U << 20;
+  std::vector<std::uint8_t> window(8192);
+  for (std::size_t at = 0; at < window.size(); ++at) {
+    window[at] = static_cast<std::uint8_t>(at * 13 + 1);
+  }
+  {
+    std::ofstream out(path, std::ios::binary);
+    out.seekp(static_cast<std::streamoff>(kBase));
+    out.write(reinterpret_cast<const char*>(window.data()), static_cast<std::streamsize>(window.size()));
+  }
+  std::filesystem::resize_file(path, kSize);  // sparse: no blocks for the zeros
+  platform::PosixBlockFiles files;
+  const app::ImageOutcome loaded = app::LoadImageFile(files, path, {kBase});
+  ASSERT_TRUE(loaded) << image::RefusalText(loaded.Error());
+  EXPECT_EQ(loaded->Bytes, 8192U);
+  EXPECT_TRUE(std::equal(window.begin(), window.end(), loaded->Memory.begin()));
+  EXPECT_EQ(loaded->Ranges, (std::vector<image::AddressRange>{{kBase, kBase + 8191}}));
+  EXPECT_EQ(loaded->Crc32, ReferenceCrc32(window));
+}
+
+TEST(ImageFile, TheDialogPatternsNameEveryFormatsFiles) {
+  const std::string patterns = app::ImageFilePatterns();
+  for (const std::string_view name :
+       {"*.bin", "*.hex", "*.ihx", "*.s19", "*.s28", "*.s37", "*.mot", "*.srec", "*.rom", "*.elf"}) {
+    EXPECT_NE(patterns.find(std::string(name) + " "), std::string::npos) << name << " in " << patterns;
+  }
+}
+
+TEST(ImageFile, TellsAFileThatCannotBeOpenedOrReadByItsKind) {
+  FakeFiles files;
+  files.OpenError = ENOENT;
+  const app::ImageOutcome missing = app::LoadImageFile(files, "gone.bin", {});
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.Error().Why, image::RefusalKind::CannotOpen);
+  EXPECT_EQ(missing.Error().ErrorNumber, ENOENT);
+  files.OpenError = 0;
+  files.Contents = {1, 2, 3};
+  files.ReadError = EIO;
+  const app::ImageOutcome unread = app::LoadImageFile(files, "bad.bin", {});
+  ASSERT_FALSE(unread);
+  EXPECT_EQ(unread.Error().Why, image::RefusalKind::ReadFailed);
+  EXPECT_EQ(unread.Error().ErrorNumber, EIO);
+  files.ReadError = 0;
+  const app::ImageOutcome read = app::LoadImageFile(files, "good.bin", {0, 0xFF});
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->Memory[2], 3);
+  EXPECT_EQ(read->Memory[3], 0xFF) << "the fill where the file gives nothing";
+  EXPECT_EQ(read->Fill, 0xFF);
+}
+
+/// The machine's files, counting the bytes that reads give.
+class CountingFiles final : public platform::BlockFiles {
+ public:
+  Status Open(const std::string& name) override { return files_.Open(name); }
+  Result<std::size_t> ReadSome(std::span<std::uint8_t> buffer) override {
+    Result<std::size_t> got = files_.ReadSome(buffer);
+    BytesRead += got ? *got : 0;
+    return got;
+  }
+  bool Skip(std::uint64_t count) override { return files_.Skip(count); }
+  std::optional<std::uint64_t> Size() override { return files_.Size(); }
+  std::uint64_t BytesRead = 0;
+
+ private:
+  platform::PosixBlockFiles files_;
+};
+
+TEST(ImageFile, ARawFileIsSeekedToItsBaseWhateverItsSize) {
+  TempDir dir;
+  const std::string path = dir.Path("six.bin");
+  std::ofstream(path).close();
+  std::filesystem::resize_file(path, std::uint64_t{6} << 30);  // sparse: no blocks for the zeros
+  CountingFiles files;
+  const app::ImageOutcome loaded = app::LoadImageFile(files, path, {0xFFFFE000});
+  ASSERT_TRUE(loaded) << image::RefusalText(loaded.Error());
+  EXPECT_EQ(loaded->Bytes, 8192U);
+  EXPECT_LE(files.BytesRead, 2U * 8192) << "the first 8 KB that tell the format, and the window";
+  CountingFiles forced;
+  ASSERT_TRUE(app::LoadImageFile(forced, path, {0xFFFFE000, 0, image::Format::Raw}));
+  EXPECT_LE(forced.BytesRead, 8192U) << "the window alone";
 }
 
 }  // namespace

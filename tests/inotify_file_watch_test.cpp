@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <mutex>
 #include <thread>
 
@@ -28,8 +29,6 @@ namespace fs = std::filesystem;
 constexpr std::chrono::milliseconds kSettle{20};
 /// A wait that nothing ends by then is ended by a break, and fails its test.
 constexpr std::chrono::seconds kWaitLimit{10};
-/// More than a file of this test reads.
-constexpr std::size_t kReadLimit = 4096;
 
 void Write(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
@@ -101,9 +100,13 @@ class InotifyWatch : public ::testing::Test {
     return result;
   }
 
-  std::string Contents() {
-    const Result<std::vector<std::uint8_t>> read = watch.Contents(kReadLimit);
-    return read ? std::string(read->begin(), read->end()) : "(" + read.Error().Reason + ")";
+  /// What the file at `path` holds now, as the run after the change reads it.
+  static std::string Contents(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+      return "(gone)";
+    }
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
 
   TempDir dir;
@@ -305,7 +308,7 @@ TEST_P(InotifyWatchCases, EachChangeIsSeen) {
     c.Steps[i].Do(dir);
     ASSERT_EQ(Next(), c.Steps[i].Then) << "step " << i;
     if (c.Steps[i].Then == WatchResult::Changed) {
-      EXPECT_EQ(Contents(), c.Steps[i].Holds) << "step " << i;
+      EXPECT_EQ(Contents(image), c.Steps[i].Holds) << "step " << i;
     }
   }
   EXPECT_FALSE(overdue);
@@ -329,7 +332,7 @@ TEST_F(InotifyWatch, OtherFilesEventsDoNotEndTheQuietPeriod) {
     }
   };
   EXPECT_EQ(Next(), WatchResult::Changed);
-  EXPECT_EQ(Contents(), "finished");
+  EXPECT_EQ(Contents(dir.Path("fw.bin")), "finished");
   EXPECT_FALSE(overdue);
 }
 
@@ -392,23 +395,8 @@ TEST_F(InotifyWatch, ASignalThatRaisesNoBreakWaitsOn) {
     }
   };
   EXPECT_EQ(Next(), WatchResult::Changed);
-  EXPECT_EQ(Contents(), "second");
+  EXPECT_EQ(Contents(dir.Path("fw.bin")), "second");
   EXPECT_FALSE(overdue);
-}
-
-TEST_F(InotifyWatch, TheContentsAreReadAndTheFileClosedAgain) {
-  Write(dir.Path("fw.bin"), "0123456789");
-  ASSERT_TRUE(watch.Start(dir.Path("fw.bin")));
-  const Result<std::vector<std::uint8_t>> head = watch.Contents(4);
-  ASSERT_TRUE(head);
-  EXPECT_EQ(std::string(head->begin(), head->end()), "0123");
-  const fs::path file = fs::canonical(dir.Path("fw.bin"));
-  for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
-    std::error_code ignored;
-    EXPECT_NE(fs::read_symlink(entry.path(), ignored), file);
-  }
-  fs::remove(dir.Path("fw.bin"));
-  EXPECT_FALSE(watch.Contents(kReadLimit));
 }
 
 }  // namespace

@@ -5,8 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "fakes.h"
 #include "temp_dir.h"
@@ -27,22 +31,28 @@ TEST(PosixBlockFiles, OpensFilesAndRefusesMissingOnesAndDirectories) {
   EXPECT_EQ(*result, 3U);
 }
 
-/// A FIFO without a writer, a pipe that nobody writes to and a device
-/// would hold the open or the read for good, or give endless bytes: they
-/// are refused at once, as a directory is.
-TEST(PosixBlockFiles, AnythingButARegularFileIsRefusedWithoutWaiting) {
+/// A device would give endless bytes: it is refused at once, as a directory
+/// is. A FIFO without a writer and a pipe that nobody writes to yet open at
+/// once, and are read once their writer writes.
+TEST(PosixBlockFiles, ADeviceIsRefusedAndAFifoOrAPipeIsOpenedWithoutWaiting) {
   TempDir dir;
+  platform::PosixBlockFiles files;
+  const Status device = files.Open("/dev/zero");
+  ASSERT_FALSE(device);
+  EXPECT_EQ(device.Error().Reason, "not a regular file or a pipe");
   ASSERT_EQ(::mkfifo(dir.Path("fifo").c_str(), 0600), 0);
   int fds[2];
   ASSERT_EQ(::pipe(fds), 0);
-  platform::PosixBlockFiles files;
-  for (const std::string& name : {dir.Path("fifo"), "/dev/fd/" + std::to_string(fds[0]), std::string("/dev/zero")}) {
-    const Status opened = files.Open(name);
-    ASSERT_FALSE(opened) << name;
-    EXPECT_EQ(opened.Error().Reason, "not a regular file") << name;
-  }
-  ::close(fds[0]);
+  ASSERT_TRUE(files.Open("/dev/fd/" + std::to_string(fds[0])));
+  ASSERT_EQ(::write(fds[1], "abc", 3), 3);
   ::close(fds[1]);
+  std::array<std::uint8_t, 8> buffer{};
+  EXPECT_EQ(*files.ReadSome(buffer), 3U);
+  EXPECT_EQ(*files.ReadSome(buffer), 0U) << "the writer is gone: the end";
+  EXPECT_FALSE(files.Size()) << "a pipe has no size";
+  EXPECT_FALSE(files.Skip(1)) << "nor can it seek";
+  ::close(fds[0]);
+  ASSERT_TRUE(files.Open(dir.Path("fifo"))) << "no writer yet, and no wait";
 }
 
 /// The open flags of this process's descriptor for `path`, from

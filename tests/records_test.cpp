@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "image/loader.h"
+
 namespace emuload::testing {
 namespace {
 
@@ -52,8 +54,9 @@ TEST_P(GoodFiles, DecodeEachByteToItsAddressAndLeaveTheRestAlone) {
   ASSERT_TRUE(decoded) << image::RefusalText(decoded.Error());
   EXPECT_EQ(decoded->DataBytes, c.DataBytes);
   if (c.DataBytes > 0) {
-    EXPECT_EQ(decoded->Lowest, c.Lowest);
-    EXPECT_EQ(decoded->Highest, c.Highest);
+    ASSERT_FALSE(decoded->Ranges.empty());
+    EXPECT_EQ(decoded->Ranges.front().First, c.Lowest);
+    EXPECT_EQ(decoded->Ranges.back().Last, c.Highest);
   }
   std::size_t nonzero = 0;
   for (const std::uint8_t byte : memory) {
@@ -439,6 +442,71 @@ TEST(FormatOf, TheFirstLineThatIsNotBlankDecides) {
        }) {
     EXPECT_EQ(image::FormatOf(c.Head), c.Kind) << c.Label;
   }
+}
+
+TEST(Addresses, LinearAddressesRunOnPast64KAndWrapAt4GWhileSegmentsWrapWithinTheirs) {
+  struct Case {
+    const char* Label;
+    std::string Text;
+    std::uint32_t Base;
+    std::vector<image::AddressRange> Ranges;  ///< empty: refused for `Reason`
+    std::string Reason = {};
+  };
+  const std::string data = ":08FFFC000102030405060708D9\n:00000001FF\n";
+  const std::vector<Case> cases = {
+      {"linear_into_the_next_64k", ":020000040000FA\n" + data, 0xF000, {{0xFFFC, 0x10003}}},
+      {"linear_past_the_window",
+       ":020000040000FA\n" + data,
+       0xE000,
+       {},
+       "data at address 0x10000, outside 0xE000-0xFFFF"},
+      {"segment_wraps_in_its_64k",
+       ":020000020000FC\n" + data,
+       0xE000,
+       {},
+       "data at address 0x0000, outside 0xE000-0xFFFF"},
+      {"no_upper_address_wraps_as_a_segment", data, 0xE000, {}, "data at address 0x0000, outside 0xE000-0xFFFF"},
+      {"linear_wraps_at_4g",
+       ":02000004FFFFFC\n" + data,
+       0xFFFFE000,
+       {},
+       "data at address 0x0000, outside 0xFFFFE000-0xFFFFFFFF"},
+      {"s3_past_32_bits",
+       "S309FFFFFFFF01020304F0\nS70500000000FA\n",
+       0xFFFFE000,
+       {},
+       "data from 0xFFFFFFFF runs past 0xFFFFFFFF, the end of the 32-bit address space"},
+      {"s3_up_to_32_bits", "S309FFFFFFFC01020304F3\nS70500000000FA\n", 0xFFFFE000, {{0xFFFFFFFC, 0xFFFFFFFF}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Label);
+    const Result<image::LoadedImage, image::Refusal> loaded = image::LoadImage(Bytes(c.Text), c.Base);
+    if (c.Ranges.empty()) {
+      ASSERT_FALSE(loaded);
+      EXPECT_EQ(loaded.Error().Reason, c.Reason);
+      continue;
+    }
+    ASSERT_TRUE(loaded) << image::RefusalText(loaded.Error());
+    EXPECT_EQ(loaded->Ranges, c.Ranges);
+    const std::uint64_t first = c.Ranges.front().First - c.Base;
+    for (std::uint64_t k = 0; k <= c.Ranges.front().Last - c.Ranges.front().First; ++k) {
+      EXPECT_EQ(loaded->Memory[first + k], k + 1);
+    }
+  }
+}
+
+TEST(Addresses, ABaseWhoseWindowPasses32BitsIsASettingThatRecordAndElfFilesRefuse) {
+  const Result<image::LoadedImage, image::Refusal> loaded =
+      image::LoadImage(Bytes("S309FFFFFFFC01020304F3\nS70500000000FA\n"), 0xFFFFE001);
+  ASSERT_FALSE(loaded);
+  EXPECT_EQ(loaded.Error().Why, image::RefusalKind::BadSetting);
+  EXPECT_EQ(loaded.Error().Reason,
+            "-base=0xFFFFE001 is too high for a file of image addresses: its 8192 bytes would pass 0xFFFFFFFF; give "
+            "at most -base=0xFFFFE000");
+  // A raw file's base is a file offset, which may be as large as the file.
+  const Result<image::LoadedImage, image::Refusal> raw = image::LoadImage(std::vector<std::uint8_t>(4), 0xFFFFE001);
+  ASSERT_FALSE(raw) << "it ends before its base";
+  EXPECT_EQ(raw.Error().Why, image::RefusalKind::Unusable);
 }
 
 }  // namespace

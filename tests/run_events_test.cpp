@@ -35,7 +35,6 @@ class NoWatch final : public platform::FileWatch {
  public:
   Status Start(const std::string& /*path*/) override { return Failure{"not watched"}; }
   platform::WatchResult WaitForChange() override { return platform::WatchResult::Interrupted; }
-  Result<std::vector<std::uint8_t>> Contents(std::size_t /*limit*/) override { return Failure{"not watched"}; }
 };
 
 /// A whole program over fake devices and a recording port, its events kept.

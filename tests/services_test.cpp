@@ -136,34 +136,6 @@ TEST(Services, ABreakDuringAReadThatGivesItsBytesEndsTheProgramAfterThatRead) {
   EXPECT_EQ(p.Console.Out, "^C\r\n");
 }
 
-TEST(Services, AFailedReadRunsTheLivingReadFailureStepBeforeTheFatalReport) {
-  FakePlatform p;
-  p.Files.ReadError = EIO;
-  std::array<std::uint8_t, 4> buffer{};
-  int steps = 0;
-  const auto read_and_report = [&] {
-    try {
-      (void)p.Services.ReadFile("x", buffer, {0x0001, 0x0120});
-      ADD_FAILURE() << "the read failure was not fatal";
-    } catch (const ProgramEnd& end) {
-      EXPECT_EQ(end.Code, EIO);
-    }
-  };
-  {
-    const platform::ReadFailureStep step(p.Services, [&] {
-      ++steps;
-      p.Services.WriteLine("set read mode");
-    });
-    read_and_report();
-  }
-  EXPECT_EQ(steps, 1);
-  EXPECT_EQ(p.Console.Out, "set read mode\r\nRuntime error 005 at 0001:0120.\r\n");
-  p.Console.Out.clear();
-  read_and_report();
-  EXPECT_EQ(steps, 1) << "the step goes with its object";
-  EXPECT_EQ(p.Console.Out, "Runtime error 005 at 0001:0120.\r\n");
-}
-
 TEST(Services, ASignalThatIsNoBreakDoesNotCountAsAKey) {
   FakePlatform p;
   p.Keyboard.Keys = {platform::KeyResult::Interrupted, platform::KeyResult::Key};

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <map>
+#include <optional>
+#include <string_view>
+#include <vector>
 
+#include "text/numbers.h"
 #include "text/text_utils.h"
 
 namespace emuload::text {
@@ -112,6 +117,73 @@ TEST(ShortString, KeepsTheFirstCharactersThatFit) {
   const ShortString with_high("\xff\x80");
   EXPECT_EQ(with_high.At(1), 0xFF) << "characters are unsigned";
   EXPECT_FALSE(ShortString("ab") == ShortString("abc"));
+}
+
+}  // namespace
+}  // namespace emuload::text
+
+namespace emuload::text {
+namespace {
+
+TEST(ParseUnsigned, ReadsEachRadixRuleWholeOrNotAtAll) {
+  struct Case {
+    std::string_view Text;
+    Radix Rule;
+    std::uint64_t Highest;
+    std::optional<std::uint64_t> Value;
+  };
+  constexpr std::uint64_t kAll = std::numeric_limits<std::uint64_t>::max();
+  const std::vector<Case> cases = {
+      {"1000", Radix::Decimal, kAll, 1000},
+      {"0x10", Radix::Decimal, kAll, std::nullopt},
+      {"1000", Radix::HexAfter0x, kAll, 1000},
+      {"0x1000", Radix::HexAfter0x, kAll, 0x1000},
+      {"0XfFfF", Radix::HexAfter0x, kAll, 0xFFFF},
+      {"E000", Radix::HexAfter0x, kAll, std::nullopt},
+      {"0x", Radix::HexAfter0x, kAll, std::nullopt},
+      {"0xFFFFFFFF", Radix::HexAfter0x, 0xFFFFFFFF, 0xFFFFFFFF},
+      {"0x100000000", Radix::HexAfter0x, 0xFFFFFFFF, std::nullopt},
+      {"4294967296", Radix::HexAfter0x, 0xFFFFFFFF, std::nullopt},
+      {"3BC", Radix::HexOptional0x, 0xFFFD, 0x3BC},
+      {"0x3bc", Radix::HexOptional0x, 0xFFFD, 0x3BC},
+      {"FFFE", Radix::HexOptional0x, 0xFFFD, std::nullopt},
+      {"0x", Radix::HexOptional0x, 0xFFFD, std::nullopt},
+      {"3fffffffff", Radix::Hex, kAll, 0x3FFFFFFFFF},
+      {"18446744073709551615", Radix::Decimal, kAll, kAll},
+      {"18446744073709551616", Radix::Decimal, kAll, std::nullopt},
+      {"FFFFFFFFFFFFFFFF", Radix::Hex, kAll, kAll},
+      {"10000000000000000", Radix::Hex, kAll, std::nullopt},
+      {"5", Radix::Decimal, 0, std::nullopt},
+      {"0", Radix::Decimal, 0, 0},
+      {"", Radix::Decimal, kAll, std::nullopt},
+      {"+5", Radix::Decimal, kAll, std::nullopt},
+      {"-5", Radix::Decimal, kAll, std::nullopt},
+      {" 5", Radix::Decimal, kAll, std::nullopt},
+      {"5 ", Radix::HexOptional0x, kAll, std::nullopt},
+      {"1a", Radix::Decimal, kAll, std::nullopt},
+      {"0x1g", Radix::HexAfter0x, kAll, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ParseUnsigned(c.Text, c.Rule, c.Highest), c.Value)
+        << "'" << c.Text << "' rule " << static_cast<int>(c.Rule);
+  }
+}
+
+TEST(HexText, GivesUpperCaseDigitsPaddedToTheWidthWithOrWithoutTheMark) {
+  EXPECT_EQ(HexText(0x3BC), "0x3BC");
+  EXPECT_EQ(HexText(0), "0x0");
+  EXPECT_EQ(HexText(0x1FFF, 4), "0x1FFF");
+  EXPECT_EQ(HexText(0xE, 4), "0x000E");
+  EXPECT_EQ(HexText(0x10000, 4), "0x10000");
+  EXPECT_EQ(HexText(0xFFFFFFFFFFFFFFFF), "0xFFFFFFFFFFFFFFFF");
+  EXPECT_EQ(HexText(0xCBF43926, 8, HexPrefix::Bare), "CBF43926");
+  EXPECT_EQ(HexText(0xABC, 4, HexPrefix::Bare), "0ABC");
+  EXPECT_EQ(HexDigitValue('a'), 10);
+  EXPECT_EQ(HexDigitValue('F'), 15);
+  EXPECT_EQ(HexDigitValue('g'), -1);
+  EXPECT_TRUE(IsHexDigits("09afAF"));
+  EXPECT_FALSE(IsHexDigits(""));
+  EXPECT_FALSE(IsHexDigits("0x1"));
 }
 
 }  // namespace

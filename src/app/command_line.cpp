@@ -1,10 +1,13 @@
 #include "app/command_line.h"
 
 #include <array>
-#include <charconv>
+#include <limits>
 #include <utility>
+#include <vector>
 
 #include "app/word_spelling.h"
+#include "image/format_table.h"
+#include "text/numbers.h"
 #include "text/text_utils.h"
 
 namespace emuload::app {
@@ -23,9 +26,7 @@ constexpr std::string_view kPortOption = "-port=";
 constexpr std::string_view kBaseOption = "-base=";
 constexpr std::string_view kFillOption = "-fill=";
 constexpr std::string_view kFormatOption = "-format=";
-constexpr std::string_view kHexPrefix = "0x";
-constexpr int kHexRadix = 16;
-constexpr int kDecimalRadix = 10;
+constexpr std::uint64_t kLargestByte = 0xFF;
 
 template <std::size_t N>
 bool OneOf(const text::ShortString& word, const std::array<std::string_view, N>& words) {
@@ -81,6 +82,24 @@ void TakeBase(CommandLine& command_line, const std::string& value) {
                  "0xFFFFFFFF";
 }
 
+void TakeFill(CommandLine& command_line, const std::string& value) {
+  command_line.Fill = value;
+  const std::optional<std::uint64_t> fill = text::ParseUnsigned(value, text::Radix::HexAfter0x, kLargestByte);
+  command_line.FillByte = static_cast<std::uint8_t>(fill.value_or(0));
+  command_line.FillProblem = fill ? std::string()
+                                  : "-fill=" + value +
+                                        ": not a byte; give -fill=0xHEX or -fill=DECIMAL, from 0 to 255 (-fill=0xFF as "
+                                        "an erased EPROM holds)";
+}
+
+void TakeFormat(CommandLine& command_line, const std::string& value) {
+  command_line.Format = value;
+  command_line.ForcedFormat = image::FormatForWord(value);
+  command_line.FormatProblem =
+      command_line.ForcedFormat ? std::string()
+                                : "-format=" + value + ": not a format; give " + FormatWords("-format=", ", ", " or ");
+}
+
 /// A word after the first: its lowered spelling (a value word ends in '='),
 /// the runs that take it, and what it sets.
 struct OptionWord {
@@ -95,8 +114,8 @@ constexpr std::array<OptionWord, 7> kOptionWords = {{
     {kWatchWord, Runs({RunKind::Program}), [](CommandLine& c, const std::string& /*value*/) { c.Watch = true; }},
     {kPortOption, kPortRuns, [](CommandLine& c, const std::string& value) { c.Port = value; }},
     {kBaseOption, kImageRuns, TakeBase},
-    {kFillOption, kImageRuns, [](CommandLine& c, const std::string& value) { c.Fill = value; }},
-    {kFormatOption, kImageRuns, [](CommandLine& c, const std::string& value) { c.Format = value; }},
+    {kFillOption, kImageRuns, TakeFill},
+    {kFormatOption, kImageRuns, TakeFormat},
 }};
 
 /// The words that choose a run, which only the first argument can be.
@@ -177,20 +196,40 @@ bool ReadWord(CommandLine& command_line, const text::ShortString& word, const st
 }  // namespace
 
 std::optional<std::uint32_t> ReadBaseAddress(std::string_view value) {
-  int radix = kDecimalRadix;
-  if (value.size() > kHexPrefix.size() && (value.starts_with("0x") || value.starts_with("0X"))) {
-    value.remove_prefix(kHexPrefix.size());
-    radix = kHexRadix;
-  }
-  if (value.empty() || value.front() == '+' || value.front() == '-') {
+  const std::optional<std::uint64_t> address =
+      text::ParseUnsigned(value, text::Radix::HexAfter0x, std::numeric_limits<std::uint32_t>::max());
+  if (!address) {
     return std::nullopt;
   }
-  std::uint32_t address = 0;
-  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), address, radix);
-  if (error != std::errc() || end != value.data() + value.size()) {
-    return std::nullopt;
+  return static_cast<std::uint32_t>(*address);
+}
+
+std::string FormatWords(std::string_view prefix, std::string_view joint, std::string_view last_joint) {
+  std::vector<std::string_view> words;
+  // Raw first: it is what a file is unless told otherwise.
+  for (const image::FormatEntry& entry : image::FormatTable()) {
+    if (!entry.Word.empty()) {
+      words.insert(entry.Kind == image::Format::Raw ? words.begin() : words.end(), entry.Word);
+    }
   }
-  return address;
+  std::string text;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (i > 0) {
+      text += i + 1 == words.size() ? last_joint : joint;
+    }
+    text += prefix;
+    text += words[i];
+  }
+  return text;
+}
+
+const std::string& CommandLine::Problem() const {
+  for (const std::string* problem : {&BaseProblem, &FillProblem, &FormatProblem, &WatchProblem}) {
+    if (!problem->empty()) {
+      return *problem;
+    }
+  }
+  return BaseProblem;
 }
 
 CommandLine ReadCommandLine(const platform::Arguments& arguments) {
@@ -215,6 +254,10 @@ CommandLine ReadCommandLine(const platform::Arguments& arguments) {
     if (ReadWord(command_line, text::LowerStr(arguments.ArgText(index)), arguments.ArgWhole(index), next)) {
       ++index;
     }
+  }
+  if (command_line.Kind == RunKind::Program && command_line.Watch && command_line.ImageFile == kStandardInputName) {
+    command_line.WatchProblem =
+        "-watch cannot watch standard input (-): give the image file's name (a file named - is reached as ./-)";
   }
   return command_line;
 }

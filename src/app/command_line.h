@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "image/format.h"
 #include "platform/arguments.h"
 
 namespace emuload::app {
@@ -20,6 +21,9 @@ enum class RunKind {
   Ports,     ///< "-ports": the ports this machine offers, nothing claimed
   Info,      ///< "-info IMAGE": what the image holds, no port touched
 };
+
+/// The image file name that means standard input.
+inline constexpr std::string_view kStandardInputName = "-";
 
 /// The command line, read once from the arguments: the run, the image file
 /// and the options after the first argument. The main flow, the watch and
@@ -49,6 +53,20 @@ struct CommandLine {
   /// -fill, -format), with its right spelling; empty when there is none.
   /// The run is refused before anything is touched.
   std::string WordProblem;
+  /// What "-fill=" gave: the byte at every board address that the image
+  /// does not give, or why the value cannot be used.
+  std::uint8_t FillByte = 0;
+  std::string FillProblem;
+  /// What "-format=" gave: the format the image is read as (nothing: told by
+  /// its content), or why the value cannot be used.
+  std::optional<image::Format> ForcedFormat;
+  std::string FormatProblem;
+  /// Why "-watch" cannot be taken (it cannot watch standard input); empty when it can.
+  std::string WatchProblem;
+
+  /// The first of the problems of the values, for the one refusal of a run;
+  /// empty when there is none.
+  [[nodiscard]] const std::string& Problem() const;
 };
 
 /// Reads `arguments`: the first word, lowered, selects the run; the words
@@ -60,5 +78,10 @@ struct CommandLine {
 /// Reads the value of "-base=": hexadecimal after "0x" or decimal, from 0 to
 /// 0xFFFFFFFF. Nothing for anything else.
 [[nodiscard]] std::optional<std::uint32_t> ReadBaseAddress(std::string_view value);
+
+/// The words of "-format=", from the table of formats, raw first, each
+/// after `prefix`, joined by `joint` and the last by `last_joint`:
+/// "-format=raw, -format=ihex, -format=srec or -format=elf".
+[[nodiscard]] std::string FormatWords(std::string_view prefix, std::string_view joint, std::string_view last_joint);
 
 }  // namespace emuload::app

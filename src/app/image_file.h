@@ -1,22 +1,34 @@
 #pragma once
 
-#include <cstdint>
 #include <string>
 
 #include "base/result.h"
 #include "image/loader.h"
+#include "platform/block_files.h"
 #include "platform/services.h"
 
 namespace emuload::app {
 
-/// Opens the image file `file` for reading; its failure when it cannot be opened.
-Status OpenImageFile(platform::Services& services, const std::string& file);
+/// An image file as one read of it gave it: the loaded image, or why there
+/// is none (a file that cannot be opened or read is refused too, with its
+/// kind and the system's reason).
+using ImageOutcome = Result<image::LoadedImage, image::Refusal>;
 
-/// Reads and decodes the image file that `OpenImageFile` opened, with `base`
-/// the image address that goes to board address 0. A read that fails ends
-/// the run through `FatalError`, and a break as a break, as for any read of
-/// the image.
-Result<image::LoadedImage, image::Refusal> LoadOpenedImage(platform::Services& services, std::uint32_t base);
+/// Opens the image file `file`, reads it once and decodes it with
+/// `settings`: what a run programs, and what its watch and the window show.
+/// Through the services, as a run reads: a break pending after the open or
+/// any read ends the program as a break.
+[[nodiscard]] ImageOutcome LoadImageFile(platform::Services& services, const std::string& file,
+                                         const image::LoadSettings& settings);
+
+/// The same from `files` alone, on any thread (the window's worker): a
+/// signal that breaks into a read only retries it.
+[[nodiscard]] ImageOutcome LoadImageFile(platform::BlockFiles& files, const std::string& file,
+                                         const image::LoadSettings& settings);
+
+/// The file names of every image format, for a file dialog's filter, from
+/// the table of formats: "*.elf *.out *.hex ...".
+[[nodiscard]] std::string ImageFilePatterns();
 
 /// A refusal as compilers report theirs, for editors and build logs:
 /// "FILE:LINE: reason", or "FILE: reason" for the file as a whole.

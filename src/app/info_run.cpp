@@ -26,28 +26,37 @@ std::string RangesText(const image::LoadedImage& loaded) {
 
 }  // namespace
 
-std::vector<std::string> InfoLines(const image::LoadedImage& loaded, std::uint32_t base) {
+std::vector<std::string> InfoLines(const image::LoadedImage& loaded) {
   return {std::string("format: ") + image::FormatName(loaded.Kind),
-          "base: " + image::AddressText(base),
+          "base: " + image::AddressText(loaded.Base),
           "ranges: " + RangesText(loaded),
           "bytes: " + std::to_string(loaded.Bytes),
-          "crc32: " + image::Crc32Text(image::Crc32(loaded.Memory)),
-          "sum16: " + image::Sum16Text(image::Sum16(loaded.Memory))};
+          "crc32: " + image::Crc32Text(loaded.Crc32),
+          "sum16: " + image::Sum16Text(loaded.Sum16)};
 }
 
-int RunInfo(platform::Services& services, const std::string& file, std::uint32_t base) {
-  const Status opened = OpenImageFile(services, file);
-  if (!opened) {
-    services.ReportError(file + ": can't open file: " + opened.Error().Reason);
-    return exit_codes::kCannotOpenImage;
-  }
-  const Result<image::LoadedImage, image::Refusal> loaded = LoadOpenedImage(services, base);
+int RunInfo(platform::Services& services, const std::string& file, const image::LoadSettings& settings) {
+  const ImageOutcome loaded = LoadImageFile(services, file, settings);
   if (!loaded) {
-    services.ReportError(RefusalLine(file, loaded.Error()));
+    const image::Refusal& refusal = loaded.Error();
+    switch (refusal.Why) {
+      case image::RefusalKind::CannotOpen:
+        services.ReportError(file + ": can't open file: " + refusal.Reason);
+        return exit_codes::kCannotOpenImage;
+      case image::RefusalKind::ReadFailed:
+        services.FatalError(static_cast<unsigned>(refusal.ErrorNumber), fault_sites::kImageRead);
+      case image::RefusalKind::BadSetting:
+        services.ReportError(refusal.Reason);
+        return exit_codes::kPortUnavailable;
+      case image::RefusalKind::Unusable:
+      case image::RefusalKind::Unfinished:
+        break;
+    }
+    services.ReportError(RefusalLine(file, refusal));
     return exit_codes::kCannotOpenImage;
   }
   ReportWarnings(services, file, *loaded);
-  for (const std::string& line : InfoLines(*loaded, base)) {
+  for (const std::string& line : InfoLines(*loaded)) {
     services.WriteLine(line);
   }
   return exit_codes::kCompleted;

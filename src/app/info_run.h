@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -9,7 +8,7 @@
 
 namespace emuload::app {
 
-/// `-info`: decodes the image file `file` as a programming run with `base`
+/// `-info`: decodes the image file `file` as a programming run with `settings`
 /// would, without touching any port, and prints what it holds, one field a
 /// line:
 ///   format: Intel HEX
@@ -22,10 +21,10 @@ namespace emuload::app {
 /// 0, or 2 with the reason on standard error when the file cannot be opened
 /// or used. A failed read or a break ends through `platform::ProgramEnd`
 /// as in any run.
-int RunInfo(platform::Services& services, const std::string& file, std::uint32_t base);
+int RunInfo(platform::Services& services, const std::string& file, const image::LoadSettings& settings);
 
-/// The lines of `-info` for an image loaded with `base`, for whoever shows
-/// them (the command line, the window).
-[[nodiscard]] std::vector<std::string> InfoLines(const image::LoadedImage& loaded, std::uint32_t base);
+/// The lines of `-info` for a loaded image, for whoever shows them (the
+/// command line, the window).
+[[nodiscard]] std::vector<std::string> InfoLines(const image::LoadedImage& loaded);
 
 }  // namespace emuload::app

@@ -1,5 +1,7 @@
 #include "app/main_flow.h"
 
+#include <optional>
+
 #include "app/banner.h"
 #include "app/end_codes.h"
 #include "app/program_image.h"
@@ -73,7 +75,8 @@ void FinishRun(platform::Services& services, RunState& state) {
   services.WriteLine("All done");
 }
 
-void MainFlow(platform::Services& services, const CommandLine& command_line, RunState& state, bool show_banner) {
+void MainFlow(platform::Services& services, const CommandLine& command_line, RunState& state, bool show_banner,
+              const ImageOutcome* image) {
   if (show_banner) {
     ShowBanner(services, state.BannerTable, state.BannerText);
   }
@@ -89,11 +92,23 @@ void MainFlow(platform::Services& services, const CommandLine& command_line, Run
   if (show_banner && !TellWords(services, command_line)) {
     services.ExitProgram(exit_codes::kPortUnavailable);
   }
-  if (command_line.Kind == RunKind::Program && !command_line.BaseProblem.empty()) {
-    services.ReportError(command_line.BaseProblem);
+  if (command_line.Kind == RunKind::Program && !command_line.Problem().empty()) {
+    services.ReportError(command_line.Problem());
     services.ExitProgram(exit_codes::kPortUnavailable);
   }
   OpenLinkOrEnd(services, state.Link);
+  // The image is read whole before the board is switched, so that a slow or
+  // stalled source never holds the target in reset; what the read came to
+  // is told where the run reaches it.
+  std::optional<ImageOutcome> read;
+  if (command_line.Kind == RunKind::Program && image == nullptr) {
+    read = LoadImageFile(services, command_line.ImageFile, ImageSettings(command_line));
+    image = &*read;
+  }
+  if (image != nullptr && !*image && image->Error().Why == image::RefusalKind::BadSetting) {
+    services.ReportError(image->Error().Reason);
+    services.ExitProgram(exit_codes::kPortUnavailable);
+  }
   state.Link.ToggleMode();
 
   if (state.Flags.Verbose) {
@@ -103,7 +118,7 @@ void MainFlow(platform::Services& services, const CommandLine& command_line, Run
     if (state.Flags.ResetRequested) {
       services.WriteLine("reseting emulator & MCS");
     } else {
-      ProgramImage(services, state.Link, state.Image, command_line.ImageFile, command_line.Base, state.Events);
+      ProgramImage(services, state.Link, state.Image, command_line.ImageFile, *image, state.Events);
     }
     DoneBeep(services, state.Flags);
   }
@@ -113,9 +128,14 @@ void MainFlow(platform::Services& services, const CommandLine& command_line, Run
 
 }  // namespace
 
-int RunProgram(platform::Services& services, const CommandLine& command_line, RunState& state, bool show_banner) {
+image::LoadSettings ImageSettings(const CommandLine& command_line) {
+  return image::LoadSettings{command_line.Base, command_line.FillByte, command_line.ForcedFormat};
+}
+
+int RunProgram(platform::Services& services, const CommandLine& command_line, RunState& state, bool show_banner,
+               const ImageOutcome* image) {
   try {
-    MainFlow(services, command_line, state, show_banner);
+    MainFlow(services, command_line, state, show_banner, image);
   } catch (const platform::ProgramEnd& end) {
     if (!end.Message.empty()) {
       services.ReportError(end.Message);

@@ -4,7 +4,6 @@
 #include <string_view>
 
 #include "app/end_codes.h"
-#include "app/image_file.h"
 #include "image/hex_text.h"
 #include "image/loader.h"
 
@@ -42,19 +41,28 @@ std::string AddressSpan(const image::LoadedImage& loaded) {
   return image::AddressText(loaded.Ranges.front().First) + "-" + image::AddressText(loaded.Ranges.back().Last);
 }
 
-/// Reads and decodes the image file into the image buffer, and tells what it gave; a
-/// file that cannot be opened or used ends the run on the halt path.
-void ReadImage(platform::Services& services, link::Link& link, ImageState& image, const std::string& file_name,
-               std::uint32_t base, RunEvents& events) {
-  if (const Status opened = OpenImageFile(services, file_name); !opened) {
-    // The console keeps its line; standard error says why.
-    Halt(services, link, events, "can't open file", file_name + ": " + opened.Error().Reason);
-  }
-  const Result<image::LoadedImage, image::Refusal> loaded = LoadOpenedImage(services, base);
+/// Puts the image that the read gave into the image buffer, and tells what
+/// it gave; a file that could not be opened, read or used ends the run.
+void TakeImage(platform::Services& services, link::Link& link, ImageState& image, const std::string& file_name,
+               const ImageOutcome& loaded, RunEvents& events) {
   if (!loaded) {
+    const image::Refusal& refusal = loaded.Error();
+    switch (refusal.Why) {
+      case image::RefusalKind::CannotOpen:
+        // The console keeps its line; standard error says why.
+        Halt(services, link, events, "can't open file", file_name + ": " + refusal.Reason);
+      case image::RefusalKind::ReadFailed:
+        // A read that failed returns the board to read mode, as every
+        // other end before the pass does, and then ends with its report.
+        link.ToggleMode();
+        services.FatalError(static_cast<unsigned>(refusal.ErrorNumber), fault_sites::kImageRead);
+      case image::RefusalKind::Unusable:
+      case image::RefusalKind::Unfinished:
+      case image::RefusalKind::BadSetting:  // the main flow ends on it before the board is switched
+        break;
+    }
     // The console line says it all; standard error repeats it as compilers
     // put theirs, for editors and build logs, unless it shows there too.
-    const image::Refusal& refusal = loaded.Error();
     Halt(services, link, events,
          std::string("bad ") + image::FormatName(refusal.Kind) + " file, " + image::RefusalText(refusal),
          services.ErrorsShowOnTheConsole() ? std::string() : RefusalLine(file_name, refusal));
@@ -83,16 +91,13 @@ std::uint8_t ImageByte(platform::Services& services, const ImageState& image, un
 }  // namespace
 
 void ProgramImage(platform::Services& services, link::Link& link, ImageState& image, const std::string& file_name,
-                  std::uint32_t base, RunEvents& events) {
+                  const ImageOutcome& loaded, RunEvents& events) {
   image.ImageBuffer.fill(0);
   services.WriteText("open binary file '");
   services.WriteText(std::string_view(file_name));
   services.WriteLine("'");
 
-  // A read that fails returns the board to read mode, as every other end
-  // before the pass does, and then ends with its fatal report.
-  const platform::ReadFailureStep back_to_read_mode(services, [&link] { link.ToggleMode(); });
-  ReadImage(services, link, image, file_name, base, events);
+  TakeImage(services, link, image, file_name, loaded, events);
   // The settling wait and the stores' holds are one timed pass, begun
   // before the programming line so that a notice about it comes first.
   const platform::TimedPass timed = link.TimeSlowPass();

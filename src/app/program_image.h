@@ -1,8 +1,8 @@
 #pragma once
 
-#include <cstdint>
 #include <string>
 
+#include "app/image_file.h"
 #include "app/run_events.h"
 #include "app/run_state.h"
 #include "link/link.h"
@@ -10,16 +10,16 @@
 
 namespace emuload::app {
 
-/// Reads `file_name` into the image buffer and writes all 8192 bytes into
-/// the board, from the top address down, with the progress dots. `base` is
-/// the image address that goes to board address 0 (for a raw file, the file
-/// offset). A file that cannot be opened or decoded returns the board to
-/// read mode and ends the run with exit code 2; a decoding error is also
+/// Puts the image that one read of `file_name` gave (`loaded`) into the
+/// image buffer and writes all 8192 bytes into the board, from the top
+/// address down, with the progress dots; the board is in programming mode.
+/// A file that could not be opened or decoded returns the board to read
+/// mode and ends the run with exit code 2; a decoding error is also
 /// reported on standard error as "emuload: FILE:LINE: reason", and the
 /// loader's warnings (a raw file longer than the board, a compressed file)
-/// there too. A read that fails returns it to read mode and ends through
+/// there too. A read that failed returns it to read mode and ends through
 /// `FatalError`. `events` hears of the pass, each dot and a halt.
 void ProgramImage(platform::Services& services, link::Link& link, ImageState& image, const std::string& file_name,
-                  std::uint32_t base, RunEvents& events);
+                  const ImageOutcome& loaded, RunEvents& events);
 
 }  // namespace emuload::app

@@ -2,6 +2,7 @@
 
 #include "app/end_codes.h"
 #include "app/info_run.h"
+#include "app/main_flow.h"
 
 namespace emuload::app {
 
@@ -18,8 +19,8 @@ std::optional<int> AnswerQuestion(platform::Services& services, const CommandLin
       if (!TellWords(services, command_line)) {
         return exit_codes::kPortUnavailable;
       }
-      if (!command_line.BaseProblem.empty()) {
-        services.ReportError(command_line.BaseProblem);
+      if (!command_line.Problem().empty()) {
+        services.ReportError(command_line.Problem());
         return exit_codes::kPortUnavailable;
       }
       if (command_line.ImageFile.empty()) {
@@ -27,7 +28,7 @@ std::optional<int> AnswerQuestion(platform::Services& services, const CommandLin
         return exit_codes::kCannotOpenImage;
       }
       try {
-        return RunInfo(services, command_line.ImageFile, command_line.Base);
+        return RunInfo(services, command_line.ImageFile, ImageSettings(command_line));
       } catch (const platform::ProgramEnd& end) {
         return end.Code;
       }

@@ -2,21 +2,14 @@
 
 #include <ctime>
 #include <optional>
-#include <span>
 
 #include "app/end_codes.h"
+#include "app/image_file.h"
 #include "app/main_flow.h"
-#include "app/unfinished_image.h"
 #include "image/checksums.h"
-#include "image/loader.h"
 
 namespace emuload::app {
 namespace {
-
-/// As much of a changed file as the watch reads to tell whether it is
-/// finished: one byte past the largest file of records a run reads, so a
-/// larger one counts as finished and is left to the run to refuse.
-constexpr std::size_t kLargestLook = (std::size_t{1} << 20) + 1;
 
 /// Whether the watch goes on after a run that ended with `code`.
 bool WatchGoesOn(int code) { return code == exit_codes::kCompleted || exit_codes::FailedOnTheImage(code); }
@@ -41,21 +34,25 @@ void Say(platform::Services& services, const std::string& line) {
 }
 
 /// The line that begins each run after the first, built here and nowhere
-/// else. `file` is the new image file as the watch read it: the CRC-32 of
-/// the 8 KB it programs with `base` tells one build from another (none for
-/// a file that the run will refuse, which says why); a rebuild that gives
-/// the bytes of the last pass, `last_crc`, says so.
-std::string ChangedLine(const std::string& image, std::span<const std::uint8_t> file, std::uint32_t base,
-                        std::optional<std::uint32_t> last_crc) {
+/// else. `loaded` is the new image as the watch read it, the one the run
+/// programs: its CRC-32 tells one build from another (none for a file that
+/// the run will refuse, which says why); a rebuild that gives the bytes of
+/// the last pass, `last_crc`, says so.
+std::string ChangedLine(const std::string& image, const ImageOutcome& loaded, std::optional<std::uint32_t> last_crc) {
   std::string line = "file '" + image + "' changed at " + TimeOfDay();
-  if (const auto loaded = image::LoadImage(file, base)) {
-    const std::uint32_t crc = image::Crc32(loaded->Memory);
-    line += ", crc32 " + image::Crc32Text(crc);
-    if (crc == last_crc) {
+  if (loaded) {
+    line += ", crc32 " + image::Crc32Text(loaded->Crc32);
+    if (loaded->Crc32 == last_crc) {
       line += ", the same bytes as the last pass";
     }
   }
   return line;
+}
+
+/// Whether the writer of a changed file is not done with it: it is empty,
+/// or its decoder finds records without their end. The rest is the next change.
+bool StillBeingWritten(const ImageOutcome& loaded) {
+  return loaded ? loaded->Empty : loaded.Error().Why == image::RefusalKind::Unfinished;
 }
 
 }  // namespace
@@ -69,9 +66,9 @@ int RunAndWatch(platform::Services& services, const CommandLine& command_line, l
   // The CRC-32 of the 8 KB that the last completed pass stored.
   std::optional<std::uint32_t> last_crc;
   // One run of the program, its devices released, its end told.
-  const auto run_once = [&](bool show_banner) {
+  const auto run_once = [&](bool show_banner, const ImageOutcome* loaded) {
     RunState state(services, ports, events);
-    const int code = release(RunProgram(services, command_line, state, show_banner));
+    const int code = release(RunProgram(services, command_line, state, show_banner, loaded));
     if (code == exit_codes::kCompleted) {
       last_crc = image::Crc32(state.Image.ImageBuffer);
     }
@@ -84,7 +81,7 @@ int RunAndWatch(platform::Services& services, const CommandLine& command_line, l
   if (watching) {
     started = watch.Start(image);
   }
-  int code = run_once(true);
+  int code = run_once(true, nullptr);
   if (!watching || !WatchGoesOn(code)) {
     return code;
   }
@@ -111,16 +108,23 @@ int RunAndWatch(platform::Services& services, const CommandLine& command_line, l
         Say(services, "file '" + image + "' is gone, waiting for it to come back");
         break;
       case platform::WatchResult::Changed: {
-        const Result<std::vector<std::uint8_t>> file = watch.Contents(kLargestLook);
-        if (file && LooksUnfinished(*file)) {
-          break;  // its writer is not done with it: the rest is the next change
+        std::optional<ImageOutcome> loaded;
+        try {
+          loaded = LoadImageFile(services, image, ImageSettings(command_line));
+        } catch (const platform::ProgramEnd&) {
+          if (services.BreakPending()) {
+            return end_of_watch();  // the "^C" is shown
+          }
+          throw;
         }
-        Say(services, ChangedLine(image, file ? std::span<const std::uint8_t>(*file) : std::span<const std::uint8_t>(),
-                                  command_line.Base, last_crc));
+        if (StillBeingWritten(*loaded)) {
+          break;
+        }
+        Say(services, ChangedLine(image, *loaded, last_crc));
         if (services.BreakPending()) {
           return end_of_watch();
         }
-        code = run_once(false);
+        code = run_once(false, &*loaded);
         if (!WatchGoesOn(code)) {
           return code;
         }

@@ -94,7 +94,7 @@ void ImagePanel::Show(const QString& path, std::uint32_t base) {
                                                static_cast<std::size_t>(bytes.size()));
       const Result<image::LoadedImage, image::Refusal> loaded = image::LoadImage(span, base);
       if (loaded) {
-        for (const std::string& line : app::InfoLines(*loaded, base)) {
+        for (const std::string& line : app::InfoLines(*loaded)) {
           figures_.append(QString::fromStdString(line));
         }
         for (const std::string& warning : loaded->Warnings) {

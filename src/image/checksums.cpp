@@ -3,10 +3,15 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <limits>
 
+#include "text/numbers.h"
+
 namespace emuload::image {
+namespace {
+constexpr int kCrc32Digits = 8;
+constexpr int kSum16Digits = 4;
+}  // namespace
 
 std::uint32_t Crc32(std::span<const std::uint8_t> bytes) {
   uLong crc = crc32(0L, Z_NULL, 0);
@@ -29,16 +34,8 @@ std::uint16_t Sum16(std::span<const std::uint8_t> bytes) {
   return static_cast<std::uint16_t>(sum);
 }
 
-std::string Crc32Text(std::uint32_t crc) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%08X", static_cast<unsigned>(crc));
-  return text;
-}
+std::string Crc32Text(std::uint32_t crc) { return text::HexText(crc, kCrc32Digits, text::HexPrefix::Bare); }
 
-std::string Sum16Text(std::uint16_t sum) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%04X", static_cast<unsigned>(sum));
-  return text;
-}
+std::string Sum16Text(std::uint16_t sum) { return text::HexText(sum, kSum16Digits, text::HexPrefix::Bare); }
 
 }  // namespace emuload::image

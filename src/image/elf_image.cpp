@@ -12,6 +12,7 @@
 
 #include "image/hex_text.h"
 #include "image/placement.h"
+#include "text/numbers.h"
 
 namespace emuload::image {
 namespace {
@@ -20,6 +21,8 @@ namespace {
 /// 8 KB image needs, even with debugging sections between them.
 constexpr std::size_t kMaxElfRead = std::size_t{64} << 20;
 constexpr int kByteDigits = 2;
+/// Image addresses are 32 bits wide, whatever the ELF class.
+constexpr std::uint64_t kHighestAddress = 0xFFFFFFFF;
 constexpr unsigned kBitsPerByte = 8;
 constexpr unsigned kByteMask = 0xFF;
 
@@ -161,16 +164,20 @@ Result<std::vector<Segment>, Refusal> SegmentsOf(FileBytes& file, bool swap) {
     if (entry.p_type != PT_LOAD || entry.p_filesz == 0) {
       continue;  // nothing in the file to program: other kinds, or memory alone (.bss)
     }
+    if (entry.p_paddr > kHighestAddress) {
+      return Refused("a loadable segment lies above " + AddressText(kHighestAddress) +
+                     ", the end of the 32-bit address space");
+    }
     const std::string at = "the loadable segment at " + AddressText(entry.p_paddr);
     if (entry.p_filesz > entry.p_memsz) {
-      return Refused(at + " has " + HexNumber(entry.p_filesz, 0) + " bytes in the file but only " +
-                     HexNumber(entry.p_memsz, 0) + " in memory");
+      return Refused(at + " has " + text::HexText(entry.p_filesz, 0) + " bytes in the file but only " +
+                     text::HexText(entry.p_memsz, 0) + " in memory");
     }
-    if (entry.p_paddr > std::numeric_limits<std::uint64_t>::max() - (entry.p_filesz - 1)) {
-      return Refused(at + " runs past the end of the address space");
+    if (entry.p_paddr > kHighestAddress - (entry.p_filesz - 1)) {
+      return Refused(at + " runs past " + AddressText(kHighestAddress) + ", the end of the 32-bit address space");
     }
     if (!ReachRange(file, entry.p_offset, entry.p_filesz)) {
-      return PastTheEnd(file, at + " (file offset " + HexNumber(entry.p_offset, 0) + ")");
+      return PastTheEnd(file, at + " (file offset " + text::HexText(entry.p_offset, 0) + ")");
     }
     segments.push_back(Segment{entry.p_offset, entry.p_paddr, entry.p_filesz});
   }
@@ -234,8 +241,8 @@ Result<Decoded, Refusal> Place(const FileBytes& file, const std::vector<Segment>
           return *outside;
         }
         return Refused("overlapping segments give address " + AddressText(segment.Address + i) + " both " +
-                       HexNumber(placement.Held(segment.Address + i), kByteDigits) + " and " +
-                       HexNumber(byte, kByteDigits));
+                       text::HexText(placement.Held(segment.Address + i), kByteDigits) + " and " +
+                       text::HexText(byte, kByteDigits));
       }
     }
   }

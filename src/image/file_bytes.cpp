@@ -16,6 +16,26 @@ std::size_t SpanSource::Read(std::span<std::uint8_t> buffer) {
   return count;
 }
 
+std::uint64_t ByteSource::Skip(std::uint64_t count) {
+  std::vector<std::uint8_t> dropped(static_cast<std::size_t>(std::min<std::uint64_t>(count, kReadChunk)));
+  std::uint64_t passed = 0;
+  while (passed < count) {
+    const std::size_t ask = static_cast<std::size_t>(std::min<std::uint64_t>(count - passed, dropped.size()));
+    const std::size_t got = Read(std::span(dropped).first(ask));
+    passed += got;
+    if (got < ask) {
+      break;
+    }
+  }
+  return passed;
+}
+
+std::uint64_t SpanSource::Skip(std::uint64_t count) {
+  const std::size_t passed = static_cast<std::size_t>(std::min<std::uint64_t>(count, bytes_.size() - at_));
+  at_ += passed;
+  return passed;
+}
+
 bool FileBytes::Reach(std::size_t size) {
   while (bytes_.size() < size && !ended_) {
     const std::size_t had = bytes_.size();

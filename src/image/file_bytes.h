@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -15,6 +16,13 @@ class ByteSource {
   /// ends, and gives how many it got. A failure to read is the source's
   /// own to handle (it does not return).
   virtual std::size_t Read(std::span<std::uint8_t> buffer) = 0;
+  /// Moves `count` bytes on, and gives how many it passed (fewer where the
+  /// file ends first): by seeking where the source can, else by reading
+  /// and dropping them.
+  virtual std::uint64_t Skip(std::uint64_t count);
+  /// The file's whole size where the source knows it without reading (a
+  /// regular file); nothing otherwise.
+  virtual std::optional<std::uint64_t> Size() { return std::nullopt; }
 };
 
 /// A file held in memory.
@@ -22,6 +30,8 @@ class SpanSource final : public ByteSource {
  public:
   explicit SpanSource(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
   std::size_t Read(std::span<std::uint8_t> buffer) override;
+  std::uint64_t Skip(std::uint64_t count) override;
+  std::optional<std::uint64_t> Size() override { return bytes_.size(); }
 
  private:
   std::span<const std::uint8_t> bytes_;

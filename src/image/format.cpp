@@ -1,70 +1,36 @@
 #include "image/format.h"
 
 #include <algorithm>
-#include <array>
-#include <optional>
 #include <string_view>
 #include <vector>
 
-#include "image/hex_text.h"
+#include "image/format_table.h"
 #include "image/text_lines.h"
 
 namespace emuload::image {
 namespace {
 
-constexpr std::array<std::uint8_t, 4> kElfMagic = {0x7F, 'E', 'L', 'F'};
-constexpr char kIntelMark = ':';
-constexpr char kSRecordMark = 'S';
-constexpr std::uint8_t kCtrlZ = 0x1A;
-
-bool IsDigit(char ch) { return ch >= '0' && ch <= '9'; }
-
-/// A line that begins as a record of either kind does; the decoder judges
-/// the rest. In a file that is not all text, an Intel mark counts only with
-/// a hex digit after it, so a binary image that merely starts with the byte
-/// ':' (an 8080's LDA) stays raw.
-std::optional<Format> BeginsAsRecord(std::string_view line, bool all_text) {
-  if (!line.empty() && line.front() == kIntelMark && (all_text || IsHexText(line.substr(1, 1)))) {
-    return Format::IntelHex;
+/// The record format whose dialect `line` begins as (the first line) or
+/// looks like (a later line), if any.
+template <typename Test>
+const FormatEntry* RecordsTold(Test test) {
+  for (const FormatEntry& entry : FormatTable()) {
+    if (entry.Dialect != nullptr && test(*entry.Dialect)) {
+      return &entry;
+    }
   }
-  if (line.size() >= 2 && line.front() == kSRecordMark && IsDigit(line[1])) {
-    return Format::SRecord;
-  }
-  return std::nullopt;
+  return nullptr;
 }
-
-/// A line that is a record as far as its characters go: the mark and hex digits only.
-std::optional<Format> LooksLikeRecord(std::string_view line) {
-  if (line.size() >= 2 && line.front() == kIntelMark && IsHexText(line.substr(1))) {
-    return Format::IntelHex;
-  }
-  if (line.size() >= 3 && line.front() == kSRecordMark && IsDigit(line[1]) && IsHexText(line.substr(2))) {
-    return Format::SRecord;
-  }
-  return std::nullopt;
-}
-
-bool IsFileText(std::uint8_t byte) { return IsLineText(byte) || byte == '\r' || byte == '\n' || byte == kCtrlZ; }
 
 }  // namespace
 
-const char* FormatName(Format format) {
-  switch (format) {
-    case Format::IntelHex:
-      return "Intel HEX";
-    case Format::SRecord:
-      return "S-record";
-    case Format::Elf:
-      return "ELF";
-    case Format::Raw:
-      break;
-  }
-  return "raw";
-}
+const char* FormatName(Format format) { return EntryOf(format).Name.data(); }
 
 Format FormatOf(std::span<const std::uint8_t> head) {
-  if (head.size() >= kElfMagic.size() && std::equal(kElfMagic.begin(), kElfMagic.end(), head.begin())) {
-    return Format::Elf;
+  for (const FormatEntry& entry : FormatTable()) {
+    if (entry.Magic != nullptr && entry.Magic(head)) {
+      return entry.Kind;
+    }
   }
   const std::span<const std::uint8_t> text = WithoutByteOrderMark(head);
   const std::vector<std::string_view> lines = SplitLines(text);
@@ -74,16 +40,20 @@ Format FormatOf(std::span<const std::uint8_t> head) {
   if (first == lines.end()) {
     return Format::Raw;
   }
-  const bool all_text = std::all_of(text.begin(), text.end(), IsFileText);
-  if (const std::optional<Format> records = BeginsAsRecord(WithoutLeadingBlanks(*first), all_text)) {
-    return *records;
+  const bool all_text = IsAllText(text);
+  const std::string_view first_line = WithoutLeadingBlanks(*first);
+  if (const FormatEntry* records =
+          RecordsTold([&](const RecordDialect& dialect) { return dialect.BeginsAs(first_line, all_text); })) {
+    return records->Kind;
   }
   if (!all_text) {
     return Format::Raw;
   }
   for (auto line = first + 1; line != lines.end(); ++line) {
-    if (const std::optional<Format> records = LooksLikeRecord(WithoutTrailingBlanks(WithoutLeadingBlanks(*line)))) {
-      return *records;
+    const std::string_view trimmed = WithoutTrailingBlanks(WithoutLeadingBlanks(*line));
+    if (const FormatEntry* records =
+            RecordsTold([&](const RecordDialect& dialect) { return dialect.LooksLike(trimmed); })) {
+      return records->Kind;
     }
   }
   return Format::Raw;

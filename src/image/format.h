@@ -7,10 +7,12 @@ namespace emuload::image {
 
 /// The formats an image file may have.
 enum class Format {
-  Raw,       ///< bytes as they go into the board, file byte base + k at board address k
-  IntelHex,  ///< Intel HEX records (":LLAAAATT...CC")
-  SRecord,   ///< Motorola S-records ("S1...", "S2...", "S3...")
-  Elf,       ///< an executable ELF file, loaded by its segments' physical addresses
+  Raw,        ///< bytes as they go into the board, file byte base + k at board address k
+  IntelHex,   ///< Intel HEX records (":LLAAAATT...CC")
+  SRecord,    ///< Motorola S-records ("S1...", "S2...", "S3...")
+  Elf,        ///< an executable ELF file, loaded by its segments' physical addresses
+  O65,        ///< an o65 object file (ld65, ca65): no image, refused by name
+  Utf16Text,  ///< records saved as UTF-16 text: refused by name
 };
 
 /// The name of a format as the console shows it.

@@ -1,61 +1,80 @@
 #include "image/loader.h"
 
+#include <algorithm>
+#include <string>
+#include <string_view>
 #include <utility>
 
-#include "image/compression.h"
-#include "image/elf_image.h"
-#include "image/raw_image.h"
-#include "image/records.h"
+#include "image/checksums.h"
+#include "image/format_table.h"
+#include "image/hex_text.h"
+#include "image/text_lines.h"
 
 namespace emuload::image {
 namespace {
 
-/// The largest file of records read: far more than any 8 KB image needs
-/// (one-byte records of the whole memory take some 125 KB).
-constexpr std::size_t kMaxRecordFile = std::size_t{1} << 20;
+/// The highest base whose 8 KB window ends within 32-bit image addresses.
+constexpr std::uint32_t kHighestBase = 0xFFFFFFFF - (kImageBytes - 1);
 
-/// The image that decoding into `image`'s memory made, with its ranges.
-Result<LoadedImage, Refusal> Loaded(LoadedImage& image, const Result<Decoded, Refusal>& decoded) {
-  if (!decoded) {
-    return decoded.Error();
+/// Whether the first line of `file` that is not blank holds bytes that no
+/// line of text does: a binary whose first bytes merely read as the start
+/// of a record (an 8080's LDA 0x1030 is ":0" and a byte), which the user
+/// can say is raw.
+bool BeginsAsBinary(std::span<const std::uint8_t> file) {
+  for (const std::string_view line : SplitLines(WithoutByteOrderMark(file))) {
+    if (!WithoutTrailingBlanks(WithoutLeadingBlanks(line)).empty()) {
+      return !std::all_of(line.begin(), line.end(), [](char ch) { return IsLineText(static_cast<unsigned char>(ch)); });
+    }
   }
-  image.Ranges = decoded->Ranges;
-  image.Bytes = decoded->DataBytes;
-  return std::move(image);
+  return false;
 }
 
 }  // namespace
 
-Result<LoadedImage, Refusal> LoadImage(ByteSource& source, std::uint32_t base) {
+Result<LoadedImage, Refusal> LoadImage(ByteSource& source, const LoadSettings& settings) {
   LoadedImage image;
+  image.Base = settings.Base;
+  image.Fill = settings.Fill;
+  image.Memory.fill(settings.Fill);
   FileBytes file(source);
-  file.Reach(kImageBytes);
-  image.Kind = FormatOf(file.Bytes());
-  switch (image.Kind) {
-    case Format::IntelHex:
-    case Format::SRecord: {
-      if (!file.ReachEnd(kMaxRecordFile)) {
-        return Refusal{image.Kind, "larger than any 8K image needs", 0, std::nullopt};
-      }
-      const Result<Decoded, Refusal> decoded = DecodeRecords(image.Kind, file.Bytes(), image.Memory, base);
-      return Loaded(image, decoded);
-    }
-    case Format::Elf: {
-      const Result<Decoded, Refusal> decoded = DecodeElf(file, image.Memory, base);
-      return Loaded(image, decoded);
-    }
-    case Format::Raw:
-      break;
+  // The first 8 KB tell the format; a forced format needs only to know
+  // whether there is anything at all.
+  const std::optional<std::uint64_t> size = source.Size();
+  if (!settings.Forced) {
+    file.Reach(kImageBytes);
+  } else if (!size) {
+    file.Reach(1);
   }
-  if (const std::optional<std::string_view> compressor = CompressionOf(file.Bytes())) {
-    image.Warnings.push_back("a " + std::string(*compressor) +
-                             "-compressed file, programmed as its raw bytes (decompress it first)");
+  image.Empty = size ? *size == 0 : file.Bytes().empty() && file.Ended();
+  image.Kind = settings.Forced.value_or(FormatOf(file.Bytes()));
+  const FormatEntry& entry = EntryOf(image.Kind);
+  if ((entry.Dialect != nullptr || image.Kind == Format::Elf) && settings.Base > kHighestBase) {
+    Refusal refusal{image.Kind,
+                    "-base=" + AddressText(settings.Base) + " is too high for a file of image addresses: its " +
+                        std::to_string(kImageBytes) +
+                        " bytes would pass 0xFFFFFFFF; give at most -base=" + AddressText(kHighestBase),
+                    0, std::nullopt};
+    refusal.Why = RefusalKind::BadSetting;
+    return refusal;
   }
-  RawImage raw = LoadRaw(file, image.Memory, base);
-  image.Ranges = std::move(raw.Ranges);
-  image.Bytes = raw.Bytes;
-  image.Warnings.insert(image.Warnings.end(), raw.Warnings.begin(), raw.Warnings.end());
+  Result<Decoded, Refusal> decoded = entry.Decode(file, image.Memory, settings.Base);
+  if (!decoded) {
+    Refusal refusal = decoded.Error();
+    if (!settings.Forced && entry.Dialect != nullptr && BeginsAsBinary(file.Bytes())) {
+      refusal.Hint = "if it is a raw binary, -format=raw programs it as one";
+    }
+    return refusal;
+  }
+  image.Ranges = std::move(decoded->Ranges);
+  image.Bytes = decoded->DataBytes;
+  image.Warnings = std::move(decoded->Warnings);
+  image.Crc32 = Crc32(image.Memory);
+  image.Sum16 = Sum16(image.Memory);
   return image;
+}
+
+Result<LoadedImage, Refusal> LoadImage(ByteSource& source, std::uint32_t base) {
+  return LoadImage(source, LoadSettings{base, 0, std::nullopt});
 }
 
 Result<LoadedImage, Refusal> LoadImage(std::span<const std::uint8_t> file, std::uint32_t base) {

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -15,11 +16,24 @@
 
 namespace emuload::image {
 
-/// An image file as it goes into the board.
+/// How an image file is to be loaded.
+struct LoadSettings {
+  /// The image address that goes to board address 0 (for a raw file, the file offset).
+  std::uint32_t Base = 0;
+  /// The byte at every board address that the file does not give.
+  std::uint8_t Fill = 0;
+  /// The format to read it as; nothing to tell it from the content.
+  std::optional<Format> Forced = std::nullopt;
+};
+
+/// An image file as it goes into the board: the one value that a run
+/// programs, a watch's changed line tells and the window shows.
 struct LoadedImage {
   Format Kind = Format::Raw;
+  std::uint32_t Base = 0;
+  std::uint8_t Fill = 0;
   /// The board memory, by board address: image address base + k at k,
-  /// zeros where the file gives nothing.
+  /// the fill where the file gives nothing.
   std::array<std::uint8_t, kImageBytes> Memory{};
   /// The image addresses that the file fills, lowest first, neighbours
   /// merged (for a raw file its offsets base onwards).
@@ -29,16 +43,23 @@ struct LoadedImage {
   /// What is programmed but probably not meant: a raw file longer than the
   /// window or ending before it, a compressed file.
   std::vector<std::string> Warnings;
+  /// The CRC-32 and the 16-bit sum of the 8 KB of `Memory`.
+  std::uint32_t Crc32 = 0;
+  std::uint16_t Sum16 = 0;
+  /// Whether the file held no byte at all (a file its writer has only just created).
+  bool Empty = false;
 };
 
-/// Reads an image file from its source and decodes it, with `base` the
-/// image address that goes to board address 0. The first 8 KB tell the
-/// format (`FormatOf`); a raw file is read as far as its window and its
-/// size need, a record file whole (up to 1 MB, far more than any 8 KB
-/// image needs), an ELF file as far as its segments lie.
-Result<LoadedImage, Refusal> LoadImage(ByteSource& source, std::uint32_t base);
+/// Reads an image file from its source and decodes it. The first 8 KB
+/// tell the format (`FormatOf`) unless it is forced; each format's decoder
+/// reads on as far as it needs (a raw file as far as its window and its
+/// size need, a record file whole up to 1 MB, an ELF file as far as its
+/// segments lie). A refusal says what kind it is: a file of records without
+/// its end record is `Unfinished`.
+Result<LoadedImage, Refusal> LoadImage(ByteSource& source, const LoadSettings& settings);
 
-/// As above, for a file held in memory.
+/// As above with `base` alone, and for a file held in memory.
+Result<LoadedImage, Refusal> LoadImage(ByteSource& source, std::uint32_t base);
 Result<LoadedImage, Refusal> LoadImage(std::span<const std::uint8_t> file, std::uint32_t base);
 
 }  // namespace emuload::image

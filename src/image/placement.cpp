@@ -61,10 +61,6 @@ Decoded Placement::Summary() const {
   Decoded decoded;
   decoded.DataBytes = bytes_;
   decoded.Ranges = Ranges();
-  if (!decoded.Ranges.empty()) {
-    decoded.Lowest = decoded.Ranges.front().First;
-    decoded.Highest = decoded.Ranges.back().Last;
-  }
   return decoded;
 }
 

@@ -3,26 +3,22 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <string>
-#include <vector>
 
-#include "image/address_range.h"
+#include "base/result.h"
+#include "image/decoded.h"
 #include "image/file_bytes.h"
+#include "image/refusal.h"
 
 namespace emuload::image {
-
-/// What a raw file gave.
-struct RawImage {
-  std::size_t Bytes = 0;              ///< file bytes in the board's window
-  std::vector<AddressRange> Ranges;   ///< their file offsets (none, or one range)
-  std::vector<std::string> Warnings;  ///< file bytes past the window, or none in it
-};
 
 /// Reads a raw image into `memory`: board byte k is file byte base + k;
 /// what the file does not reach is left as it is. `file` holds the first
 /// bytes read; the rest is read on from its source without being kept, up
 /// to the window's end and past it as far as is needed to tell the file's
-/// size for the warning that not all of it is programmed.
-RawImage LoadRaw(FileBytes& file, std::span<std::uint8_t> memory, std::uint32_t base);
+/// size for the warning that not all of it is programmed. Its range is its
+/// file offsets in the window (none, or one range); a compressed file, and
+/// file bytes past the window, give warnings. A file that ends at or before
+/// a base above 0 is refused: for a raw file the base is a file offset.
+Result<Decoded, Refusal> DecodeRaw(FileBytes& file, std::span<std::uint8_t> memory, std::uint32_t base);
 
 }  // namespace emuload::image

@@ -5,10 +5,14 @@
 namespace emuload::image {
 
 std::string ExplainedReason(const Refusal& refusal) {
-  if (!refusal.SuggestedBase) {
-    return refusal.Reason;
+  std::string reason = refusal.Reason;
+  if (refusal.SuggestedBase) {
+    reason += "; -base=" + AddressText(*refusal.SuggestedBase) + " loads it";
   }
-  return refusal.Reason + "; -base=" + AddressText(*refusal.SuggestedBase) + " loads it";
+  if (!refusal.Hint.empty()) {
+    reason += "; " + refusal.Hint;
+  }
+  return reason;
 }
 
 std::string RefusalText(const Refusal& refusal) {

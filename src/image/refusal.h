@@ -9,6 +9,16 @@
 
 namespace emuload::image {
 
+/// What kind of refusal it is: whether the file is wrong, or not yet whole,
+/// or could not be had at all.
+enum class RefusalKind {
+  Unusable,    ///< the file is wrong as it stands
+  Unfinished,  ///< records without a record that ends them: a file still being written, or cut short
+  CannotOpen,  ///< the file cannot be opened (`Reason`: the system's reason)
+  ReadFailed,  ///< a read failed once the file was open (`ErrorNumber`: the system's number)
+  BadSetting,  ///< a setting that cannot be used with this file (a -base= whose window passes 32 bits)
+};
+
 /// Why an image file cannot be programmed.
 struct Refusal {
   Format Kind = Format::Raw;  ///< what the file was read as
@@ -18,9 +28,14 @@ struct Refusal {
   /// window but all of it in one 8 KB-aligned window, and the file is
   /// otherwise right.
   std::optional<std::uint32_t> SuggestedBase;
+  RefusalKind Why = RefusalKind::Unusable;
+  /// What to type instead, when the refusal knows ("-format=raw programs it as raw bytes").
+  std::string Hint = {};
+  /// The system's error number of a file that could not be opened or read.
+  int ErrorNumber = 0;
 };
 
-/// The reason with the suggested base, if any:
+/// The reason with the suggested base and the hint, if any:
 /// "data at address 0xFFFE, outside 0x0000-0x1FFF; -base=0xE000 loads it".
 [[nodiscard]] std::string ExplainedReason(const Refusal& refusal);
 

@@ -7,7 +7,6 @@ namespace emuload::image {
 namespace {
 
 constexpr std::array<std::uint8_t, 3> kByteOrderMark = {0xEF, 0xBB, 0xBF};
-constexpr std::uint8_t kCtrlZ = 0x1A;
 /// CP/M keeps files in blocks of this many bytes and fills the last with Ctrl-Z.
 constexpr std::size_t kCpmBlock = 128;
 constexpr unsigned char kFirstPrintable = 0x20;
@@ -64,5 +63,12 @@ std::string_view WithoutLeadingBlanks(std::string_view line) {
 }
 
 bool IsLineText(unsigned char byte) { return (byte >= kFirstPrintable && byte <= kLastPrintable) || byte == '\t'; }
+
+bool IsAllText(std::span<const std::uint8_t> text) {
+  const std::span<const std::uint8_t> body = WithoutByteOrderMark(text);
+  return std::all_of(body.begin(), body.end(), [](std::uint8_t byte) {
+    return IsLineText(byte) || byte == '\r' || byte == '\n' || byte == kCtrlZ;
+  });
+}
 
 }  // namespace emuload::image

@@ -8,6 +8,9 @@
 
 namespace emuload::image {
 
+/// The end-of-file mark that DOS-era tools write last (Ctrl-Z).
+inline constexpr std::uint8_t kCtrlZ = 0x1A;
+
 /// `text` without the UTF-8 byte-order mark that some editors write first.
 [[nodiscard]] std::span<const std::uint8_t> WithoutByteOrderMark(std::span<const std::uint8_t> text);
 
@@ -28,5 +31,9 @@ namespace emuload::image {
 
 /// Whether `byte` may stand in a line of a record file: printable ASCII or a tab.
 [[nodiscard]] bool IsLineText(unsigned char byte);
+
+/// Whether `text` (after a UTF-8 byte-order mark) is all lines of text: line
+/// text, line ends and Ctrl-Z.
+[[nodiscard]] bool IsAllText(std::span<const std::uint8_t> text);
 
 }  // namespace emuload::image

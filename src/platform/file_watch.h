@@ -28,9 +28,6 @@ class FileWatch {
   /// requested before the wait, or at any moment during it, ends it: none
   /// is lost between looking for one and blocking.
   virtual WatchResult WaitForChange() = 0;
-  /// The file as it is now, its first `limit` bytes at most; it is closed
-  /// again before this returns.
-  virtual Result<std::vector<std::uint8_t>> Contents(std::size_t limit) = 0;
 };
 
 }  // namespace emuload::platform

@@ -150,37 +150,4 @@ WatchResult InotifyFileWatch::WaitForChange() {
   }
 }
 
-Result<std::vector<std::uint8_t>> InotifyFileWatch::Contents(std::size_t limit) {
-  // Not blocking on a FIFO: what is not a plain file is left to the run.
-  const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) {
-    return SystemFailure(errno);
-  }
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(fd);
-    return SystemFailure(EINVAL);
-  }
-  std::vector<std::uint8_t> contents(limit);
-  std::size_t total = 0;
-  while (total < limit) {
-    const ssize_t got = ::read(fd, contents.data() + total, limit - total);
-    if (got < 0 && errno == EINTR) {
-      continue;
-    }
-    if (got < 0) {
-      const int error = errno;
-      ::close(fd);
-      return SystemFailure(error);
-    }
-    if (got == 0) {
-      break;
-    }
-    total += static_cast<std::size_t>(got);
-  }
-  ::close(fd);
-  contents.resize(total);
-  return contents;
-}
-
 }  // namespace emuload::platform

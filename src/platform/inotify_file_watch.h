@@ -32,7 +32,6 @@ class InotifyFileWatch final : public FileWatch {
 
   Status Start(const std::string& path) override;
   WatchResult WaitForChange() override;
-  Result<std::vector<std::uint8_t>> Contents(std::size_t limit) override;
 
  private:
   /// What the events read at one time say.

@@ -2,12 +2,14 @@
 
 #include <fcntl.h>
 #include <linux/magic.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
+#include <limits>
 
 namespace emuload::platform {
 namespace {
@@ -44,9 +46,11 @@ constexpr std::array<KernelFileSystem, 2> kKernelFileSystems = {{
 }};
 
 /// Whether the open `fd` is a regular file, which is then read with reads
-/// that wait for their bytes, as from any file. A file of the kernel's
-/// interfaces is refused before anything is read from it.
-Status ReadyToRead(int fd) {
+/// that wait for their bytes, as from any file, or a FIFO or pipe
+/// (`stream`), which is waited on with poll(2) and read without blocking.
+/// A file of the kernel's interfaces is refused before anything is read
+/// from it.
+Status ReadyToRead(int fd, bool& stream) {
   struct stat info {};
   if (::fstat(fd, &info) != 0) {
     return SystemFailure(errno);
@@ -54,8 +58,12 @@ Status ReadyToRead(int fd) {
   if (S_ISDIR(info.st_mode)) {
     return SystemFailure(EISDIR);
   }
+  stream = S_ISFIFO(info.st_mode);
+  if (stream) {
+    return {};
+  }
   if (!S_ISREG(info.st_mode)) {
-    return Failure{"not a regular file"};
+    return Failure{"not a regular file or a pipe"};
   }
   struct statfs where {};
   if (::fstatfs(fd, &where) != 0) {
@@ -89,7 +97,8 @@ Status PosixBlockFiles::Open(const std::string& name) {
   if (fd < 0) {
     return SystemFailure(errno);
   }
-  if (Status usable = ReadyToRead(fd); !usable) {
+  bool stream = false;
+  if (Status usable = ReadyToRead(fd, stream); !usable) {
     ::close(fd);
     return usable;
   }
@@ -97,15 +106,44 @@ Status PosixBlockFiles::Open(const std::string& name) {
     ::close(fd_);
   }
   fd_ = fd;
+  stream_ = stream;
   return {};
 }
 
 Result<std::size_t> PosixBlockFiles::ReadSome(std::span<std::uint8_t> buffer) {
-  const ssize_t got = ::read(fd_, buffer.data(), buffer.size());
-  if (got < 0) {
-    return SystemFailure(errno);
+  for (;;) {
+    if (stream_) {
+      // A FIFO that no writer has opened yet reads as ended: wait for one,
+      // and for its data.
+      pollfd ready{fd_, POLLIN, 0};
+      if (::poll(&ready, 1, -1) < 0) {
+        return SystemFailure(errno);
+      }
+    }
+    const ssize_t got = ::read(fd_, buffer.data(), buffer.size());
+    if (got < 0 && stream_ && errno == EAGAIN) {
+      continue;
+    }
+    if (got < 0) {
+      return SystemFailure(errno);
+    }
+    return static_cast<std::size_t>(got);
   }
-  return static_cast<std::size_t>(got);
+}
+
+bool PosixBlockFiles::Skip(std::uint64_t count) {
+  if (!Size() || count > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
+    return false;
+  }
+  return ::lseek(fd_, static_cast<off_t>(count), SEEK_CUR) >= 0;
+}
+
+std::optional<std::uint64_t> PosixBlockFiles::Size() {
+  struct stat info {};
+  if (fd_ < 0 || ::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
+    return std::nullopt;
+  }
+  return static_cast<std::uint64_t>(info.st_size);
 }
 
 }  // namespace emuload::platform

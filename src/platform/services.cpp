@@ -105,6 +105,14 @@ Result<std::size_t> Services::ReadFile(const std::string& name, std::span<std::u
 }
 
 std::size_t Services::ReadMore(std::span<std::uint8_t> buffer, FaultSite read_site) {
+  const Result<std::size_t> got = ReadOn(buffer);
+  if (!got) {
+    FatalError(static_cast<unsigned>(got.Error().ErrorNumber), read_site);
+  }
+  return *got;
+}
+
+Result<std::size_t> Services::ReadOn(std::span<std::uint8_t> buffer) {
   std::size_t total = 0;
   while (total < buffer.size()) {
     const Result<std::size_t> got = ReadSome(buffer.subspan(total));
@@ -113,7 +121,7 @@ std::size_t Services::ReadMore(std::span<std::uint8_t> buffer, FaultSite read_si
     EndIfBreak();
     if (!got) {
       if (got.Error().ErrorNumber != EINTR) {
-        EndOnReadFailure(static_cast<unsigned>(got.Error().ErrorNumber), read_site);
+        return got.Error();
       }
       continue;
     }
@@ -132,21 +140,6 @@ Result<std::size_t> Services::ReadSome(std::span<std::uint8_t> buffer) {
   const StallWait wait(*read_stall_);
   return devices_.Files.ReadSome(buffer);
 }
-
-void Services::EndOnReadFailure(unsigned number, FaultSite read_site) {
-  // Taken out first: the step runs once, even if it reads itself.
-  const std::function<void()> step = std::exchange(read_failure_step_, nullptr);
-  if (step) {
-    step();
-  }
-  FatalError(number, read_site);
-}
-
-ReadFailureStep::ReadFailureStep(Services& services, std::function<void()> step) : services_(services) {
-  services_.read_failure_step_ = std::move(step);
-}
-
-ReadFailureStep::~ReadFailureStep() { services_.read_failure_step_ = nullptr; }
 
 void Services::ExitProgram(std::uint8_t code) { throw ProgramEnd{code, {}}; }
 

@@ -2,8 +2,8 @@
 
 #include <chrono>
 #include <cstdint>
-#include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -72,16 +72,23 @@ class Services final : public LineSink {
 
   /// Reads the named file into `buffer` until it is full or the file ends,
   /// and gives the number of bytes read. A file that cannot be opened gives
-  /// its failure; a read that fails once the file is open runs the step of a
-  /// living `ReadFailureStep`, then ends the program through `FatalError` at
-  /// `read_site`. A break pending after the open or after any read (a slow
-  /// file system answers a read long after Ctrl-C) ends the program as a
-  /// break. A read that has given nothing for a second says on standard
-  /// error that it waits.
+  /// its failure; a read that fails once the file is open ends the program
+  /// through `FatalError` at `read_site`. A break pending after the open or
+  /// after any read (a slow file system answers a read long after Ctrl-C)
+  /// ends the program as a break. A read that has given nothing for a second
+  /// says on standard error that it waits.
   Result<std::size_t> ReadFile(const std::string& name, std::span<std::uint8_t> buffer, FaultSite read_site);
   /// Reads on from the file that `ReadFile` opened, into `buffer` until it
   /// is full or the file ends; failures as for `ReadFile`.
   std::size_t ReadMore(std::span<std::uint8_t> buffer, FaultSite read_site);
+  /// As `ReadMore`, but a read that fails gives its failure, for a caller
+  /// that reports it later; a break still ends the program as a break.
+  Result<std::size_t> ReadOn(std::span<std::uint8_t> buffer);
+  /// Moves on `count` bytes in the file that `ReadFile` opened without
+  /// reading them, where it can seek (`BlockFiles::Skip`); false where not.
+  bool SkipOn(std::uint64_t count) { return devices_.Files.Skip(count); }
+  /// The size of the file that `ReadFile` opened, where it has one.
+  [[nodiscard]] std::optional<std::uint64_t> OpenedFileSize() { return devices_.Files.Size(); }
 
   /// Ends the program with `code`, all output shown.
   [[noreturn]] void ExitProgram(std::uint8_t code);
@@ -107,39 +114,17 @@ class Services final : public LineSink {
   [[nodiscard]] Clock& Time() { return devices_.Time; }
 
  private:
-  friend class ReadFailureStep;
-
   void Output(std::string_view bytes);
   [[noreturn]] void EndAsBreak();
   /// One read of the open file, told on standard error when it waits.
   Result<std::size_t> ReadSome(std::span<std::uint8_t> buffer);
-  /// A read that failed with `number`: the step of a living
-  /// `ReadFailureStep`, then `FatalError` at `read_site`.
-  [[noreturn]] void EndOnReadFailure(unsigned number, FaultSite read_site);
 
   Devices devices_;
   std::chrono::milliseconds read_stall_after_;
   /// The lines that `ReportErrorOnce` has said.
   std::vector<std::string> reported_once_;
-  /// What a failed read does before its fatal report; empty for nothing.
-  std::function<void()> read_failure_step_;
   /// Tells of a read of the open file that waits; made when it is opened.
   std::unique_ptr<StallNotice> read_stall_;
-};
-
-/// While it lives, a read of `services` that fails runs `step` (the
-/// caller's way back to a safe state: the board in read mode) before the
-/// fatal report. A break or another end of the program in `step` ends it
-/// that way instead.
-class ReadFailureStep {
- public:
-  ReadFailureStep(Services& services, std::function<void()> step);
-  ReadFailureStep(const ReadFailureStep&) = delete;
-  ReadFailureStep& operator=(const ReadFailureStep&) = delete;
-  ~ReadFailureStep();
-
- private:
-  Services& services_;
 };
 
 }  // namespace emuload::platform

@@ -1,12 +1,13 @@
 #include "port/io_device.h"
 
-#include <charconv>
+#include <optional>
 #include <string>
 
 #include "port/io_port.h"
 #include "port/parport_names.h"
 #include "port/port_choice.h"
 #include "port/port_fixes.h"
+#include "text/numbers.h"
 
 namespace emuload::port {
 namespace {
@@ -14,7 +15,6 @@ namespace {
 constexpr std::string_view kKeyword = "io";
 /// The highest base address whose three registers fit in the I/O space.
 constexpr unsigned kHighestBase = 0xFFFD;
-constexpr int kHexBase = 16;
 
 class IoDevice final : public PortDevice {
  public:
@@ -35,16 +35,11 @@ class IoDevice final : public PortDevice {
     if (given.empty()) {
       return Failure{"a base address must follow io:"};
     }
-    std::string_view number = given;
-    if (number.starts_with("0x") || number.starts_with("0X")) {
-      number.remove_prefix(2);
-    }
-    unsigned base = 0;
-    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), base, kHexBase);
-    if (number.empty() || error != std::errc() || end != number.data() + number.size() || base > kHighestBase) {
+    const std::optional<std::uint64_t> base = text::ParseUnsigned(given, text::Radix::HexOptional0x, kHighestBase);
+    if (!base) {
       return Failure{"the base address " + std::string(given) + " is not a hexadecimal I/O address"};
     }
-    settings.Base = base;
+    settings.Base = static_cast<unsigned>(*base);
     return std::any(settings);
   }
 

@@ -1,15 +1,12 @@
 #include "port/parport_names.h"
 
 #include <algorithm>
-#include <cstdio>
+
+#include "text/numbers.h"
 
 namespace emuload::port {
 
-std::string HexText(unsigned value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%X", value);
-  return text;
-}
+std::string HexText(unsigned value) { return text::HexText(value); }
 
 const KernelParport* FindParport(const std::vector<KernelParport>& ports, const std::string& name) {
   const auto found =

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -14,6 +13,7 @@
 #include <sstream>
 
 #include "port/io_port.h"
+#include "text/numbers.h"
 
 namespace emuload::port {
 namespace {
@@ -22,7 +22,6 @@ constexpr std::string_view kParportPrefix = "parport";
 constexpr std::string_view kCapEffLabel = "CapEff:";
 /// CAP_SYS_RAWIO's bit in the capability sets (linux/capability.h).
 constexpr unsigned kCapSysRawio = 17;
-constexpr int kHexBase = 16;
 
 std::string ReadText(const std::string& path) {
   std::ifstream in(path);
@@ -69,9 +68,9 @@ bool HasRawIoCapability(const std::string& status) {
     }
     std::string_view digits = std::string_view(line).substr(kCapEffLabel.size());
     digits.remove_prefix(std::min(digits.find_first_not_of(" \t"), digits.size()));
-    std::uint64_t effective = 0;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), effective, kHexBase);
-    return error == std::errc() && end != digits.data() && ((effective >> kCapSysRawio) & 1U) != 0;
+    const std::optional<std::uint64_t> effective =
+        text::ParseUnsigned(digits.substr(0, digits.find_first_not_of("0123456789abcdefABCDEF")), text::Radix::Hex);
+    return effective && ((*effective >> kCapSysRawio) & 1U) != 0;
   }
   return false;
 }

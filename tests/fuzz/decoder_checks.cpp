@@ -54,7 +54,7 @@ bool SameRefusal(const image::Refusal& a, const image::Refusal& b) {
 }
 
 bool SameFigures(const image::Decoded& a, const image::Decoded& b) {
-  return a.DataBytes == b.DataBytes && a.Lowest == b.Lowest && a.Highest == b.Highest && a.Ranges == b.Ranges;
+  return a.DataBytes == b.DataBytes && a.Ranges == b.Ranges;
 }
 
 /// An accepted decoding's figures against the bytes it changed: an address
@@ -81,8 +81,6 @@ void CheckAccepted(const image::Decoded& decoded, std::uint32_t base, const std:
   Require(count > 0, "an input is accepted that stores nothing");
   Require(decoded.DataBytes == count, "the decoder counts " + std::to_string(decoded.DataBytes) +
                                           " bytes but the input gives " + std::to_string(count));
-  Require(decoded.Lowest == given.front().First && decoded.Highest == given.back().Last,
-          "the lowest or highest address is not the one stored");
   Require(decoded.Ranges == given, "the ranges are not those of the bytes stored");
 }
 

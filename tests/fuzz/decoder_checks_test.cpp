@@ -23,8 +23,7 @@ Decoding Sound(std::span<std::uint8_t> window) {
   window[0x100] = 0x5A;
   window[0x101] = 0x5A;
   window[0x200] = 0x00;
-  return image::Decoded{
-      3, kBase + 0x100, kBase + 0x200, {{kBase + 0x100, kBase + 0x101}, {kBase + 0x200, kBase + 0x200}}};
+  return image::Decoded{3, {{kBase + 0x100, kBase + 0x101}, {kBase + 0x200, kBase + 0x200}}};
 }
 
 TEST(DecoderChecks, PassASoundDecoderAndAConsistentRefusal) {
@@ -83,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
         Broken{"stores_a_different_byte_each_time",
                [](std::span<std::uint8_t> window) -> Decoding {
                  window[0] = static_cast<std::uint8_t>(++calls);
-                 return image::Decoded{1, kBase, kBase, {{kBase, kBase}}};
+                 return image::Decoded{1, {{kBase, kBase}}};
                },
                "leave different memory"},
         Broken{"refuses_for_a_different_reason_each_time",
@@ -103,19 +102,12 @@ INSTANTIATE_TEST_SUITE_P(
                  return decoded;
                },
                "counts 2 bytes but the input gives 3"},
-        Broken{"wrong_highest_address",
-               [](std::span<std::uint8_t> window) -> Decoding {
-                 Decoding decoded = Sound(window);
-                 decoded->Highest = kBase + 0x1FF;
-                 return decoded;
-               },
-               "lowest or highest address"},
         Broken{"board_addresses_for_image_addresses",
                [](std::span<std::uint8_t> window) -> Decoding {
                  (void)Sound(window);
-                 return image::Decoded{3, 0x100, 0x200, {{0x100, 0x101}, {0x200, 0x200}}};
+                 return image::Decoded{3, {{0x100, 0x101}, {0x200, 0x200}}};
                },
-               "lowest or highest address"},
+               "ranges are not those of the bytes stored"},
         Broken{"neighbours_not_merged",
                [](std::span<std::uint8_t> window) -> Decoding {
                  Decoding decoded = Sound(window);

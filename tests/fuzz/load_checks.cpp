@@ -15,6 +15,9 @@ namespace {
 using image::Format;
 using image::LoadedImage;
 
+/// The highest base whose 8 KB window ends within 32-bit image addresses.
+constexpr std::uint32_t kHighestBase = 0xFFFFE000;
+
 /// How much of a file's head tells its format.
 constexpr std::size_t kHeadBytes = 8192;
 
@@ -94,7 +97,19 @@ void CheckMoved(const LoadedImage& image, std::span<const std::uint8_t> file, st
 
 void CheckRefused(const image::Refusal& refusal, std::span<const std::uint8_t> file, std::uint32_t base,
                   const Loader& load) {
-  Require(refusal.Kind != Format::Raw, "a raw file is refused: " + refusal.Reason);
+  if (refusal.Kind == Format::Raw) {
+    // For a raw file the base is a file offset: one that ends before it programs nothing.
+    Require(base > 0 && file.size() <= base, "a raw file is refused: " + refusal.Reason);
+    return;
+  }
+  if (refusal.Why == image::RefusalKind::BadSetting) {
+    // A base whose window passes 32 bits, for a file of image addresses.
+    Require(refusal.Kind != Format::Raw && base > kHighestBase, "a setting is refused that the file can take");
+    return;
+  }
+  if (refusal.Kind == Format::O65 || refusal.Kind == Format::Utf16Text) {
+    return;  // no image at all, refused by name whatever the base
+  }
   if (refusal.Kind == Format::Elf) {
     CheckElfRefusal(refusal, base);
   } else {

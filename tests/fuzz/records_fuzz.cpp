@@ -10,6 +10,7 @@
 
 #include "based_input.h"
 #include "decoder_checks.h"
+#include "image/foreign_files.h"
 #include "image/format.h"
 #include "image/records.h"
 #include "load_checks.h"
@@ -48,7 +49,8 @@ Format BeginsAs(std::string_view line) {
   return Format::Raw;
 }
 
-/// The format follows the head alone: ELF exactly with its magic bytes;
+/// The format follows the head alone: ELF and o65 exactly with their magic
+/// bytes, UTF-16 records with their byte-order mark and first record;
 /// records only when some line begins as a record of that format; and a
 /// head all of text whose first line that is not blank begins as a record
 /// is a file of those records.
@@ -57,7 +59,10 @@ void CheckFormatOf(std::span<const std::uint8_t> file) {
   const Format format = image::FormatOf(head);
   std::string_view text(reinterpret_cast<const char*>(head.data()), head.size());
   Require((format == Format::Elf) == text.starts_with(kElfMagic), "ELF is not told by its magic bytes alone");
-  if (format == Format::Elf) {
+  Require((format == Format::O65) == image::IsO65(head), "an o65 object is not told by its magic bytes alone");
+  Require((format == Format::Utf16Text) == image::IsUtf16Records(head),
+          "records saved as UTF-16 are not told by their byte-order mark and first record");
+  if (format == Format::Elf || format == Format::O65 || format == Format::Utf16Text) {
     return;
   }
   if (text.starts_with(kByteOrderMark)) {
