@@ -3,6 +3,9 @@
 #include "gui_test.h"
 
 #include <QCheckBox>
+#include <QLabel>
+#include <QProcess>
+#include <QDir>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -10,6 +13,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QtTest/QtTest>
+#include <filesystem>
 #include <fstream>
 #include <random>
 
@@ -41,9 +45,25 @@ struct Window {
   gui::MainWindow Main;
 };
 
+/// Waits until the window has read the chosen image for its panel.
+bool ImageRead(const gui::MainWindow& window) {
+  return QTest::qWaitFor([&window] { return !window.Image().Pending(); }, 10000);
+}
+
+/// Chooses `path` and presses Program once the window has read it, then
+/// waits for the run's end.
+bool ProgramOnceRead(gui::MainWindow& window, const std::string& path) {
+  window.SetImage(QString::fromStdString(path));
+  if (!QTest::qWaitFor([&window] { return window.ProgramButton()->isEnabled(); }, 10000)) {
+    return false;
+  }
+  QTest::mouseClick(window.ProgramButton(), Qt::LeftButton);
+  return QTest::qWaitFor([&window] { return !window.Busy(); }, 20000);
+}
+
 }  // namespace
 
-void GuiTest::initTestCase() { gui::RunSession::InstallWakeSignal(); }
+void GuiTest::initTestCase() { assembly::WindowSession::InstallWakeSignal(); }
 
 void GuiTest::ProgramsAnImageOnTheSimulatedBoard() {
   const TempDir dir;
@@ -56,6 +76,7 @@ void GuiTest::ProgramsAnImageOnTheSimulatedBoard() {
   std::ofstream(path, std::ios::binary).write(image.data(), static_cast<std::streamsize>(image.size()));
   Window window(dir);
   window.Main.SetImage(QString::fromStdString(path));
+  QTRY_VERIFY_WITH_TIMEOUT(window.Main.ProgramButton()->isEnabled(), 10000);
   QTest::mouseClick(window.Main.ProgramButton(), Qt::LeftButton);
   QVERIFY(window.Main.Busy());
   QTRY_VERIFY_WITH_TIMEOUT(!window.Main.Busy(), 20000);
@@ -122,8 +143,13 @@ void GuiTest::StopEndsTheLineTestAsABreak() {
 void GuiTest::AMissingFileShowsTheReasonOfTheCommandLine() {
   const TempDir dir;
   Window window(dir);
-  window.Main.SetImage(QString::fromStdString(dir.Path("missing.bin")));
-  QTest::mouseClick(window.Main.ProgramButton(), Qt::LeftButton);
+  // The file is there when it is chosen and gone when the run opens it.
+  const std::string path = dir.Path("missing.bin");
+  std::ofstream(path) << "x";
+  window.Main.SetImage(QString::fromStdString(path));
+  QTRY_VERIFY_WITH_TIMEOUT(window.Main.ProgramButton()->isEnabled(), 10000);
+  std::filesystem::remove(path);
+  window.Main.ProgramButton()->click();
   QTRY_VERIFY_WITH_TIMEOUT(!window.Main.Busy(), 10000);
   QCOMPARE(window.Main.LastExitCode(), 2);
   QVERIFY2(window.Main.LastError().endsWith("can't open file"), qPrintable(window.Main.LastError()));
@@ -201,6 +227,7 @@ void GuiTest::TheImagePanelGivesTheFiguresOfInfoAndMapsTheRanges() {
   std::ofstream(path) << TwoRanges(0);
   Window window(dir);
   window.Main.SetImage(QString::fromStdString(path));
+  QVERIFY(ImageRead(window.Main));
   std::vector<std::uint8_t> memory(8192, 0);
   for (unsigned i = 0; i < 4; ++i) {
     memory[0x10 + i] = static_cast<std::uint8_t>(1 + i);
@@ -237,15 +264,18 @@ void GuiTest::ARefusedHighRomOffersTheBaseThatLoadsItAndTakesIt() {
   std::ofstream(path) << TwoRanges(0xE000);
   Window window(dir);
   window.Main.SetImage(QString::fromStdString(path));
+  QVERIFY(ImageRead(window.Main));
   QVERIFY2(window.Main.Image().Refusal().contains(QStringLiteral("-base=0xE000")),
            qPrintable(window.Main.Image().Refusal()));
   QCOMPARE(window.Main.Image().SuggestedBase(), std::optional<std::uint32_t>(0xE000));
   QVERIFY(window.Main.Image().Figures().isEmpty());
   QTest::mouseClick(window.Main.Image().TakeBaseButton(), Qt::LeftButton);
   QCOMPARE(window.Main.BaseField()->text(), QStringLiteral("0xE000"));
+  QVERIFY(ImageRead(window.Main));
   QVERIFY(window.Main.Image().Refusal().isEmpty());
   QCOMPARE(window.Main.Image().Figures().value(2), QStringLiteral("ranges: 0xE010-0xE013 0xFFF0-0xFFF3"));
   // Programmed with it, and the base is remembered with the image.
+  QVERIFY(window.Main.ProgramButton()->isEnabled());
   QTest::mouseClick(window.Main.ProgramButton(), Qt::LeftButton);
   QTRY_VERIFY_WITH_TIMEOUT(!window.Main.Busy(), 20000);
   QCOMPARE(window.Main.LastExitCode(), 0);
@@ -262,14 +292,14 @@ namespace {
 
 /// A machine whose ports a test changes.
 struct FakeMachine {
-  std::vector<port::PortEntry> Entries;
-  gui::PortFinder Finder() {
+  std::vector<assembly::PortItem> Entries;
+  assembly::PortFinder Finder() {
     return {[this] { return Entries; }};
   }
 };
 
-const port::PortEntry kParport{"/dev/parport0", "ppdev", "parallel port parport0", true, ""};
-const port::PortEntry kAdapter{"ftdi:s:0x0403:0x6014:AB12", "ftdi", "USB adapter FT232H", false,
+const assembly::PortItem kParport{"/dev/parport0", "parallel port parport0", true, ""};
+const assembly::PortItem kAdapter{"ftdi:s:0x0403:0x6014:AB12", "USB adapter FT232H", false,
                                "add yourself to the plugdev group"};
 
 QStringList Listed(const gui::PortBox& box) {
@@ -285,7 +315,7 @@ QStringList Listed(const gui::PortBox& box) {
 void GuiTest::ThePortsComeFromTheCoresListAndAreLookedForAgain() {
   const TempDir dir;
   FakeMachine machine;
-  machine.Entries = {kParport, {"sim", "sim", "simulated board", true, "", true}};
+  machine.Entries = {kParport};
   QSettings settings(QString::fromStdString(dir.Path("settings.ini")), QSettings::IniFormat);
   gui::MainWindow window(settings, machine.Finder());
   gui::PortBox& box = *window.Ports();
@@ -372,8 +402,15 @@ void GuiTest::TheLogKeepsLinesApartShowsUtf8NamesAndStaysBounded() {
 void GuiTest::AnImageNamedLikeAWordIsAFileAndTheOptionsWaitDuringARun() {
   const TempDir dir;
   Window window(dir);
+  // A file named "-test" in the folder the window runs in, gone by the time
+  // the run opens it.
+  const QString folder = QDir::currentPath();
+  QVERIFY(QDir::setCurrent(QString::fromStdString(dir.Path(""))));
+  std::ofstream("-test") << "x";
   window.Main.SetImage(QStringLiteral("-test"));
-  QTest::mouseClick(window.Main.ProgramButton(), Qt::LeftButton);
+  QTRY_VERIFY_WITH_TIMEOUT(window.Main.ProgramButton()->isEnabled(), 10000);
+  std::filesystem::remove("-test");
+  window.Main.ProgramButton()->click();
   // While it runs, the choices cannot be changed to no effect.
   QVERIFY(!window.Main.SoundBox()->isEnabled());
   QVERIFY(!window.Main.WatchBox()->isEnabled());
@@ -384,6 +421,254 @@ void GuiTest::AnImageNamedLikeAWordIsAFileAndTheOptionsWaitDuringARun() {
   QVERIFY(window.Main.LogBytes().contains("open binary file '-test'"));
   QVERIFY(!window.Main.LogBytes().contains("set address"));
   QVERIFY(window.Main.SoundBox()->isEnabled());
+  QVERIFY(QDir::setCurrent(folder));
+}
+
+namespace {
+
+/// `bytes` bytes of a raw image whose byte at offset k tells k apart from its neighbours.
+std::vector<char> Counting(std::size_t bytes) {
+  std::vector<char> image(bytes);
+  for (std::size_t i = 0; i < image.size(); ++i) {
+    image[i] = static_cast<char>(i * 7 + i / 256);
+  }
+  return image;
+}
+
+void WriteFile(const std::string& path, const std::vector<char>& bytes) {
+  std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+}  // namespace
+
+void GuiTest::TheBaseFieldReadsItsDigitsAsMinusBaseDoes() {
+  const TempDir dir;
+  const std::string path = dir.Path("fw.bin");
+  const std::vector<char> image = Counting(16384);
+  WriteFile(path, image);
+  Window window(dir);
+  window.Main.SetImage(QString::fromStdString(path));
+  // "1000" is decimal, as -base=1000 is: file offset 1000 lands at board address 0.
+  window.Main.SetBase(QStringLiteral("1000"));
+  QCOMPARE(window.Main.BaseShown()->text(), QStringLiteral("0x03E8 = 1000"));
+  QVERIFY(ProgramOnceRead(window.Main, path));
+  QCOMPARE(window.Main.LastExitCode(), 0);
+  const auto board = WholeFile<std::vector<char>>(dir.Path("board.bin"));
+  QCOMPARE(board.size(), std::size_t{8192});
+  QVERIFY(std::equal(board.begin(), board.end(), image.begin() + 1000));
+  QCOMPARE(window.Main.Image().Figures().value(1), QStringLiteral("base: 0x03E8"));
+  // Remembered as it was understood.
+  QCOMPARE(window.Settings.value("imageBases").toMap().value(QString::fromStdString(path)).toString(),
+           QStringLiteral("0x03E8"));
+  // "zz" is no base at all, not base 0: Program waits for a base.
+  window.Main.SetBase(QStringLiteral("zz"));
+  QVERIFY2(window.Main.BaseShown()->text().startsWith(QStringLiteral("not an address")),
+           qPrintable(window.Main.BaseShown()->text()));
+  QVERIFY(!window.Main.ProgramButton()->isEnabled());
+  QVERIFY2(window.Main.ProgramReason()->text().contains(QStringLiteral("base")),
+           qPrintable(window.Main.ProgramReason()->text()));
+  QVERIFY(window.Main.ResetButton()->isEnabled());
+}
+
+void GuiTest::ABaseRememberedByTheOldRuleIsReadOnceAndKeptWith0x() {
+  const TempDir dir;
+  const std::string path = dir.Path("rom.hex");
+  std::ofstream(path) << TwoRanges(0xE000);
+  {
+    // An older window kept its bases as hexadecimal digits without 0x.
+    QSettings old(QString::fromStdString(dir.Path("settings.ini")), QSettings::IniFormat);
+    old.setValue("recentFiles", QStringList{QString::fromStdString(path)});
+    old.setValue("imageBases", QVariantMap{{QString::fromStdString(path), QStringLiteral("E000")}});
+  }
+  Window window(dir);
+  QCOMPARE(window.Settings.value("imageBases").toMap().value(QString::fromStdString(path)).toString(),
+           QStringLiteral("0xE000"));
+  window.Main.SetImage(QStringLiteral("other.bin"));
+  window.Main.SetImage(QString::fromStdString(path));
+  QCOMPARE(window.Main.BaseField()->text(), QStringLiteral("0xE000"));
+  QVERIFY(ImageRead(window.Main));
+  QVERIFY2(window.Main.Image().Refusal().isEmpty(), qPrintable(window.Main.Image().Refusal()));
+  // A second window finds today's text and leaves it.
+  QSettings again(QString::fromStdString(dir.Path("settings.ini")), QSettings::IniFormat);
+  gui::MainWindow second(again);
+  QCOMPARE(again.value("imageBases").toMap().value(QString::fromStdString(path)).toString(), QStringLiteral("0xE000"));
+}
+
+void GuiTest::AHugeRawFileShowsTheBytesThatItsRunPrograms() {
+  const TempDir dir;
+  // 100 MB, sparse, with 8 KB of data at 80 MB.
+  const std::string path = dir.Path("huge.bin");
+  constexpr std::uint32_t kBase = 80U << 20;
+  const std::vector<char> window_bytes = Counting(8192);
+  {
+    std::ofstream file(path, std::ios::binary);
+    file.seekp(kBase);
+    file.write(window_bytes.data(), static_cast<std::streamsize>(window_bytes.size()));
+    file.seekp((100U << 20) - 1);
+    file.put('\0');
+  }
+  Window window(dir);
+  window.Main.SetImage(QString::fromStdString(path));
+  window.Main.SetBase(QStringLiteral("0x5000000"));
+  QVERIFY(ImageRead(window.Main));
+  const QStringList figures = window.Main.Image().Figures();
+  QVERIFY2(window.Main.Image().Refusal().isEmpty(), qPrintable(window.Main.Image().Refusal()));
+  QCOMPARE(figures.value(2), QStringLiteral("ranges: 0x5000000-0x5001FFF"));
+  QCOMPARE(figures.value(3), QStringLiteral("bytes: 8192"));
+  QVERIFY2(!figures.join(QLatin1Char('\n')).contains(QStringLiteral("nothing of it")),
+           qPrintable(figures.join(QLatin1Char('\n'))));
+  QVERIFY(window.Main.Image().Filled().all());
+  QVERIFY(ProgramOnceRead(window.Main, path));
+  QCOMPARE(window.Main.LastExitCode(), 0);
+  QCOMPARE(WholeFile<std::vector<char>>(dir.Path("board.bin")), window_bytes);
+  std::vector<std::uint8_t> memory(window_bytes.begin(), window_bytes.end());
+  QCOMPARE(figures.value(4), QStringLiteral("crc32: ") + Hex(ReferenceCrc32(memory), 8));
+}
+
+void GuiTest::ProgramWaitsForAnImageThatItCanProgram() {
+  const TempDir dir;
+  Window window(dir);
+  // Nothing chosen: Program waits, with the reason beside it; the runs
+  // that need no image stay offered.
+  window.Main.SetImage(QString());
+  QVERIFY(!window.Main.ProgramButton()->isEnabled());
+  QVERIFY(window.Main.ProgramReason()->isVisible());
+  QVERIFY2(window.Main.ProgramReason()->text().startsWith(QStringLiteral("No image chosen: choose")),
+           qPrintable(window.Main.ProgramReason()->text()));
+  QVERIFY(window.Main.ResetButton()->isEnabled());
+  QVERIFY(window.Main.LineTestButton()->isEnabled());
+  // A file that cannot be opened is refused before any run.
+  window.Main.SetImage(QString::fromStdString(dir.Path("missing.bin")));
+  QVERIFY(ImageRead(window.Main));
+  QVERIFY2(window.Main.Image().Refusal().startsWith(QStringLiteral("can't open file")),
+           qPrintable(window.Main.Image().Refusal()));
+  QVERIFY(!window.Main.ProgramButton()->isEnabled());
+  // A high ROM without its base: refused, and the fix is the base offered.
+  const std::string path = dir.Path("rom.hex");
+  std::ofstream(path) << TwoRanges(0xE000);
+  window.Main.SetImage(QString::fromStdString(path));
+  QVERIFY(ImageRead(window.Main));
+  QVERIFY(!window.Main.ProgramButton()->isEnabled());
+  QVERIFY2(window.Main.ProgramReason()->text().contains(QStringLiteral("take base 0xE000")),
+           qPrintable(window.Main.ProgramReason()->text()));
+  // A press that reaches Program anyway starts nothing: the board is not touched.
+  window.Main.ProgramButton()->click();
+  QMetaObject::invokeMethod(window.Main.ProgramButton(), "clicked", Qt::DirectConnection, Q_ARG(bool, false));
+  QVERIFY(!window.Main.Busy());
+  QVERIFY(window.Main.LogBytes().isEmpty());
+  QVERIFY(!std::filesystem::exists(dir.Path("board.bin")));
+  QVERIFY(window.Main.ResetButton()->isEnabled());
+  QTest::mouseClick(window.Main.Image().TakeBaseButton(), Qt::LeftButton);
+  QTRY_VERIFY_WITH_TIMEOUT(window.Main.ProgramButton()->isEnabled(), 10000);
+  QVERIFY(!window.Main.ProgramReason()->isVisible());
+}
+
+void GuiTest::TheLineTestSaysItIsDoneAndItsBarFollowsTheSteps() {
+  const TempDir dir;
+  Window window(dir);
+  QTest::mouseClick(window.Main.LineTestButton(), Qt::LeftButton);
+  for (unsigned step = 1; step <= app::kLineTestSteps; ++step) {
+    QTRY_VERIFY_WITH_TIMEOUT(window.Main.NextKeyButton()->isEnabled(), 10000);
+    QCOMPARE(window.Main.Progress()->value(), static_cast<int>(step));
+    QCOMPARE(window.Main.Progress()->maximum(), static_cast<int>(app::kLineTestSteps));
+    QCOMPARE(window.Main.Progress()->text(), QStringLiteral("step %1 of 24").arg(step));
+    window.Main.NextKeyButton()->click();
+  }
+  QTRY_VERIFY_WITH_TIMEOUT(!window.Main.Busy(), 10000);
+  QCOMPARE(window.Main.LastExitCode(), 0);
+  QCOMPARE(window.Main.LineTest().StepText(), QStringLiteral("line test done: all 24 lines stepped"));
+  QVERIFY(!window.Main.LineTest().Marked());
+  for (const auto row :
+       {gui::LineTestView::Row::Address, gui::LineTestView::Row::State, gui::LineTestView::Row::Data}) {
+    QCOMPARE(window.Main.LineTest().Lamps(row), Lamps{});
+  }
+  // Stopped halfway, it says where.
+  QTest::mouseClick(window.Main.LineTestButton(), Qt::LeftButton);
+  QTRY_VERIFY_WITH_TIMEOUT(window.Main.NextKeyButton()->isEnabled(), 10000);
+  window.Main.NextKeyButton()->click();
+  QTRY_COMPARE_WITH_TIMEOUT(window.Main.Progress()->value(), 2, 10000);
+  QTRY_VERIFY_WITH_TIMEOUT(window.Main.NextKeyButton()->isEnabled(), 10000);
+  QTest::mouseClick(window.Main.StopKey(), Qt::LeftButton);
+  QTRY_VERIFY_WITH_TIMEOUT(!window.Main.Busy(), 10000);
+  QCOMPARE(window.Main.LineTest().StepText(), QStringLiteral("line test stopped at step 2 of 24"));
+}
+
+void GuiTest::HelpAndVersionAnswerWithoutADisplay() {
+  QProcessEnvironment bare = QProcessEnvironment::systemEnvironment();
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+    bare.remove(QString::fromLatin1(name));
+  }
+  const auto run = [&bare](const QString& word) {
+    QProcess process;
+    process.setProcessEnvironment(bare);
+    process.start(QStringLiteral(EMULOAD_GUI_BINARY), {word});
+    process.waitForFinished(30000);
+    return std::pair{process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+                     QString::fromUtf8(process.readAllStandardOutput())};
+  };
+  const auto [help_code, help] = run(QStringLiteral("--help"));
+  QCOMPARE(help_code, 0);
+  QVERIFY2(help.startsWith(QStringLiteral("Usage: ")), qPrintable(help));
+  QVERIFY(help.contains(QStringLiteral("--screenshot")));
+  QVERIFY(help.contains(QStringLiteral("--version")));
+  const auto [version_code, version] = run(QStringLiteral("--version"));
+  QCOMPARE(version_code, 0);
+  QCOMPARE(version, QStringLiteral("emuload-gui %1\n").arg(QString::fromLatin1(kVersion)));
+  const auto [wrong_code, wrong] = run(QStringLiteral("--no-such-word"));
+  QCOMPARE(wrong_code, 1);
+  QVERIFY(wrong.isEmpty());
+}
+
+void GuiTest::RunsAreSeparatedAndTheFirstPortIsEmuloadPorts() {
+  const TempDir dir;
+  const std::string memory = dir.Path("env-board.bin");
+  FakeMachine machine;
+  machine.Entries = {kParport};
+  QSettings settings(QString::fromStdString(dir.Path("settings.ini")), QSettings::IniFormat);
+  gui::MainWindow window(settings, machine.Finder(), "sim:" + memory);
+  QVERIFY(window.Ports()->SimulatedChosen());
+  QCOMPARE(window.MemoryField()->text(), QString::fromStdString(memory));
+  window.SoundBox()->setChecked(false);
+  for (int run = 0; run < 2; ++run) {
+    QTest::mouseClick(window.ResetButton(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!window.Busy(), 10000);
+    QCOMPARE(window.LastExitCode(), 0);
+  }
+  QVERIFY(std::filesystem::exists(memory));
+  const QStringList lines = window.LogText().split(QLatin1Char('\n'));
+  QCOMPARE(lines.count(QStringLiteral("---- Reset ----")), 1);
+  const qsizetype separator = lines.indexOf(QStringLiteral("---- Reset ----"));
+  QVERIFY(separator > 0);
+  QCOMPARE(lines.value(separator - 1), QStringLiteral("All done"));
+  // The console text itself is as the command line's, without the separator.
+  QVERIFY(!window.LogBytes().contains("----"));
+  window.close();
+  // A remembered port wins over EMULOAD_PORT.
+  gui::MainWindow remembered(settings, machine.Finder(), std::string("/dev/parport9"));
+  QVERIFY(remembered.Ports()->SimulatedChosen());
+}
+
+void GuiTest::TheDialogKnowsEveryFormatAndNothingIsCutOff() {
+  const QString filter = gui::MainWindow::ImageFilter();
+  for (const char* pattern : {"*.s28", "*.s37", "*.mot", "*.rom", "*.hex", "*.elf"}) {
+    QVERIFY2(filter.contains(QString::fromLatin1(pattern)), pattern);
+  }
+  const TempDir dir;
+  const std::string path = dir.Path("two.hex");
+  std::ofstream(path) << TwoRanges(0);
+  Window window(dir);
+  window.Main.resize(window.Main.sizeHint());
+  window.Main.SetImage(QString::fromStdString(path));
+  QVERIFY(ImageRead(window.Main));
+  QCoreApplication::processEvents();
+  // The memory file's placeholder is read whole at the window's first size.
+  const QLineEdit& memory = *window.Main.MemoryField();
+  QVERIFY(memory.width() >= memory.fontMetrics().horizontalAdvance(memory.placeholderText()));
+  // A figure breaks between fields, never inside one.
+  const auto* text = window.Main.Image().findChild<QLabel*>();
+  QVERIFY(text != nullptr);
+  QVERIFY2(text->text().contains(QStringLiteral("crc32:") + QChar(QChar::Nbsp)), qPrintable(text->text()));
+  QVERIFY(!text->text().contains(QStringLiteral("crc32: ")));
 }
 
 }  // namespace emuload::testing

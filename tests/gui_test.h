@@ -23,6 +23,14 @@ class GuiTest : public QObject {
   static void HelpShowsTheUsageTheWiringAndTheVersion();
   static void TheLogKeepsLinesApartShowsUtf8NamesAndStaysBounded();
   static void AnImageNamedLikeAWordIsAFileAndTheOptionsWaitDuringARun();
+  static void TheBaseFieldReadsItsDigitsAsMinusBaseDoes();
+  static void ABaseRememberedByTheOldRuleIsReadOnceAndKeptWith0x();
+  static void AHugeRawFileShowsTheBytesThatItsRunPrograms();
+  static void ProgramWaitsForAnImageThatItCanProgram();
+  static void TheLineTestSaysItIsDoneAndItsBarFollowsTheSteps();
+  static void HelpAndVersionAnswerWithoutADisplay();
+  static void RunsAreSeparatedAndTheFirstPortIsEmuloadPorts();
+  static void TheDialogKnowsEveryFormatAndNothingIsCutOff();
 };
 
 }  // namespace emuload::testing

@@ -1,6 +1,5 @@
 #include "gui/image_panel.h"
 
-#include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -8,19 +7,34 @@
 #include <QVBoxLayout>
 #include <vector>
 
-#include "app/info_run.h"
-#include "image/hex_text.h"
-#include "image/loader.h"
 
 namespace emuload::gui {
 namespace {
 
-/// The largest file the panel reads: more than any decoder takes.
-constexpr qint64 kMaxFileBytes = qint64{64} << 20;
 /// The map is a strip of cells, 128 wide and 4 high.
 constexpr int kColumns = 128;
 constexpr int kCellWidth = 4;
 constexpr int kCellHeight = 7;
+/// The figures shown on one line of the panel; the rest go on the next.
+constexpr int kFiguresPerLine = 3;
+
+/// The figures, three a line, each kept whole: a line breaks between
+/// figures, never inside one ("crc32: 1A2B3C4D").
+QString FiguresText(const QStringList& figures) {
+  QString text;
+  for (int i = 0; i < figures.size(); ++i) {
+    if (i > 0) {
+      text += i % kFiguresPerLine == 0 ? QStringLiteral("\n") : QStringLiteral("    ");
+    }
+    QString figure = figures[i];
+    const qsizetype colon = figure.indexOf(QStringLiteral(": "));
+    if (colon >= 0) {
+      figure[colon + 1] = QChar::Nbsp;
+    }
+    text += figure;
+  }
+  return text;
+}
 
 }  // namespace
 
@@ -72,48 +86,38 @@ ImagePanel::ImagePanel(QWidget* parent) : QWidget(parent) {
   layout->addLayout(below);
   connect(take_base_, &QPushButton::clicked, this, [this] {
     if (suggested_base_) {
-      emit BaseChosen(*suggested_base_);
+      emit BaseChosen(suggested_base_text_);
     }
   });
   Refresh();
 }
 
-void ImagePanel::Show(const QString& path, std::uint32_t base) {
+void ImagePanel::Show(const assembly::ImagePreview& preview) {
+  figures_.clear();
+  stored_.reset();
+  filled_.reset();
+  for (const std::string& line : preview.Figures) {
+    figures_.append(QString::fromStdString(line));
+  }
+  refusal_ = QString::fromStdString(preview.Refusal);
+  suggested_base_ = preview.SuggestedBase;
+  suggested_base_text_ = QString::fromStdString(preview.SuggestedBaseText);
+  for (const auto& [first, last] : preview.Filled) {
+    for (std::size_t cell = first / kBytesPerCell; cell <= last / kBytesPerCell && cell < kCells; ++cell) {
+      filled_.set(cell);
+    }
+  }
+  pending_ = false;
+  Refresh();
+}
+
+void ImagePanel::ShowPending(const QString& path) {
   figures_.clear();
   refusal_.clear();
   suggested_base_.reset();
   filled_.reset();
   stored_.reset();
-  if (!path.isEmpty()) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-      refusal_ = QStringLiteral("can't open file: %1").arg(file.errorString());
-    } else {
-      const QByteArray bytes = file.read(kMaxFileBytes);
-      const std::span<const std::uint8_t> span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-                                               static_cast<std::size_t>(bytes.size()));
-      const Result<image::LoadedImage, image::Refusal> loaded = image::LoadImage(span, base);
-      if (loaded) {
-        for (const std::string& line : app::InfoLines(*loaded)) {
-          figures_.append(QString::fromStdString(line));
-        }
-        for (const std::string& warning : loaded->Warnings) {
-          figures_.append(QStringLiteral("warning: ") + QString::fromStdString(warning));
-        }
-        // The ranges are image addresses: base + k is board address k.
-        const std::uint64_t top = std::uint64_t{base} + image::kImageBytes - 1;
-        for (const image::AddressRange& range : loaded->Ranges) {
-          for (std::uint64_t address = std::max<std::uint64_t>(range.First, base); address <= std::min(range.Last, top);
-               ++address) {
-            filled_.set((address - base) / kBytesPerCell);
-          }
-        }
-      } else {
-        refusal_ = QString::fromStdString(image::RefusalText(loaded.Error()));
-        suggested_base_ = loaded.Error().SuggestedBase;
-      }
-    }
-  }
+  pending_ = !path.isEmpty();
   Refresh();
 }
 
@@ -128,15 +132,17 @@ void ImagePanel::PassAt(unsigned lowest) {
 void ImagePanel::Refresh() {
   if (!refusal_.isEmpty()) {
     text_->setText(QStringLiteral("Refused: ") + refusal_);
+  } else if (pending_) {
+    text_->setText(QStringLiteral("Reading the image..."));
   } else if (figures_.isEmpty()) {
     text_->setText(QStringLiteral("No image chosen"));
   } else {
-    text_->setText(figures_.join(QStringLiteral("    ")));
+    text_->setText(FiguresText(figures_));
   }
   take_base_->setVisible(suggested_base_.has_value());
   if (suggested_base_) {
     take_base_->setText(
-        QStringLiteral("Use base %1").arg(QString::fromStdString(image::AddressText(*suggested_base_))));
+        QStringLiteral("Use base %1").arg(suggested_base_text_));
   }
   map_->update();
 }

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "assembly/session_model.h"
+
 class QLabel;
 class QPushButton;
 
@@ -30,9 +32,10 @@ class ImagePanel final : public QWidget {
 
   explicit ImagePanel(QWidget* parent = nullptr);
 
-  /// Decodes the file at `path` as a programming run with `base` would, and
-  /// shows what it holds; an empty path shows nothing.
-  void Show(const QString& path, std::uint32_t base);
+  /// Shows what a programming run would load of an image.
+  void Show(const assembly::ImagePreview& preview);
+  /// Shows that the image at `path` is being read; an empty path, that none is chosen.
+  void ShowPending(const QString& path);
   /// A pass has stored its bytes from the top down to board address `lowest`.
   void PassAt(unsigned lowest);
 
@@ -46,12 +49,14 @@ class ImagePanel final : public QWidget {
   [[nodiscard]] const Cells& Filled() const { return filled_; }
   /// The cells that the pass in progress has stored.
   [[nodiscard]] const Cells& Stored() const { return stored_; }
+  /// Whether the image shown is still being read.
+  [[nodiscard]] bool Pending() const { return pending_; }
   /// The button that takes the suggested base.
   [[nodiscard]] QPushButton* TakeBaseButton() const { return take_base_; }
 
  signals:
-  /// The user took the suggested base.
-  void BaseChosen(std::uint32_t base);
+  /// The user took the suggested base, given as the base field shows it.
+  void BaseChosen(const QString& base);
 
  private:
   void Refresh();
@@ -59,6 +64,8 @@ class ImagePanel final : public QWidget {
   QStringList figures_;
   QString refusal_;
   std::optional<std::uint32_t> suggested_base_;
+  QString suggested_base_text_;
+  bool pending_ = false;
   Cells filled_;
   Cells stored_;
   QLabel* text_ = nullptr;

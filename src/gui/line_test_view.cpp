@@ -85,12 +85,20 @@ LineTestView::LineTestView(QWidget* parent) : QWidget(parent) {
 
 void LineTestView::Show(const std::optional<app::LineTestStep>& step) {
   step_ = step;
+  heading_.clear();
+  Paint();
+}
+
+void LineTestView::Finish(const QString& heading) {
+  // The board is back in read mode: nothing latched, no line under test.
+  step_.reset();
+  heading_ = heading;
   Paint();
 }
 
 QString LineTestView::StepText() const {
   if (!step_) {
-    return {};
+    return heading_;
   }
   QString text = QStringLiteral("step %1 of %2: %3 line %4%5")
                      .arg(step_->Number)
@@ -149,8 +157,9 @@ std::array<bool, LineTestView::kConnectorLamps> LineTestView::ConnectorLamps() c
 }
 
 void LineTestView::Paint() {
-  step_text_->setText(step_ ? StepText()
-                            : QStringLiteral("Line test: press Line test, then Next (or Space) for each step"));
+  step_text_->setText(step_ || !heading_.isEmpty()
+                          ? StepText()
+                          : QStringLiteral("Line test: press Line test, then Next (or Space) for each step"));
   const auto marked = Marked();
   for (std::size_t row = 0; row < kRows; ++row) {
     const RowLamps lit = Lamps(static_cast<Row>(row));

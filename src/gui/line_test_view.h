@@ -30,7 +30,11 @@ class LineTestView final : public QWidget {
   /// Shows `step`, or nothing lit for none.
   void Show(const std::optional<app::LineTestStep>& step);
 
-  /// "step 3 of 24: address line A2"; empty before the first step.
+  /// The line test has ended: `heading` says how, nothing is lit or marked.
+  void Finish(const QString& heading);
+
+  /// "step 3 of 24: address line A2", the heading of a test that has
+  /// ended; empty before the first step.
   [[nodiscard]] QString StepText() const;
   /// The lamps of one latch, bit 0 first.
   [[nodiscard]] RowLamps Lamps(Row row) const;
@@ -44,6 +48,7 @@ class LineTestView final : public QWidget {
   void Paint();
 
   std::optional<app::LineTestStep> step_;
+  QString heading_;
   QLabel* step_text_ = nullptr;
   std::array<std::array<QLabel*, kLampsPerRow>, kRows> latch_lamps_{};
   std::array<QLabel*, kConnectorLamps> connector_lamps_{};

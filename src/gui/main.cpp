@@ -6,6 +6,10 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
 
 #include "base/version.h"
 #include "gui/main_window.h"
@@ -13,10 +17,15 @@
 namespace {
 /// How often the picture runs look whether the window is ready.
 constexpr int kPollMs = 50;
+
+std::optional<std::string> Environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("emuload-gui"));
   QApplication::setOrganizationName(QStringLiteral("emuload"));
   QApplication::setApplicationVersion(QString::fromLatin1(emuload::kVersion));
@@ -38,15 +47,36 @@ int main(int argc, char** argv) {
       QStringLiteral("PATH"));
   parser.addOption(line_test_shot);
   const QCommandLineOption base(QStringLiteral("base"),
-                                QStringLiteral("The image address at board address 0 for IMAGE (hexadecimal)."),
+                                QStringLiteral("The image address at board address 0 for IMAGE, as -base= takes "
+                                               "it: hexadecimal after 0x, else decimal."),
                                 QStringLiteral("ADDR"));
   parser.addOption(base);
   parser.addPositionalArgument(QStringLiteral("image"), QStringLiteral("The image file to start with."));
-  parser.process(application);
+  // --help, --version and a wrong word are answered before the window
+  // system starts, so they need no display.
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i) {
+    arguments.append(QString::fromLocal8Bit(argv[i]));
+  }
+  if (!parser.parse(arguments)) {
+    std::fprintf(stderr, "emuload-gui: %s\n", qPrintable(parser.errorText()));
+    std::fprintf(stderr, "Try 'emuload-gui --help'.\n");
+    return EXIT_FAILURE;
+  }
+  if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"))) {
+    std::fputs(qPrintable(parser.helpText()), stdout);
+    return EXIT_SUCCESS;
+  }
+  if (parser.isSet(QStringLiteral("version"))) {
+    std::printf("%s %s\n", qPrintable(QApplication::applicationName()), qPrintable(QApplication::applicationVersion()));
+    return EXIT_SUCCESS;
+  }
 
-  emuload::gui::RunSession::InstallWakeSignal();
+  QApplication application(argc, argv);
+  emuload::assembly::WindowSession::InstallWakeSignal();
   QSettings settings;
-  emuload::gui::MainWindow window(settings);
+  emuload::gui::MainWindow window(settings, emuload::assembly::PortFinder::OfThisMachine(),
+                                  Environment("EMULOAD_PORT"));
   if (!parser.positionalArguments().isEmpty()) {
     window.SetImage(parser.positionalArguments().first());
   }

@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QFontDatabase>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -31,10 +32,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "app/end_codes.h"
 #include "gui/help_texts.h"
-#include "image/hex_text.h"
-#include "link/protocol.h"
 
 namespace emuload::gui {
 namespace {
@@ -45,8 +43,7 @@ constexpr int kRecentFiles = 8;
 constexpr int kLogLines = 5000;
 /// Console bytes kept for `LogBytes`.
 constexpr qsizetype kLogBytes = qsizetype{1} << 20;
-const QString kProgressFormat = QStringLiteral("%v of %m");
-constexpr qint64 kMsPerSecond = 1000;
+const QString kLineTestFormat = QStringLiteral("step %v of %m");
 /// How often the USB bus is looked at for adapters plugged in or out.
 constexpr int kPortRescanMs = 3000;
 /// The help dialogs' least size.
@@ -56,6 +53,11 @@ constexpr int kHelpHeight = 480;
 constexpr int kBaseFieldWidth = 110;
 /// The settings key of the bases remembered for each image.
 constexpr const char* kBasesKey = "imageBases";
+/// Room beside a text field's own text: its frame and margins.
+constexpr int kFieldMargin = 24;
+const char* const kProblemStyle = "color: #b01010";
+
+QString FromStd(const std::string& text) { return QString::fromStdString(text); }
 
 /// The console text as the log pane shows it: line ends without their CR,
 /// the bell unseen, file names in UTF-8 as the system spells them.
@@ -68,111 +70,98 @@ QString Shown(const QByteArray& bytes) {
 
 }  // namespace
 
-MainWindow::MainWindow(QSettings& settings, PortFinder ports)
+MainWindow::MainWindow(QSettings& settings, assembly::PortFinder ports,
+                       const std::optional<std::string>& environment_port)
     : settings_(settings),
-      session_(
-          [this](const std::string& bytes, bool is_error) {
-            const QByteArray copy = QByteArray::fromStdString(bytes);
-            QMetaObject::invokeMethod(
-                this, [this, copy, is_error] { Output(copy, is_error); }, Qt::QueuedConnection);
-          },
-          events_) {
+      session_(*this,
+               [this](std::function<void()> call) {
+                 QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
+               }) {
   setWindowTitle(QStringLiteral("emuload"));
   setAcceptDrops(true);
+  clock_.start();
   auto* central = new QWidget(this);
   auto* layout = new QVBoxLayout(central);
-
   auto* choices = new QFormLayout;
-  auto* image_row = new QHBoxLayout;
+  AddImageRow(*choices);
+  port_ = new PortBox(std::move(ports));
+  AddPortRow(*choices);
+  AddOptionsRow(*choices);
+  layout->addLayout(choices);
+  AddButtonsRow(*layout);
+  AddProgressRow(*layout);
+  line_test_view_ = new LineTestView;
+  layout->addWidget(line_test_view_);
+  AddLog(*layout);
+  setCentralWidget(central);
+  AddHelpMenu();
+  AddKeys();
+
+  LoadSettings(environment_port);
+  ShowImage();
+  SetRunning(false);
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::AddImageRow(QFormLayout& choices) {
+  auto* row = new QHBoxLayout;
   image_ = new QComboBox;
   image_->setEditable(true);
   image_->setMinimumContentsLength(40);
   image_->setToolTip(QStringLiteral("Raw image, Intel HEX, S-records or ELF; drop a file on the window"));
-  auto* choose = new QPushButton(QStringLiteral("Choose..."));
+  choose_ = new QPushButton(QStringLiteral("Choose..."));
   base_ = new QLineEdit;
   base_->setPlaceholderText(QStringLiteral("0x0000"));
   base_->setMaximumWidth(kBaseFieldWidth);
   base_->setMinimumWidth(kBaseFieldWidth);
   base_->setToolTip(
-      QStringLiteral("Base: the image address that lands at board address 0, in hexadecimal "
-                     "(0xE000 for a ROM at 0xE000-0xFFFF); remembered with the image"));
-  image_row->addWidget(image_, 1);
-  image_row->addWidget(choose);
-  image_row->addWidget(new QLabel(QStringLiteral("Base:")));
-  image_row->addWidget(base_);
-  choices->addRow(QStringLiteral("Image:"), image_row);
+      QStringLiteral("Base: the image address that lands at board address 0, as -base= takes it: hexadecimal after "
+                     "0x (0xE000 for a ROM at 0xE000-0xFFFF), else decimal; remembered with the image"));
+  base_shown_ = new QLabel;
+  row->addWidget(image_, 1);
+  row->addWidget(choose_);
+  row->addWidget(new QLabel(QStringLiteral("Base:")));
+  row->addWidget(base_);
+  row->addWidget(base_shown_);
+  choices.addRow(QStringLiteral("Image:"), row);
   image_panel_ = new ImagePanel;
-  choices->addRow(QString(), image_panel_);
+  choices.addRow(QString(), image_panel_);
+  image_watch_ = new QFileSystemWatcher(this);
 
-  auto* port_row = new QHBoxLayout;
-  port_ = new PortBox(std::move(ports));
-  refresh_ports_ = new QPushButton(QStringLiteral("Refresh"));
-  refresh_ports_->setToolTip(QStringLiteral("Look for the ports again"));
-  memory_ = new QLineEdit;
-  memory_->setPlaceholderText(QStringLiteral("memory file (empty: forgotten at the end)"));
-  port_row->addWidget(port_, 1);
-  port_row->addWidget(refresh_ports_);
-  port_row->addWidget(memory_, 1);
-  choices->addRow(QStringLiteral("Port:"), port_row);
-
-  auto* options = new QHBoxLayout;
-  slow_ = new QCheckBox(QStringLiteral("Slow (1 ms strobes)"));
-  sound_ = new QCheckBox(QStringLiteral("Sound"));
-  watch_ = new QCheckBox(QStringLiteral("Watch: program again when the file changes"));
-  options->addWidget(slow_);
-  options->addWidget(sound_);
-  options->addWidget(watch_);
-  options->addStretch();
-  choices->addRow(QStringLiteral("Options:"), options);
-  layout->addLayout(choices);
-
-  auto* buttons = new QHBoxLayout;
-  program_ = new QPushButton(QStringLiteral("Program"));
-  reset_ = new QPushButton(QStringLiteral("Reset"));
-  line_test_ = new QPushButton(QStringLiteral("Line test"));
-  next_ = new QPushButton(QStringLiteral("Next"));
-  stop_ = new QPushButton(QStringLiteral("Stop"));
-  for (QPushButton* button : {program_, reset_, line_test_, next_, stop_}) {
-    buttons->addWidget(button);
-  }
-  layout->addLayout(buttons);
-
-  progress_ = new QProgressBar;
-  progress_->setRange(0, static_cast<int>(app::kDotsPerPass));
-  progress_->setValue(0);
-  progress_->setFormat(kProgressFormat);
-  layout->addWidget(progress_);
-
-  line_test_view_ = new LineTestView;
-  layout->addWidget(line_test_view_);
-
-  log_ = new QPlainTextEdit;
-  log_->setReadOnly(true);
-  log_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-  log_->setMinimumHeight(220);
-  log_->setMaximumBlockCount(kLogLines);
-  layout->addWidget(log_, 1);
-  setCentralWidget(central);
-  AddHelpMenu();
-
-  connect(choose, &QPushButton::clicked, this, &MainWindow::ChooseImage);
+  connect(choose_, &QPushButton::clicked, this, &MainWindow::ChooseImage);
   // Each image brings back the base it was last programmed with.
   connect(image_, &QComboBox::currentTextChanged, this, [this](const QString& path) {
     base_->setText(settings_.value(QString::fromLatin1(kBasesKey)).toMap().value(path).toString());
     ShowImage();
   });
-  connect(base_, &QLineEdit::editingFinished, this, &MainWindow::ShowImage);
-  connect(image_panel_, &ImagePanel::BaseChosen, this, [this](std::uint32_t base) {
-    base_->setText(QString::fromStdString(image::AddressText(base)));
-    ShowImage();
+  connect(base_, &QLineEdit::textEdited, this, [this](const QString& text) {
+    model_.SetBase(text.toStdString());
+    base_shown_->setText(FromStd(model_.Base().Shown));
+    base_shown_->setStyleSheet(model_.Base().Value ? QString() : QString::fromLatin1(kProblemStyle));
+    ShowProgramState();
   });
-  connect(program_, &QPushButton::clicked, this, [this] { Start(app::RunKind::Program); });
-  connect(reset_, &QPushButton::clicked, this, [this] { Start(app::RunKind::Reset); });
-  connect(line_test_, &QPushButton::clicked, this, [this] { Start(app::RunKind::LineTest); });
-  connect(next_, &QPushButton::clicked, this, &MainWindow::PressNext);
-  connect(stop_, &QPushButton::clicked, this, [this] { session_.Stop(); });
+  connect(base_, &QLineEdit::editingFinished, this, &MainWindow::ShowImage);
+  connect(image_panel_, &ImagePanel::BaseChosen, this, [this](const QString& base) { SetBase(base); });
+  // A rebuilt image is read again.
+  connect(image_watch_, &QFileSystemWatcher::fileChanged, this, [this](const QString& /*path*/) { ShowImage(); });
+}
+
+void MainWindow::AddPortRow(QFormLayout& choices) {
+  auto* row = new QHBoxLayout;
+  refresh_ports_ = new QPushButton(QStringLiteral("Refresh"));
+  refresh_ports_->setToolTip(QStringLiteral("Look for the ports again"));
+  memory_ = new QLineEdit;
+  memory_->setPlaceholderText(QStringLiteral("memory file (empty: forgotten at the end)"));
+  // The placeholder is read whole at the window's first size.
+  memory_->setMinimumWidth(memory_->fontMetrics().horizontalAdvance(memory_->placeholderText()) + kFieldMargin);
+  row->addWidget(port_, 1);
+  row->addWidget(refresh_ports_);
+  row->addWidget(memory_, 1);
+  choices.addRow(QStringLiteral("Port:"), row);
+
   connect(port_, &QComboBox::currentTextChanged, this,
-          [this](const QString& /*text*/) { memory_->setEnabled(port_->SimulatedChosen()); });
+          [this](const QString& /*text*/) { memory_->setEnabled(!running_ && port_->SimulatedChosen()); });
   connect(refresh_ports_, &QPushButton::clicked, port_, &PortBox::Refresh);
   // A port plugged in or out (an adapter, a driver loaded) shows without a
   // Refresh: the ports are looked at again every few seconds, never during a run.
@@ -183,11 +172,61 @@ MainWindow::MainWindow(QSettings& settings, PortFinder ports)
     }
   });
   port_rescan->start(kPortRescanMs);
+}
 
-  LoadSettings();
-  ShowImage();
-  memory_->setEnabled(port_->SimulatedChosen());
-  SetRunning(false);
+void MainWindow::AddOptionsRow(QFormLayout& choices) {
+  auto* row = new QHBoxLayout;
+  slow_ = new QCheckBox(QStringLiteral("Slow (1 ms strobes)"));
+  sound_ = new QCheckBox(QStringLiteral("Sound"));
+  watch_ = new QCheckBox(QStringLiteral("Watch: program again when the file changes"));
+  row->addWidget(slow_);
+  row->addWidget(sound_);
+  row->addWidget(watch_);
+  row->addStretch();
+  choices.addRow(QStringLiteral("Options:"), row);
+}
+
+void MainWindow::AddButtonsRow(QVBoxLayout& layout) {
+  auto* row = new QHBoxLayout;
+  program_ = new QPushButton(QStringLiteral("Program"));
+  program_reason_ = new QLabel;
+  program_reason_->setStyleSheet(QString::fromLatin1(kProblemStyle));
+  reset_ = new QPushButton(QStringLiteral("Reset"));
+  line_test_ = new QPushButton(QStringLiteral("Line test"));
+  next_ = new QPushButton(QStringLiteral("Next"));
+  stop_ = new QPushButton(QStringLiteral("Stop"));
+  row->addWidget(program_);
+  row->addWidget(program_reason_, 1);
+  for (QPushButton* button : {reset_, line_test_, next_, stop_}) {
+    row->addWidget(button);
+  }
+  layout.addLayout(row);
+
+  connect(program_, &QPushButton::clicked, this, [this] { Start(app::RunKind::Program); });
+  connect(reset_, &QPushButton::clicked, this, [this] { Start(app::RunKind::Reset); });
+  connect(line_test_, &QPushButton::clicked, this, [this] { Start(app::RunKind::LineTest); });
+  connect(next_, &QPushButton::clicked, this, &MainWindow::PressNext);
+  connect(stop_, &QPushButton::clicked, this, [this] { session_.Stop(); });
+}
+
+void MainWindow::AddProgressRow(QVBoxLayout& layout) {
+  progress_ = new QProgressBar;
+  progress_->setRange(0, static_cast<int>(app::kDotsPerPass));
+  progress_->setValue(0);
+  progress_->setFormat(FromStd(model_.Progress().Text()));
+  layout.addWidget(progress_);
+}
+
+void MainWindow::AddLog(QVBoxLayout& layout) {
+  log_ = new QPlainTextEdit;
+  log_->setReadOnly(true);
+  log_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  log_->setMinimumHeight(220);
+  log_->setMaximumBlockCount(kLogLines);
+  layout.addWidget(log_, 1);
+}
+
+void MainWindow::AddKeys() {
   // Next also on Space and Enter, as a key would be at the terminal.
   for (const QKeySequence& key :
        {QKeySequence(Qt::Key_Space), QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)}) {
@@ -195,8 +234,6 @@ MainWindow::MainWindow(QSettings& settings, PortFinder ports)
     connect(shortcut, &QShortcut::activated, this, &MainWindow::PressNext);
   }
 }
-
-MainWindow::~MainWindow() = default;
 
 void MainWindow::SetImage(const QString& path) { image_->setCurrentText(path); }
 
@@ -210,11 +247,16 @@ void MainWindow::SelectSimulatedBoard(const QString& memory_file) {
   memory_->setText(memory_file);
 }
 
-QString MainWindow::PortSetting() const {
-  if (!port_->SimulatedChosen()) {
-    return port_->ChosenValue();
-  }
-  return memory_->text().isEmpty() ? QStringLiteral("sim") : QStringLiteral("sim:") + memory_->text();
+assembly::Choices MainWindow::CurrentChoices() const {
+  assembly::Choices choices;
+  choices.Image = image_->currentText().toStdString();
+  choices.Base = base_->text().toStdString();
+  choices.Port = port_->SimulatedChosen() ? std::string(assembly::kSimulatedPort) : port_->ChosenValue().toStdString();
+  choices.MemoryFile = memory_->text().toStdString();
+  choices.Slow = slow_->isChecked();
+  choices.Sound = sound_->isChecked();
+  choices.Watch = watch_->isChecked();
+  return choices;
 }
 
 void MainWindow::Start(app::RunKind run) {
@@ -225,35 +267,38 @@ void MainWindow::Start(app::RunKind run) {
     ShowError(unusable);
     return;
   }
-  app::CommandLine command;
-  command.Kind = run;
+  if (const assembly::ProgramBlock block = model_.Program(); run == app::RunKind::Program && block.Blocked()) {
+    ShowError(FromStd(block.Reason + ": " + block.Fix));
+    return;
+  }
+  const assembly::RequestOrReason made = model_.Begin(run, CurrentChoices());
+  if (!made.Request) {
+    ShowError(FromStd(made.Reason));
+    return;
+  }
   if (run == app::RunKind::Program) {
-    const std::optional<std::uint32_t> base = BaseAddress();
-    if (!base) {
-      ShowError(
-          QStringLiteral("Base %1: not an address; give it in hexadecimal, from 0x0 to 0xFFFFFFFF").arg(base_->text()));
-      return;
-    }
-    command.ImageFile = image_->currentText().toStdString();
-    command.Base = *base;
     RememberImage(image_->currentText());
   }
-  slow_run_ = false;
-  if (run != app::RunKind::LineTest) {
-    command.Slow = slow_->isChecked();
-    slow_run_ = command.Slow;
-    command.NoSound = !sound_->isChecked();
-    command.Watch = run == app::RunKind::Program && watch_->isChecked();
-  }
   SaveSettings();
-  run_errors_.clear();
-  halt_reason_.clear();
+  if (!log_->document()->isEmpty()) {
+    LogNote(FromStd(assembly::RunSeparator(run, made.Request->Command.ImageFile)));
+  }
+  run_ended_in_watch_ = false;
   line_test_view_->Show(std::nullopt);
-  progress_->setValue(0);
+  if (run == app::RunKind::LineTest) {
+    // The bar follows the test's steps, not a pass's dots.
+    progress_->setRange(0, static_cast<int>(app::kLineTestSteps));
+    progress_->setValue(0);
+    progress_->setFormat(kLineTestFormat);
+  } else {
+    progress_->setRange(0, static_cast<int>(model_.Progress().Maximum()));
+    progress_->setValue(0);
+    progress_->setFormat(FromStd(model_.Progress().Text()));
+  }
   last_error_.clear();
   finished_ = false;
   SetRunning(true);
-  session_.Start(RunRequest{command, PortSetting().toStdString()});
+  session_.Start(*made.Request);
 }
 
 void MainWindow::PressNext() {
@@ -264,23 +309,33 @@ void MainWindow::PressNext() {
   session_.Next();
 }
 
+void MainWindow::LogNote(const QString& line) {
+  log_->moveCursor(QTextCursor::End);
+  log_->insertPlainText((log_at_line_start_ ? QString() : QStringLiteral("\n")) + line + QStringLiteral("\n"));
+  log_at_line_start_ = true;
+  log_->ensureCursorVisible();
+}
+
 void MainWindow::Output(const QByteArray& bytes, bool is_error) {
+  if (run_ended_in_watch_ && running_) {
+    run_ended_in_watch_ = false;
+    LogNote(FromStd(assembly::RunSeparator(model_.Kind(), image_->currentText().toStdString())));
+  }
   log_->moveCursor(QTextCursor::End);
   if (is_error) {
     const QString line = QString::fromUtf8(bytes);
-    run_errors_.append(line);
+    model_.Diagnostic(line.toStdString());
     // A diagnostic is a line of its own, whatever the console text left open.
-    log_->insertPlainText((log_at_line_start_ ? QString() : QStringLiteral("\n")) + line + QStringLiteral("\n"));
-    log_at_line_start_ = true;
-  } else {
-    log_bytes_ += bytes;
-    if (log_bytes_.size() > kLogBytes) {
-      log_bytes_.remove(0, log_bytes_.size() - kLogBytes / 2);  // an endless watch keeps its recent text
-    }
-    log_->insertPlainText(Shown(bytes));
-    if (!bytes.isEmpty()) {
-      log_at_line_start_ = bytes.endsWith('\n');
-    }
+    LogNote(line);
+    return;
+  }
+  log_bytes_ += bytes;
+  if (log_bytes_.size() > kLogBytes) {
+    log_bytes_.remove(0, log_bytes_.size() - kLogBytes / 2);  // an endless watch keeps its recent text
+  }
+  log_->insertPlainText(Shown(bytes));
+  if (!bytes.isEmpty()) {
+    log_at_line_start_ = bytes.endsWith('\n');
   }
   log_->ensureCursorVisible();
 }
@@ -316,8 +371,40 @@ void MainWindow::ShowInDialog(const QString& title, QWidget* content) {
 }
 
 void MainWindow::ShowImage() {
-  const std::optional<std::uint32_t> base = BaseAddress();
-  image_panel_->Show(image_->currentText(), base.value_or(0));
+  const QString path = image_->currentText();
+  model_.SetImage(path.toStdString());
+  model_.SetBase(base_->text().toStdString());
+  const assembly::BaseField& base = model_.Base();
+  base_shown_->setText(FromStd(base.Shown));
+  base_shown_->setStyleSheet(base.Value ? QString() : QString::fromLatin1(kProblemStyle));
+  if (!image_watch_->files().isEmpty()) {
+    image_watch_->removePaths(image_watch_->files());
+  }
+  if (path.isEmpty() || !base.Value) {
+    image_panel_->ShowPending(QString());
+  } else {
+    image_panel_->ShowPending(path);
+    if (QFileInfo::exists(path)) {
+      image_watch_->addPath(path);
+    }
+    session_.Preview(path.toStdString(), *base.Value);
+  }
+  ShowProgramState();
+}
+
+void MainWindow::Previewed(const assembly::ImagePreview& preview) {
+  model_.Previewed(preview);
+  if (const assembly::ImagePreview* shown = model_.Preview()) {
+    image_panel_->Show(*shown);
+  }
+  ShowProgramState();
+}
+
+void MainWindow::ShowProgramState() {
+  const assembly::ProgramBlock block = model_.Program();
+  program_->setEnabled(!running_ && !block.Blocked());
+  program_reason_->setText(block.Blocked() ? FromStd(block.Reason + ": " + block.Fix) : QString());
+  program_reason_->setVisible(block.Blocked() && !running_);
 }
 
 QString MainWindow::LogText() const { return log_->toPlainText(); }
@@ -325,60 +412,47 @@ QString MainWindow::LogText() const { return log_->toPlainText(); }
 int MainWindow::LogLinesKept() const { return log_->maximumBlockCount(); }
 
 void MainWindow::PassStarted() {
-  // The file may have changed since it was chosen (a watch): show what is programmed now.
-  ShowImage();
+  model_.PassStarted(static_cast<std::uint64_t>(clock_.elapsed()));
+  // The file may have changed since it was chosen (a watch): read what is programmed now.
+  image_panel_->PassAt(ImagePanel::kCells * ImagePanel::kBytesPerCell);
+  if (const std::optional<std::uint32_t> base = model_.Base().Value; base && !image_->currentText().isEmpty()) {
+    session_.Preview(image_->currentText().toStdString(), *base);
+  }
+  progress_->setRange(0, static_cast<int>(model_.Progress().Maximum()));
   progress_->setValue(0);
-  progress_->setFormat(kProgressFormat);
-  pass_clock_.start();
+  progress_->setFormat(FromStd(model_.Progress().Text()));
 }
 
 void MainWindow::DotStored(unsigned dot, unsigned dots, unsigned lowest) {
-  progress_->setMaximum(static_cast<int>(dots));
-  progress_->setValue(static_cast<int>(dot));
+  model_.DotStored(dot, dots, lowest, static_cast<std::uint64_t>(clock_.elapsed()));
+  progress_->setMaximum(static_cast<int>(model_.Progress().Maximum()));
+  progress_->setValue(static_cast<int>(model_.Progress().Value()));
+  progress_->setFormat(FromStd(model_.Progress().Text()));
   image_panel_->PassAt(lowest);
-  // A slow pass takes about a minute: say how much of it is left, from the
-  // pace of the stores so far (from the top down to `lowest`).
-  if (!slow_run_ || dot == 0 || dot >= dots) {
-    progress_->setFormat(kProgressFormat);
-    return;
-  }
-  const qint64 left_bytes = lowest;
-  const qint64 done_bytes = qint64{link::kMemorySize} - left_bytes;
-  const qint64 left_s = done_bytes > 0 ? pass_clock_.elapsed() * left_bytes / done_bytes / kMsPerSecond : 0;
-  progress_->setFormat(QStringLiteral("%v of %m, about %1 s left").arg(left_s + 1));
 }
 
-void MainWindow::Halted(const QString& reason) { halt_reason_ = reason; }
+void MainWindow::Halted(const QString& reason) { model_.Halted(reason.toStdString()); }
 
 void MainWindow::LineTestStepped(const app::LineTestStep& step) {
+  model_.LineTestStepped(step);
   line_test_view_->Show(step);
+  progress_->setValue(static_cast<int>(step.Number));
   next_->setEnabled(true);
 }
+
+void MainWindow::RunEnded(int /*exit_code*/) { run_ended_in_watch_ = true; }
 
 void MainWindow::SessionEnded(int code) {
   last_exit_code_ = code;
   finished_ = true;
+  run_ended_in_watch_ = false;
   SetRunning(false);
-  QString reason;
-  if (code == app::exit_codes::kCannotOpenImage) {
-    reason = QStringLiteral("%1: %2").arg(
-        image_->currentText(), halt_reason_.isEmpty() ? QStringLiteral("the image cannot be used") : halt_reason_);
-  } else if (code != app::exit_codes::kCompleted && code != app::exit_codes::kBreak) {
-    reason = run_errors_.isEmpty() ? QStringLiteral("the run ended with exit code %1").arg(code)
-                                   : run_errors_.join(QLatin1Char('\n'));
+  if (model_.Kind() == app::RunKind::LineTest) {
+    line_test_view_->Finish(FromStd(model_.LineTestEnd(code)));
   }
-  if (!reason.isEmpty()) {
-    ShowError(reason);
+  if (const std::string message = model_.Ended(code); !message.empty()) {
+    ShowError(FromStd(message));
   }
-}
-
-std::optional<std::uint32_t> MainWindow::BaseAddress() const {
-  const QString text = base_->text().trimmed();
-  if (text.isEmpty()) {
-    return 0;
-  }
-  const bool prefixed = text.startsWith(QStringLiteral("0x"), Qt::CaseInsensitive);
-  return app::ReadBaseAddress((prefixed ? text : QStringLiteral("0x") + text).toStdString());
 }
 
 void MainWindow::ShowError(const QString& reason) {
@@ -391,10 +465,11 @@ void MainWindow::ShowError(const QString& reason) {
 }
 
 void MainWindow::SetRunning(bool running) {
-  for (QWidget* widget : {static_cast<QWidget*>(program_), static_cast<QWidget*>(reset_),
-                          static_cast<QWidget*>(line_test_), static_cast<QWidget*>(image_),
-                          static_cast<QWidget*>(base_), static_cast<QWidget*>(port_), static_cast<QWidget*>(memory_),
-                          static_cast<QWidget*>(slow_), static_cast<QWidget*>(sound_), static_cast<QWidget*>(watch_)}) {
+  running_ = running;
+  for (QWidget* widget : {static_cast<QWidget*>(reset_), static_cast<QWidget*>(line_test_),
+                          static_cast<QWidget*>(image_), static_cast<QWidget*>(choose_), static_cast<QWidget*>(base_),
+                          static_cast<QWidget*>(port_), static_cast<QWidget*>(slow_), static_cast<QWidget*>(sound_),
+                          static_cast<QWidget*>(watch_)}) {
     widget->setEnabled(!running);
   }
   stop_->setEnabled(running);
@@ -403,12 +478,20 @@ void MainWindow::SetRunning(bool running) {
   if (!running) {
     next_->setEnabled(false);
   }
+  ShowProgramState();
+}
+
+QString MainWindow::ImageFilter() {
+  QStringList patterns;
+  for (const std::string& pattern : assembly::ImagePatterns()) {
+    patterns.append(FromStd(pattern));
+  }
+  return QStringLiteral("Images (%1);;All files (*)").arg(patterns.join(QLatin1Char(' ')));
 }
 
 void MainWindow::ChooseImage() {
   const QString path =
-      QFileDialog::getOpenFileName(this, QStringLiteral("Image file"), image_->currentText(),
-                                   QStringLiteral("Images (*.bin *.hex *.ihx *.s19 *.srec *.elf);;All files (*)"));
+      QFileDialog::getOpenFileName(this, QStringLiteral("Image file"), image_->currentText(), ImageFilter());
   if (!path.isEmpty()) {
     SetImage(path);
   }
@@ -422,25 +505,53 @@ void MainWindow::RememberImage(const QString& path) {
     recent.removeLast();
   }
   settings_.setValue(QStringLiteral("recentFiles"), recent);
+  // The base is kept as it was understood, in hexadecimal after 0x.
   QVariantMap bases = settings_.value(QString::fromLatin1(kBasesKey)).toMap();
-  if (base_->text().trimmed().isEmpty()) {
+  if (base_->text().trimmed().isEmpty() || !model_.Base().Value) {
     bases.remove(path);
   } else {
-    bases.insert(path, base_->text().trimmed());
+    bases.insert(path, FromStd(model_.Base().Hex));
   }
   settings_.setValue(QString::fromLatin1(kBasesKey), bases);
+  const QSignalBlocker quiet(image_);
   image_->clear();
   image_->addItems(recent);
   image_->setCurrentText(path);
 }
 
-void MainWindow::LoadSettings() {
-  image_->addItems(settings_.value(QStringLiteral("recentFiles")).toStringList());
-  const QString port = settings_.value(QStringLiteral("port")).toString();
-  if (!port.isEmpty()) {
-    port_->Choose(port);
+void MainWindow::LoadSettings(const std::optional<std::string>& environment_port) {
+  // Bases remembered by an older window, hexadecimal without 0x, are read
+  // once by its rule and kept as today's text.
+  QVariantMap bases = settings_.value(QString::fromLatin1(kBasesKey)).toMap();
+  bool migrated = false;
+  for (auto base = bases.begin(); base != bases.end(); ++base) {
+    const QString now = FromStd(assembly::MigratedBase(base.value().toString().toStdString()));
+    if (now != base.value().toString()) {
+      base.value() = now;
+      migrated = true;
+    }
   }
-  memory_->setText(settings_.value(QStringLiteral("memoryFile")).toString());
+  if (migrated) {
+    settings_.setValue(QString::fromLatin1(kBasesKey), bases);
+  }
+  {
+    const QSignalBlocker quiet(image_);
+    image_->addItems(settings_.value(QStringLiteral("recentFiles")).toStringList());
+  }
+  base_->setText(bases.value(image_->currentText()).toString());
+  QString remembered = settings_.value(QStringLiteral("port")).toString();
+  if (remembered == QString::fromLatin1(kSimulatedBoard)) {
+    remembered = FromStd(std::string(assembly::kSimulatedPort));
+  }
+  const assembly::PortSetting port = assembly::InitialPort(
+      {remembered.toStdString(), settings_.value(QStringLiteral("memoryFile")).toString().toStdString()},
+      environment_port);
+  if (port.Port == assembly::kSimulatedPort) {
+    port_->Choose(QString::fromLatin1(kSimulatedBoard));
+  } else if (!port.Port.empty()) {
+    port_->Choose(FromStd(port.Port));
+  }
+  memory_->setText(FromStd(port.MemoryFile));
   slow_->setChecked(settings_.value(QStringLiteral("slow"), false).toBool());
   sound_->setChecked(settings_.value(QStringLiteral("sound"), true).toBool());
   watch_->setChecked(settings_.value(QStringLiteral("watch"), false).toBool());
@@ -473,37 +584,6 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     session_.Stop();
   }
   QMainWindow::closeEvent(event);
-}
-
-}  // namespace emuload::gui
-
-namespace emuload::gui {
-
-// Each event is copied and handed to the window's thread, which takes it in order.
-void MainWindow::QueuedEvents::PassStarted(unsigned /*bytes_read*/) {
-  QMetaObject::invokeMethod(
-      &window_, [this] { window_.PassStarted(); }, Qt::QueuedConnection);
-}
-
-void MainWindow::QueuedEvents::DotStored(unsigned dot, unsigned dots, unsigned lowest) {
-  QMetaObject::invokeMethod(
-      &window_, [this, dot, dots, lowest] { window_.DotStored(dot, dots, lowest); }, Qt::QueuedConnection);
-}
-
-void MainWindow::QueuedEvents::Halted(std::string_view reason) {
-  const QString text = QString::fromUtf8(reason.data(), static_cast<qsizetype>(reason.size()));
-  QMetaObject::invokeMethod(
-      &window_, [this, text] { window_.Halted(text); }, Qt::QueuedConnection);
-}
-
-void MainWindow::QueuedEvents::LineTestStepped(const app::LineTestStep& step) {
-  QMetaObject::invokeMethod(
-      &window_, [this, step] { window_.LineTestStepped(step); }, Qt::QueuedConnection);
-}
-
-void MainWindow::QueuedEvents::SessionEnded(int exit_code) {
-  QMetaObject::invokeMethod(
-      &window_, [this, exit_code] { window_.SessionEnded(exit_code); }, Qt::QueuedConnection);
 }
 
 }  // namespace emuload::gui

@@ -4,18 +4,20 @@
 #include <QElapsedTimer>
 #include <QMainWindow>
 #include <QStringList>
-#include <array>
-#include <memory>
 #include <optional>
+#include <string>
 
 #include "app/run_events.h"
+#include "assembly/session_model.h"
+#include "assembly/window_session.h"
 #include "gui/image_panel.h"
 #include "gui/line_test_view.h"
 #include "gui/port_box.h"
-#include "gui/run_session.h"
 
 class QCheckBox;
 class QComboBox;
+class QFileSystemWatcher;
+class QFormLayout;
 class QLabel;
 class QLineEdit;
 class QMessageBox;
@@ -23,19 +25,24 @@ class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QSettings;
+class QVBoxLayout;
 
 namespace emuload::gui {
 
 /// The window: the image, the port and the options, the three runs, the
 /// line test's lamps with its Next button, a progress bar that follows the
 /// pass, and the console text in a log pane, exactly as the command line
-/// prints it. Runs go off the interface thread; Stop ends one as Ctrl-C.
-class MainWindow final : public QMainWindow {
+/// prints it. It shows what its session model says; runs go off the
+/// interface thread; Stop ends one as Ctrl-C.
+class MainWindow final : public QMainWindow, public assembly::WindowSession::View {
   Q_OBJECT
 
  public:
-  /// The choices are kept in `settings` between sessions; the ports come from `ports`.
-  explicit MainWindow(QSettings& settings, PortFinder ports = PortFinder::OfThisMachine());
+  /// The choices are kept in `settings` between sessions; the ports come
+  /// from `ports`; `environment_port` is EMULOAD_PORT, the port to start
+  /// with when none is remembered.
+  explicit MainWindow(QSettings& settings, assembly::PortFinder ports = assembly::PortFinder::OfThisMachine(),
+                      const std::optional<std::string>& environment_port = std::nullopt);
   ~MainWindow() override;
 
   /// The simulated board's entry in the port list.
@@ -53,10 +60,17 @@ class MainWindow final : public QMainWindow {
   [[nodiscard]] QPushButton* StopKey() const { return stop_; }
   [[nodiscard]] QCheckBox* SoundBox() const { return sound_; }
   [[nodiscard]] QLineEdit* BaseField() const { return base_; }
+  /// What the base field was understood as, or why it cannot be used.
+  [[nodiscard]] QLabel* BaseShown() const { return base_shown_; }
+  [[nodiscard]] QLineEdit* MemoryField() const { return memory_; }
   [[nodiscard]] QCheckBox* WatchBox() const { return watch_; }
   [[nodiscard]] QProgressBar* Progress() const { return progress_; }
   [[nodiscard]] PortBox* Ports() const { return port_; }
   [[nodiscard]] QPushButton* RefreshPortsButton() const { return refresh_ports_; }
+  /// Why Program is disabled, and the fix; hidden while it is enabled.
+  [[nodiscard]] QLabel* ProgramReason() const { return program_reason_; }
+  /// The file dialog's filter.
+  [[nodiscard]] static QString ImageFilter();
   /// The console text of the session, byte for byte.
   [[nodiscard]] const QByteArray& LogBytes() const { return log_bytes_; }
   /// The log pane's text as a person sees it.
@@ -74,13 +88,17 @@ class MainWindow final : public QMainWindow {
   [[nodiscard]] const LineTestView& LineTest() const { return *line_test_view_; }
 
   /// The events of the runs, as the window takes them on its own thread.
-  void PassStarted();
-  void DotStored(unsigned dot, unsigned dots, unsigned lowest);
+  void PassStarted() override;
+  void DotStored(unsigned dot, unsigned dots, unsigned lowest) override;
   void Halted(const QString& reason);
-  void LineTestStepped(const app::LineTestStep& step);
-  void SessionEnded(int exit_code);
+  void Halted(const std::string& reason) override { Halted(QString::fromStdString(reason)); }
+  void LineTestStepped(const app::LineTestStep& step) override;
+  void RunEnded(int exit_code) override;
+  void SessionEnded(int exit_code) override;
+  void Previewed(const assembly::ImagePreview& preview) override;
   /// Console text of a run: the bytes of a write, or a diagnostic line.
   void Output(const QByteArray& bytes, bool is_error);
+  void Console(const std::string& bytes, bool is_error) override { Output(QByteArray::fromStdString(bytes), is_error); }
 
  protected:
   void dragEnterEvent(QDragEnterEvent* event) override;
@@ -88,50 +106,50 @@ class MainWindow final : public QMainWindow {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  /// Hands the run's events over to the window's thread.
-  class QueuedEvents final : public RunSession::Events {
-   public:
-    explicit QueuedEvents(MainWindow& window) : window_(window) {}
-    void PassStarted(unsigned bytes_read) override;
-    void DotStored(unsigned dot, unsigned dots, unsigned lowest) override;
-    void Halted(std::string_view reason) override;
-    void LineTestStepped(const app::LineTestStep& step) override;
-    void SessionEnded(int exit_code) override;
-
-   private:
-    MainWindow& window_;
-  };
+  // The window's rows, each built with its widgets.
+  void AddImageRow(QFormLayout& choices);
+  void AddPortRow(QFormLayout& choices);
+  void AddOptionsRow(QFormLayout& choices);
+  void AddButtonsRow(QVBoxLayout& layout);
+  void AddProgressRow(QVBoxLayout& layout);
+  void AddLog(QVBoxLayout& layout);
+  /// Help: the usage, the USB adapter's wiring, About.
+  void AddHelpMenu();
+  void AddKeys();
 
   void Start(app::RunKind run);
   void PressNext();
-  /// The base address of the field, hexadecimal with or without "0x"; 0 when empty.
-  [[nodiscard]] std::optional<std::uint32_t> BaseAddress() const;
+  [[nodiscard]] assembly::Choices CurrentChoices() const;
   void ShowError(const QString& reason);
-  /// Shows the chosen image with the chosen base in the image panel.
+  /// Reads the chosen image with the chosen base for the image panel.
   void ShowImage();
-  /// Help: the usage, the USB adapter's wiring, About.
-  void AddHelpMenu();
+  /// Program is offered only for an image that can be programmed.
+  void ShowProgramState();
   void ShowInDialog(const QString& title, QWidget* content);
+  /// A line of the log pane alone, not of the console text.
+  void LogNote(const QString& line);
 
   void SetRunning(bool running);
   void ChooseImage();
   void RememberImage(const QString& path);
-  [[nodiscard]] QString PortSetting() const;
-  void LoadSettings();
+  void LoadSettings(const std::optional<std::string>& environment_port);
   void SaveSettings();
 
   QSettings& settings_;
-  QueuedEvents events_{*this};
-  RunSession session_;
+  assembly::SessionModel model_;
+  assembly::WindowSession session_;
   QComboBox* image_ = nullptr;
   QLineEdit* base_ = nullptr;
+  QLabel* base_shown_ = nullptr;
   PortBox* port_ = nullptr;
   QPushButton* refresh_ports_ = nullptr;
   QLineEdit* memory_ = nullptr;
   QCheckBox* slow_ = nullptr;
   QCheckBox* sound_ = nullptr;
   QCheckBox* watch_ = nullptr;
+  QPushButton* choose_ = nullptr;
   QPushButton* program_ = nullptr;
+  QLabel* program_reason_ = nullptr;
   QPushButton* reset_ = nullptr;
   QPushButton* line_test_ = nullptr;
   QPushButton* next_ = nullptr;
@@ -141,13 +159,15 @@ class MainWindow final : public QMainWindow {
   ImagePanel* image_panel_ = nullptr;
   QPlainTextEdit* log_ = nullptr;
   QMessageBox* message_ = nullptr;
+  /// Looks for changes of the chosen image, which is then read again.
+  QFileSystemWatcher* image_watch_ = nullptr;
 
   QByteArray log_bytes_;
-  QStringList run_errors_;  ///< this session's diagnostics
-  QString halt_reason_;     ///< why the last run was halted, empty for none
   bool finished_ = true;
-  bool slow_run_ = false;  ///< the run in progress asked for -slow
-  QElapsedTimer pass_clock_;
+  bool running_ = false;
+  /// A watch's run has ended: the next console text begins another.
+  bool run_ended_in_watch_ = false;
+  QElapsedTimer clock_;
   bool log_at_line_start_ = true;
   int last_exit_code_ = 0;
   QString last_error_;

@@ -1,7 +1,5 @@
 #include "gui/port_box.h"
 
-#include "port/port_list.h"
-
 namespace emuload::gui {
 namespace {
 
@@ -11,13 +9,7 @@ constexpr int kAbsentRole = Qt::UserRole + 1;
 
 }  // namespace
 
-PortFinder PortFinder::OfThisMachine() {
-  PortFinder finder;
-  finder.All = [] { return port::ListPorts(); };
-  return finder;
-}
-
-PortBox::PortBox(PortFinder finder, QWidget* parent) : QComboBox(parent), finder_(std::move(finder)) {
+PortBox::PortBox(assembly::PortFinder finder, QWidget* parent) : QComboBox(parent), finder_(std::move(finder)) {
   setToolTip(QStringLiteral("The port, as emuload -ports lists them"));
   Refresh();
 }
@@ -26,11 +18,9 @@ void PortBox::Refresh() {
   const QString chosen = count() > 0 ? ChosenValue() : QString();
   const QSignalBlocker quiet(this);
   clear();
+  // The simulated board comes last, with its memory file beside it.
   seen_ = finder_.All();
-  for (const port::PortEntry& entry : seen_) {
-    if (entry.StandIn) {
-      continue;  // the simulated board: one entry below, with its memory file beside it
-    }
+  for (const assembly::PortItem& entry : seen_) {
     const QString value = QString::fromStdString(entry.Value);
     QString text = value + QStringLiteral(": ") + QString::fromStdString(entry.Description);
     if (!entry.MayOpen) {

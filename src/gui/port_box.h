@@ -6,17 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "port/port_list.h"
+#include "assembly/session_model.h"
 
 namespace emuload::gui {
-
-/// Where the window's port list comes from: the core's list of every port
-/// of every device, which the rescan looks at again. A test gives its own.
-struct PortFinder {
-  std::function<std::vector<port::PortEntry>()> All;
-  /// This machine's ports, as `emuload -ports` lists them.
-  static PortFinder OfThisMachine();
-};
 
 /// The port choice: the ports from the core's list, each with what it is and
 /// whether it can be opened now (the fix in its tooltip), then the simulated
@@ -29,7 +21,7 @@ class PortBox final : public QComboBox {
   /// The simulated board's entry.
   static constexpr const char* kSimulatedBoard = "Simulated board";
 
-  explicit PortBox(PortFinder finder, QWidget* parent = nullptr);
+  explicit PortBox(assembly::PortFinder finder, QWidget* parent = nullptr);
 
   /// Lists the ports again, keeping the choice.
   void Refresh();
@@ -47,8 +39,8 @@ class PortBox final : public QComboBox {
   [[nodiscard]] QString Unusable() const;
 
  private:
-  PortFinder finder_;
-  std::vector<port::PortEntry> seen_;
+  assembly::PortFinder finder_;
+  std::vector<assembly::PortItem> seen_;
   /// The chosen port that was not found, kept in the list.
   QString absent_;
 };

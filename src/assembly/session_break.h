@@ -4,10 +4,10 @@
 
 #include "platform/break_signal.h"
 
-namespace emuload::gui {
+namespace emuload::assembly {
 
 /// The window's Stop as the run's break.
-class WindowBreak final : public platform::BreakSignal {
+class SessionBreak final : public platform::BreakSignal {
  public:
   [[nodiscard]] bool Requested() const override { return stopped_; }
   void Clear() override { stopped_ = false; }
@@ -18,4 +18,4 @@ class WindowBreak final : public platform::BreakSignal {
   std::atomic<bool> stopped_{false};
 };
 
-}  // namespace emuload::gui
+}  // namespace emuload::assembly

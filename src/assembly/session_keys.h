@@ -5,11 +5,11 @@
 
 #include "platform/keyboard.h"
 
-namespace emuload::gui {
+namespace emuload::assembly {
 
 /// The line test's keyboard in the window: each press of Next (or of Space
 /// or Enter) is one key.
-class WindowKeys final : public platform::Keyboard {
+class SessionKeys final : public platform::Keyboard {
  public:
   platform::KeyResult WaitKey() override;
   void Restore() override {}
@@ -27,4 +27,4 @@ class WindowKeys final : public platform::Keyboard {
   bool interrupted_ = false;
 };
 
-}  // namespace emuload::gui
+}  // namespace emuload::assembly

@@ -1,8 +1,8 @@
-#include "gui/window_keys.h"
+#include "assembly/session_keys.h"
 
-namespace emuload::gui {
+namespace emuload::assembly {
 
-platform::KeyResult WindowKeys::WaitKey() {
+platform::KeyResult SessionKeys::WaitKey() {
   std::unique_lock lock(mutex_);
   changed_.wait(lock, [this] { return presses_ > 0 || interrupted_; });
   if (interrupted_) {
@@ -13,7 +13,7 @@ platform::KeyResult WindowKeys::WaitKey() {
   return platform::KeyResult::Key;
 }
 
-void WindowKeys::Press() {
+void SessionKeys::Press() {
   {
     const std::lock_guard lock(mutex_);
     ++presses_;
@@ -21,7 +21,7 @@ void WindowKeys::Press() {
   changed_.notify_all();
 }
 
-void WindowKeys::Interrupt() {
+void SessionKeys::Interrupt() {
   {
     const std::lock_guard lock(mutex_);
     interrupted_ = true;
@@ -29,10 +29,10 @@ void WindowKeys::Interrupt() {
   changed_.notify_all();
 }
 
-void WindowKeys::Clear() {
+void SessionKeys::Clear() {
   const std::lock_guard lock(mutex_);
   presses_ = 0;
   interrupted_ = false;
 }
 
-}  // namespace emuload::gui
+}  // namespace emuload::assembly

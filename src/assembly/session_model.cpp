@@ -1,0 +1,246 @@
+#include "assembly/session_model.h"
+
+#include "app/end_codes.h"
+#include "image/hex_text.h"
+#include "link/protocol.h"
+#include "port/port_list.h"
+
+namespace emuload::assembly {
+namespace {
+
+constexpr std::string_view kHexPrefix = "0x";
+constexpr std::uint64_t kMsPerSecond = 1000;
+constexpr std::string_view kBaseFix = "give 0xHEX (hexadecimal after 0x) or DECIMAL, from 0 to 0xFFFFFFFF";
+
+std::string_view Trimmed(std::string_view text) {
+  const auto blank = [](char ch) { return ch == ' ' || ch == '\t'; };
+  while (!text.empty() && blank(text.front())) {
+    text.remove_prefix(1);
+  }
+  while (!text.empty() && blank(text.back())) {
+    text.remove_suffix(1);
+  }
+  return text;
+}
+
+bool HexPrefixed(std::string_view text) { return text.starts_with("0x") || text.starts_with("0X"); }
+
+/// The run's name as the log's separator gives it.
+std::string_view RunName(app::RunKind kind) {
+  switch (kind) {
+    case app::RunKind::Program:
+      return "Program";
+    case app::RunKind::Reset:
+      return "Reset";
+    case app::RunKind::LineTest:
+      return "Line test";
+    default:
+      return "Run";
+  }
+}
+
+}  // namespace
+
+BaseField ReadBaseField(std::string_view text) {
+  const std::string_view field = Trimmed(text);
+  const std::optional<std::uint32_t> value = field.empty() ? std::optional<std::uint32_t>(0) : app::ReadBaseAddress(field);
+  if (!value) {
+    return {std::nullopt, {}, "not an address: " + std::string(kBaseFix)};
+  }
+  return {value, image::AddressText(*value), image::AddressText(*value) + " = " + std::to_string(*value)};
+}
+
+std::string MigratedBase(std::string_view remembered) {
+  const std::string_view text = Trimmed(remembered);
+  if (text.empty() || HexPrefixed(text)) {
+    return std::string(text);
+  }
+  const std::optional<std::uint32_t> old = app::ReadBaseAddress(std::string(kHexPrefix) + std::string(text));
+  return old ? image::AddressText(*old) : std::string(text);
+}
+
+PortFinder PortFinder::OfThisMachine() {
+  PortFinder finder;
+  finder.All = [] { return PortItems(port::ListPorts()); };
+  return finder;
+}
+
+std::vector<PortItem> PortItems(const std::vector<port::PortEntry>& entries) {
+  std::vector<PortItem> items;
+  for (const port::PortEntry& entry : entries) {
+    if (!entry.StandIn) {
+      items.push_back({entry.Value, entry.Description, entry.MayOpen, entry.Fix});
+    }
+  }
+  return items;
+}
+
+PortSetting InitialPort(const PortSetting& remembered, const std::optional<std::string>& environment) {
+  if (!remembered.Port.empty() || !environment || environment->empty()) {
+    return remembered;
+  }
+  const std::string& value = *environment;
+  if (value == kSimulatedPort) {
+    return {std::string(kSimulatedPort), {}};
+  }
+  if (value.starts_with(std::string(kSimulatedPort) + ":")) {
+    return {std::string(kSimulatedPort), value.substr(kSimulatedPort.size() + 1)};
+  }
+  return {value, remembered.MemoryFile};
+}
+
+RequestOrReason MakeRequest(app::RunKind kind, const Choices& choices) {
+  RunRequest request;
+  app::CommandLine& command = request.Command;
+  command.Kind = kind;
+  if (kind == app::RunKind::Program) {
+    const BaseField base = ReadBaseField(choices.Base);
+    if (!base.Value) {
+      return {std::nullopt, "Base " + choices.Base + ": " + base.Shown};
+    }
+    if (choices.Image.empty()) {
+      return {std::nullopt, "no image file chosen: choose one, or drop it on the window"};
+    }
+    command.ImageFile = choices.Image;
+    command.Base = *base.Value;
+    command.Watch = choices.Watch;
+  }
+  if (kind != app::RunKind::LineTest) {
+    command.Slow = choices.Slow;
+    command.NoSound = !choices.Sound;
+  }
+  if (choices.Port == kSimulatedPort) {
+    request.Port = choices.MemoryFile.empty() ? std::string(kSimulatedPort)
+                                              : std::string(kSimulatedPort) + ":" + choices.MemoryFile;
+  } else {
+    request.Port = choices.Port;
+  }
+  return {request, {}};
+}
+
+void PassProgress::Start(bool slow, std::uint64_t now_ms) {
+  slow_ = slow;
+  started_ms_ = now_ms;
+  value_ = 0;
+  maximum_ = app::kDotsPerPass;
+  seconds_left_.reset();
+}
+
+void PassProgress::Dot(unsigned dot, unsigned dots, unsigned lowest, std::uint64_t now_ms) {
+  value_ = dot;
+  maximum_ = dots;
+  seconds_left_.reset();
+  // A slow pass takes about a minute: say how much of it is left, from the
+  // pace of the stores so far (from the top down to `lowest`).
+  if (!slow_ || dot == 0 || dot >= dots) {
+    return;
+  }
+  const std::uint64_t left_bytes = lowest;
+  const std::uint64_t done_bytes = link::kMemorySize - std::min<std::uint64_t>(left_bytes, link::kMemorySize);
+  const std::uint64_t elapsed = now_ms >= started_ms_ ? now_ms - started_ms_ : 0;
+  const std::uint64_t left_s = done_bytes > 0 ? elapsed * left_bytes / done_bytes / kMsPerSecond : 0;
+  seconds_left_ = left_s + 1;
+}
+
+std::string PassProgress::Text() const {
+  std::string text = std::to_string(value_) + " of " + std::to_string(maximum_);
+  if (seconds_left_) {
+    text += ", about " + std::to_string(*seconds_left_) + " s left";
+  }
+  return text;
+}
+
+void SessionModel::SetImage(std::string path) {
+  image_ = std::move(path);
+  preview_.reset();
+}
+
+void SessionModel::Previewed(ImagePreview preview) { preview_ = std::move(preview); }
+
+const ImagePreview* SessionModel::Preview() const {
+  if (!preview_ || preview_->Path != image_ || !base_.Value || preview_->Base != *base_.Value) {
+    return nullptr;
+  }
+  return &*preview_;
+}
+
+ProgramBlock SessionModel::Program() const {
+  if (image_.empty()) {
+    return {"No image chosen", "choose one with Choose..., or drop it on the window"};
+  }
+  if (!base_.Value) {
+    return {"The base is not an address", std::string(kBaseFix)};
+  }
+  const ImagePreview* preview = Preview();
+  if (preview == nullptr) {
+    return {"Reading the image", "wait for its figures"};
+  }
+  if (!preview->Refusal.empty()) {
+    if (preview->SuggestedBase) {
+      return {"The image is refused", "take base " + image::AddressText(*preview->SuggestedBase) + " (Use base)"};
+    }
+    return {"The image is refused", "mend the file, or choose another"};
+  }
+  return {};
+}
+
+RequestOrReason SessionModel::Begin(app::RunKind kind, const Choices& choices) {
+  RequestOrReason made = MakeRequest(kind, choices);
+  if (!made.Request) {
+    return made;
+  }
+  kind_ = kind;
+  slow_ = made.Request->Command.Slow;
+  progress_.Start(slow_, 0);
+  halt_reason_.clear();
+  errors_.clear();
+  last_step_ = 0;
+  return made;
+}
+
+std::string SessionModel::Ended(int exit_code) {
+  if (exit_code == app::exit_codes::kCannotOpenImage) {
+    return image_ + ": " + (halt_reason_.empty() ? std::string("the image cannot be used") : halt_reason_);
+  }
+  if (exit_code == app::exit_codes::kCompleted || exit_code == app::exit_codes::kBreak) {
+    return {};
+  }
+  if (errors_.empty()) {
+    return "the run ended with exit code " + std::to_string(exit_code);
+  }
+  std::string message;
+  for (const std::string& line : errors_) {
+    if (!message.empty()) {
+      message += '\n';
+    }
+    message += line;
+  }
+  return message;
+}
+
+std::string SessionModel::LineTestEnd(int exit_code) const {
+  if (exit_code == app::exit_codes::kCompleted && last_step_ == app::kLineTestSteps) {
+    return "line test done: all " + std::to_string(app::kLineTestSteps) + " lines stepped";
+  }
+  if (last_step_ == 0) {
+    return "line test ended before its first step";
+  }
+  return "line test stopped at step " + std::to_string(last_step_) + " of " + std::to_string(app::kLineTestSteps);
+}
+
+std::vector<std::string> ImagePatterns() {
+  return {"*.bin", "*.rom", "*.hex", "*.ihx", "*.s19", "*.s28", "*.s37", "*.srec", "*.mot", "*.elf"};
+}
+
+std::string RunSeparator(app::RunKind kind, std::string_view image) {
+  std::string text = "---- ";
+  text += RunName(kind);
+  if (kind == app::RunKind::Program && !image.empty()) {
+    text += ' ';
+    text += image;
+  }
+  text += " ----";
+  return text;
+}
+
+}  // namespace emuload::assembly

@@ -1,0 +1,205 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "app/command_line.h"
+#include "app/run_events.h"
+
+namespace emuload::port {
+struct PortEntry;
+}  // namespace emuload::port
+
+namespace emuload::assembly {
+
+/// The simulated board's value in the window's port list, as EMULOAD_PORT names it.
+inline constexpr std::string_view kSimulatedPort = "sim";
+
+/// The base field, read by the rule of `-base=` (hexadecimal after "0x",
+/// else decimal); an empty field is base 0.
+struct BaseField {
+  std::optional<std::uint32_t> Value;
+  /// The value as the window keeps it, "0x1000"; empty when there is none.
+  std::string Hex;
+  /// What the field was understood as ("0x1000 = 4096"), or why it cannot
+  /// be used, with the fix.
+  std::string Shown;
+};
+[[nodiscard]] BaseField ReadBaseField(std::string_view text);
+
+/// A base remembered by an older window, whose field took hexadecimal
+/// digits without "0x" ("E000"), as the field's text of today ("0xE000").
+/// Text that already follows today's rule, or that no rule reads, is kept.
+[[nodiscard]] std::string MigratedBase(std::string_view remembered);
+
+/// One port of the window's list.
+struct PortItem {
+  /// The EMULOAD_PORT value that selects it.
+  std::string Value;
+  /// What it is: "parallel port parport0 at 0x378 through ppdev".
+  std::string Description;
+  bool MayOpen = false;
+  /// What makes it openable, where it is not.
+  std::string Fix;
+
+  bool operator==(const PortItem&) const = default;
+};
+
+/// Where the window's ports come from: the core's list of every port of
+/// every device but the stand-ins (the simulated board, which the window
+/// lists with its memory file), which the rescan looks at again. A test
+/// gives its own.
+struct PortFinder {
+  std::function<std::vector<PortItem>()> All;
+  /// This machine's ports, as `emuload -ports` lists them.
+  static PortFinder OfThisMachine();
+};
+
+/// The window's entries of `entries` (a list of `-ports`): all but the stand-ins.
+[[nodiscard]] std::vector<PortItem> PortItems(const std::vector<port::PortEntry>& entries);
+
+/// A port as the window's controls hold it: a port's value or
+/// `kSimulatedPort`, and the simulated board's memory file.
+struct PortSetting {
+  std::string Port;
+  std::string MemoryFile;
+  bool operator==(const PortSetting&) const = default;
+};
+
+/// The port a window starts with: the one it remembers, else EMULOAD_PORT's
+/// ("sim:FILE" the simulated board with its memory file), else none (the
+/// list's first).
+[[nodiscard]] PortSetting InitialPort(const PortSetting& remembered, const std::optional<std::string>& environment);
+
+/// What the window's controls hold when a run starts.
+struct Choices {
+  std::string Image;
+  std::string Base;
+  /// A port's value, or `kSimulatedPort`.
+  std::string Port;
+  /// The simulated board's memory file; empty for none.
+  std::string MemoryFile;
+  bool Slow = false;
+  bool Sound = true;
+  bool Watch = false;
+};
+
+/// A run as the window asks for it: the command line, and the port as
+/// EMULOAD_PORT would name it.
+struct RunRequest {
+  app::CommandLine Command;
+  std::string Port;
+};
+
+/// The request for a run of `kind` with `choices`, or why there is none.
+struct RequestOrReason {
+  std::optional<RunRequest> Request;
+  std::string Reason;
+};
+[[nodiscard]] RequestOrReason MakeRequest(app::RunKind kind, const Choices& choices);
+
+/// What the image panel shows of an image file with a base.
+struct ImagePreview {
+  std::string Path;
+  std::uint32_t Base = 0;
+  /// The lines of `-info`, then each warning as "warning: ...".
+  std::vector<std::string> Figures;
+  /// Why it cannot be programmed; empty when it can.
+  std::string Refusal;
+  /// The base that loads a refused image, where one does.
+  std::optional<std::uint32_t> SuggestedBase;
+  /// It as the base field takes it: "0xE000".
+  std::string SuggestedBaseText;
+  /// The board addresses that the image fills, as first-last pairs.
+  std::vector<std::pair<unsigned, unsigned>> Filled;
+};
+
+/// Why Program cannot start now and what to do about it; both empty when it can.
+struct ProgramBlock {
+  std::string Reason;
+  std::string Fix;
+  [[nodiscard]] bool Blocked() const { return !Reason.empty(); }
+};
+
+/// A pass's progress: its dots, and during a slow pass the time left, from
+/// the pace of the stores so far.
+class PassProgress {
+ public:
+  void Start(bool slow, std::uint64_t now_ms);
+  /// Dot `dot` of `dots`: the stores have reached board address `lowest`.
+  void Dot(unsigned dot, unsigned dots, unsigned lowest, std::uint64_t now_ms);
+  [[nodiscard]] unsigned Value() const { return value_; }
+  [[nodiscard]] unsigned Maximum() const { return maximum_; }
+  /// "12 of 33", "12 of 33, about 40 s left".
+  [[nodiscard]] std::string Text() const;
+
+ private:
+  bool slow_ = false;
+  std::uint64_t started_ms_ = 0;
+  unsigned value_ = 0;
+  unsigned maximum_ = app::kDotsPerPass;
+  std::optional<std::uint64_t> seconds_left_;
+};
+
+/// What the window computes of a session, without the window: the request,
+/// the image shown and whether Program may start, the progress, the line
+/// test's heading and the message for the session's end. Called on the
+/// window's thread alone.
+class SessionModel {
+ public:
+  /// The base field's text changed.
+  void SetBase(std::string_view text) { base_ = ReadBaseField(text); }
+  [[nodiscard]] const BaseField& Base() const { return base_; }
+
+  /// The image file chosen (empty for none) and what was read of it.
+  void SetImage(std::string path);
+  void Previewed(ImagePreview preview);
+  /// The preview of the chosen image at the field's base, once it is read.
+  [[nodiscard]] const ImagePreview* Preview() const;
+  [[nodiscard]] ProgramBlock Program() const;
+
+  /// A run of `kind` with `choices` begins: its request, or why it cannot.
+  [[nodiscard]] RequestOrReason Begin(app::RunKind kind, const Choices& choices);
+  [[nodiscard]] app::RunKind Kind() const { return kind_; }
+
+  void PassStarted(std::uint64_t now_ms) { progress_.Start(slow_, now_ms); }
+  void DotStored(unsigned dot, unsigned dots, unsigned lowest, std::uint64_t now_ms) {
+    progress_.Dot(dot, dots, lowest, now_ms);
+  }
+  [[nodiscard]] const PassProgress& Progress() const { return progress_; }
+  void Halted(std::string reason) { halt_reason_ = std::move(reason); }
+  void Diagnostic(std::string line) { errors_.push_back(std::move(line)); }
+  void LineTestStepped(const app::LineTestStep& step) { last_step_ = step.Number; }
+  /// The line test's last step, 0 before the first.
+  [[nodiscard]] unsigned LineTestStep() const { return last_step_; }
+
+  /// The session ended with `exit_code`: the message to show, empty when
+  /// it ended well or by Stop.
+  [[nodiscard]] std::string Ended(int exit_code);
+  /// The heading of a line test that has ended with `exit_code`.
+  [[nodiscard]] std::string LineTestEnd(int exit_code) const;
+
+ private:
+  BaseField base_ = ReadBaseField("");
+  std::string image_;
+  std::optional<ImagePreview> preview_;
+  app::RunKind kind_ = app::RunKind::Missing;
+  bool slow_ = false;
+  PassProgress progress_;
+  std::string halt_reason_;
+  std::vector<std::string> errors_;
+  unsigned last_step_ = 0;
+};
+
+/// The file patterns of the image formats, for the window's file dialog: "*.hex", ...
+[[nodiscard]] std::vector<std::string> ImagePatterns();
+
+/// The separator that the log shows before a run: "---- Program fw.hex ----".
+[[nodiscard]] std::string RunSeparator(app::RunKind kind, std::string_view image);
+
+}  // namespace emuload::assembly

@@ -1,0 +1,259 @@
+// The window's session model without the window: the base field, the
+// request, Program's state, the progress, the messages and the preview.
+#include "assembly/session_model.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "assembly/image_preview.h"
+#include "port/port_list.h"
+#include "temp_dir.h"
+
+namespace emuload::testing {
+namespace {
+
+using assembly::BaseField;
+using assembly::Choices;
+using assembly::ImagePreview;
+using assembly::SessionModel;
+
+struct BaseCase {
+  std::string Text;
+  std::optional<std::uint32_t> Value;
+  std::string Shown;  ///< a part of what the field shows
+};
+
+TEST(SessionModel, TheBaseFieldFollowsTheRuleOfMinusBaseAndSaysWhatItUnderstood) {
+  const std::vector<BaseCase> cases = {
+      {"", 0, "0x0000 = 0"},
+      {"1000", 1000, "0x03E8 = 1000"},
+      {"0x1000", 0x1000, "0x1000 = 4096"},
+      {"0XE000", 0xE000, "0xE000 = 57344"},
+      {" 0xE000 ", 0xE000, "0xE000"},
+      {"4294967295", 0xFFFFFFFFU, "0xFFFFFFFF = 4294967295"},
+      {"zz", std::nullopt, "not an address: give 0xHEX"},
+      {"E000", std::nullopt, "not an address"},
+      {"0x", std::nullopt, "not an address"},
+      {"-1", std::nullopt, "not an address"},
+      {"4294967296", std::nullopt, "not an address"},
+  };
+  for (const BaseCase& c : cases) {
+    const BaseField field = assembly::ReadBaseField(c.Text);
+    EXPECT_EQ(field.Value, c.Value) << c.Text;
+    EXPECT_NE(field.Shown.find(c.Shown), std::string::npos) << c.Text << ": " << field.Shown;
+    EXPECT_EQ(field.Hex.empty(), !c.Value.has_value()) << c.Text;
+  }
+}
+
+TEST(SessionModel, ABaseOfTheOldRuleIsReadAsHexadecimalAndKeptWith0x) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"E000", "0xE000"}, {"1000", "0x1000"}, {"0xE000", "0xE000"}, {"0X10", "0X10"},
+      {"", ""},           {"zz", "zz"},       {" ff ", "0x00FF"},
+  };
+  for (const auto& [old, now] : cases) {
+    EXPECT_EQ(assembly::MigratedBase(old), now) << old;
+    // Read once: today's text stays as it is.
+    EXPECT_EQ(assembly::MigratedBase(assembly::MigratedBase(old)), assembly::MigratedBase(old)) << old;
+  }
+}
+
+TEST(SessionModel, TheRequestCarriesTheChoicesAsTheCommandLineWould) {
+  Choices choices{"fw.hex", "0xE000", "sim", "/tmp/board.bin", true, false, true};
+  const assembly::RequestOrReason program = assembly::MakeRequest(app::RunKind::Program, choices);
+  ASSERT_TRUE(program.Request) << program.Reason;
+  EXPECT_EQ(program.Request->Command.Kind, app::RunKind::Program);
+  EXPECT_EQ(program.Request->Command.ImageFile, "fw.hex");
+  EXPECT_EQ(program.Request->Command.Base, 0xE000U);
+  EXPECT_TRUE(program.Request->Command.Slow);
+  EXPECT_TRUE(program.Request->Command.NoSound);
+  EXPECT_TRUE(program.Request->Command.Watch);
+  EXPECT_EQ(program.Request->Port, "sim:/tmp/board.bin");
+
+  // The line test takes neither the speed nor the sound, the reset no image.
+  const assembly::RequestOrReason test = assembly::MakeRequest(app::RunKind::LineTest, choices);
+  ASSERT_TRUE(test.Request);
+  EXPECT_FALSE(test.Request->Command.Slow);
+  EXPECT_FALSE(test.Request->Command.NoSound);
+  EXPECT_FALSE(test.Request->Command.Watch);
+  choices.MemoryFile.clear();
+  choices.Base = "zz";
+  const assembly::RequestOrReason reset = assembly::MakeRequest(app::RunKind::Reset, choices);
+  ASSERT_TRUE(reset.Request) << "a reset needs no base";
+  EXPECT_TRUE(reset.Request->Command.ImageFile.empty());
+  EXPECT_EQ(reset.Request->Port, "sim");
+  choices.Port = "/dev/parport0";
+  EXPECT_EQ(assembly::MakeRequest(app::RunKind::Reset, choices).Request->Port, "/dev/parport0");
+
+  const assembly::RequestOrReason bad_base = assembly::MakeRequest(app::RunKind::Program, choices);
+  EXPECT_FALSE(bad_base.Request);
+  EXPECT_NE(bad_base.Reason.find("Base zz: not an address"), std::string::npos) << bad_base.Reason;
+  choices.Base.clear();
+  choices.Image.clear();
+  EXPECT_FALSE(assembly::MakeRequest(app::RunKind::Program, choices).Request);
+}
+
+ImagePreview Previewed(const std::string& path, std::uint32_t base, std::string refusal = {}) {
+  ImagePreview preview;
+  preview.Path = path;
+  preview.Base = base;
+  preview.Refusal = std::move(refusal);
+  if (preview.Refusal.empty()) {
+    preview.Figures = {"format: raw"};
+  }
+  return preview;
+}
+
+TEST(SessionModel, ProgramWaitsForAnImageThatItCanProgram) {
+  SessionModel model;
+  EXPECT_EQ(model.Program().Reason, "No image chosen");
+  model.SetImage("rom.hex");
+  EXPECT_EQ(model.Program().Reason, "Reading the image");
+  ImagePreview refused = Previewed("rom.hex", 0, "addresses 0xE000-0xFFFF are outside");
+  refused.SuggestedBase = 0xE000;
+  model.Previewed(refused);
+  EXPECT_EQ(model.Program().Reason, "The image is refused");
+  EXPECT_NE(model.Program().Fix.find("take base 0xE000"), std::string::npos) << model.Program().Fix;
+  // The base taken: until its own preview comes, the old one does not count.
+  model.SetBase("0xE000");
+  EXPECT_EQ(model.Program().Reason, "Reading the image");
+  model.Previewed(Previewed("rom.hex", 0xE000));
+  EXPECT_FALSE(model.Program().Blocked());
+  // A preview of another file or base comes late: it is not this one's.
+  model.Previewed(Previewed("other.hex", 0xE000));
+  EXPECT_TRUE(model.Program().Blocked());
+  model.Previewed(Previewed("rom.hex", 0xE000));
+  model.SetBase("zz");
+  EXPECT_EQ(model.Program().Reason, "The base is not an address");
+  model.SetBase("57344");
+  EXPECT_FALSE(model.Program().Blocked()) << "57344 is 0xE000";
+  model.SetImage("");
+  EXPECT_TRUE(model.Program().Blocked());
+}
+
+TEST(SessionModel, ASlowPassSaysHowLongItHasLeftAFastOneDoesNot) {
+  assembly::PassProgress fast;
+  fast.Start(false, 0);
+  fast.Dot(10, 33, 8192 - 10 * 255, 5);
+  EXPECT_EQ(fast.Text(), "10 of 33");
+  assembly::PassProgress slow;
+  slow.Start(true, 1000);
+  // A quarter stored in 14 s: some 42 s left.
+  slow.Dot(8, 33, 6144, 15000);
+  EXPECT_EQ(slow.Value(), 8U);
+  EXPECT_EQ(slow.Maximum(), 33U);
+  EXPECT_EQ(slow.Text(), "8 of 33, about 43 s left");
+  slow.Dot(33, 33, 0, 58000);
+  EXPECT_EQ(slow.Text(), "33 of 33");
+}
+
+TEST(SessionModel, EachEndOfARunHasItsMessage) {
+  SessionModel model;
+  model.SetImage("fw.hex");
+  ASSERT_TRUE(model.Begin(app::RunKind::Program, {"fw.hex", "", "sim", "", false, true, false}).Request);
+  EXPECT_EQ(model.Ended(0), "");
+  EXPECT_EQ(model.Ended(255), "") << "Stop is no error";
+  EXPECT_EQ(model.Ended(2), "fw.hex: the image cannot be used");
+  model.Halted("bad Intel HEX file, line 3: wrong checksum");
+  EXPECT_EQ(model.Ended(2), "fw.hex: bad Intel HEX file, line 3: wrong checksum");
+  EXPECT_EQ(model.Ended(1), "the run ended with exit code 1");
+  model.Diagnostic("cannot open parallel port /dev/parport0: Permission denied");
+  model.Diagnostic("add yourself to the lp group");
+  EXPECT_EQ(model.Ended(1), "cannot open parallel port /dev/parport0: Permission denied\nadd yourself to the lp group");
+  // The next run starts afresh.
+  ASSERT_TRUE(model.Begin(app::RunKind::Reset, {}).Request);
+  EXPECT_EQ(model.Ended(1), "the run ended with exit code 1");
+}
+
+TEST(SessionModel, TheLineTestSaysHowItEnded) {
+  SessionModel model;
+  ASSERT_TRUE(model.Begin(app::RunKind::LineTest, {}).Request);
+  EXPECT_EQ(model.LineTestEnd(255), "line test ended before its first step");
+  app::LineTestStep step;
+  step.Number = 5;
+  model.LineTestStepped(step);
+  EXPECT_EQ(model.LineTestEnd(255), "line test stopped at step 5 of 24");
+  step.Number = app::kLineTestSteps;
+  model.LineTestStepped(step);
+  EXPECT_EQ(model.LineTestEnd(0), "line test done: all 24 lines stepped");
+}
+
+TEST(SessionModel, TheFirstPortIsTheRememberedOneThenEmuloadPorts) {
+  using assembly::PortSetting;
+  const PortSetting none;
+  EXPECT_EQ(assembly::InitialPort(none, std::nullopt), none);
+  EXPECT_EQ(assembly::InitialPort(none, std::string("/dev/parport1")), (PortSetting{"/dev/parport1", ""}));
+  EXPECT_EQ(assembly::InitialPort(none, std::string("sim")), (PortSetting{"sim", ""}));
+  EXPECT_EQ(assembly::InitialPort(none, std::string("sim:/tmp/m.bin")), (PortSetting{"sim", "/tmp/m.bin"}));
+  const PortSetting remembered{"io:0x378", "/tmp/kept.bin"};
+  EXPECT_EQ(assembly::InitialPort(remembered, std::string("sim:/tmp/m.bin")), remembered);
+}
+
+TEST(SessionModel, ThePortListLeavesTheStandInsToTheWindow) {
+  const std::vector<port::PortEntry> entries = {
+      {"/dev/parport0", "ppdev", "parallel port parport0", true, "", false},
+      {"sim:FILE", "sim", "simulated board", true, "", true},
+      {"ftdi", "ftdi", "USB adapter FT232H", false, "the udev rule", false},
+  };
+  EXPECT_EQ(assembly::PortItems(entries),
+            (std::vector<assembly::PortItem>{{"/dev/parport0", "parallel port parport0", true, ""},
+                                             {"ftdi", "USB adapter FT232H", false, "the udev rule"}}));
+}
+
+TEST(SessionModel, TheFileDialogKnowsEveryImageFormatsNames) {
+  const std::vector<std::string> patterns = assembly::ImagePatterns();
+  for (const char* pattern : {"*.bin", "*.hex", "*.ihx", "*.s19", "*.s28", "*.s37", "*.srec", "*.mot", "*.rom", "*.elf"}) {
+    EXPECT_NE(std::find(patterns.begin(), patterns.end(), pattern), patterns.end()) << pattern;
+  }
+}
+
+TEST(SessionModel, RunsAreSeparatedInTheLogByName) {
+  EXPECT_EQ(assembly::RunSeparator(app::RunKind::Program, "fw.hex"), "---- Program fw.hex ----");
+  EXPECT_EQ(assembly::RunSeparator(app::RunKind::Reset, "fw.hex"), "---- Reset ----");
+  EXPECT_EQ(assembly::RunSeparator(app::RunKind::LineTest, ""), "---- Line test ----");
+}
+
+TEST(ImagePreview, TheFiguresAreThoseOfTheRunWhereverTheBaseLies) {
+  const TempDir dir;
+  // 3 MB of raw file, the window at 2 MB.
+  const std::string path = dir.Path("big.bin");
+  constexpr std::uint32_t kBase = 2U << 20;
+  {
+    std::ofstream file(path, std::ios::binary);
+    std::vector<char> bytes(3U << 20);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      bytes[i] = static_cast<char>(i / 4096 + i);
+    }
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+  const ImagePreview preview = assembly::PreviewImage(path, kBase);
+  EXPECT_TRUE(preview.Refusal.empty()) << preview.Refusal;
+  ASSERT_GE(preview.Figures.size(), 6U);
+  EXPECT_EQ(preview.Figures[2], "ranges: 0x200000-0x201FFF");
+  EXPECT_EQ(preview.Figures[3], "bytes: 8192");
+  EXPECT_EQ(preview.Filled, (std::vector<std::pair<unsigned, unsigned>>{{0, 8191}}));
+
+  const ImagePreview missing = assembly::PreviewImage(dir.Path("missing.bin"), 0);
+  EXPECT_EQ(missing.Refusal, "can't open file: No such file or directory");
+  EXPECT_TRUE(missing.Figures.empty());
+}
+
+TEST(ImagePreview, ARefusedImageNamesTheBaseThatLoadsIt) {
+  const TempDir dir;
+  const std::string path = dir.Path("rom.hex");
+  std::ofstream(path) << ":02E0000001021B\n:00000001FF\n";
+  const ImagePreview preview = assembly::PreviewImage(path, 0);
+  EXPECT_FALSE(preview.Refusal.empty());
+  EXPECT_EQ(preview.SuggestedBase, std::optional<std::uint32_t>(0xE000));
+  EXPECT_EQ(preview.SuggestedBaseText, "0xE000");
+  const ImagePreview loaded = assembly::PreviewImage(path, 0xE000);
+  EXPECT_TRUE(loaded.Refusal.empty()) << loaded.Refusal;
+  EXPECT_EQ(loaded.Filled, (std::vector<std::pair<unsigned, unsigned>>{{0, 1}}));
+}
+
+}  // namespace
+}  // namespace emuload::testing
