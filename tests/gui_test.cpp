@@ -614,9 +614,9 @@ void GuiTest::HelpAndVersionAnswerWithoutADisplay() {
   const auto [version_code, version] = run(QStringLiteral("--version"));
   QCOMPARE(version_code, 0);
   QCOMPARE(version, QStringLiteral("emuload-gui %1\n").arg(QString::fromLatin1(kVersion)));
-  const auto [wrong_code, wrong] = run(QStringLiteral("--no-such-word"));
-  QCOMPARE(wrong_code, 1);
-  QVERIFY(wrong.isEmpty());
+  const auto [all_code, all] = run(QStringLiteral("--help-all"));
+  QCOMPARE(all_code, 0);
+  QVERIFY(all.contains(QStringLiteral("-platform")));
 }
 
 void GuiTest::RunsAreSeparatedAndTheFirstPortIsEmuloadPorts() {

@@ -2,6 +2,7 @@
 // as the command line.
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QCommandLineParser>
 #include <QPushButton>
 #include <QSettings>
@@ -52,17 +53,14 @@ int main(int argc, char** argv) {
                                 QStringLiteral("ADDR"));
   parser.addOption(base);
   parser.addPositionalArgument(QStringLiteral("image"), QStringLiteral("The image file to start with."));
-  // --help, --version and a wrong word are answered before the window
-  // system starts, so they need no display.
+  // --help and --version are answered before the window system starts, so
+  // they need no display. Anything else waits for the application, which
+  // takes Qt's own options (-platform) first.
   QStringList arguments;
   for (int i = 0; i < argc; ++i) {
     arguments.append(QString::fromLocal8Bit(argv[i]));
   }
-  if (!parser.parse(arguments)) {
-    std::fprintf(stderr, "emuload-gui: %s\n", qPrintable(parser.errorText()));
-    std::fprintf(stderr, "Try 'emuload-gui --help'.\n");
-    return EXIT_FAILURE;
-  }
+  (void)parser.parse(arguments);
   if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"))) {
     std::fputs(qPrintable(parser.helpText()), stdout);
     return EXIT_SUCCESS;
@@ -73,6 +71,7 @@ int main(int argc, char** argv) {
   }
 
   QApplication application(argc, argv);
+  parser.process(application);
   emuload::assembly::WindowSession::InstallWakeSignal();
   QSettings settings;
   emuload::gui::MainWindow window(settings, emuload::assembly::PortFinder::OfThisMachine(),
@@ -88,9 +87,20 @@ int main(int argc, char** argv) {
     const QString path = parser.value(screenshot);
     window.SelectSimulatedBoard(QString());
     window.SoundBox()->setChecked(false);
-    window.ProgramButton()->click();
+    // Program once the image is read, then the picture once the pass is done.
     auto* poll = new QTimer(&window);
-    QObject::connect(poll, &QTimer::timeout, &window, [&window, path] {
+    QObject::connect(poll, &QTimer::timeout, &window, [&window, path, started = false]() mutable {
+      if (!started) {
+        if (window.ProgramButton()->isEnabled()) {
+          started = true;
+          window.ProgramButton()->click();
+        } else if (!window.Image().Pending()) {
+          std::fprintf(stderr, "emuload-gui: the image cannot be programmed: %s\n",
+                       qPrintable(window.ProgramReason()->text()));
+          QApplication::exit(EXIT_FAILURE);
+        }
+        return;
+      }
       if (!window.Busy()) {
         window.grab().save(path);
         QApplication::quit();
