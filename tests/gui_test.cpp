@@ -614,9 +614,7 @@ void GuiTest::HelpAndVersionAnswerWithoutADisplay() {
   const auto [version_code, version] = run(QStringLiteral("--version"));
   QCOMPARE(version_code, 0);
   QCOMPARE(version, QStringLiteral("emuload-gui %1\n").arg(QString::fromLatin1(kVersion)));
-  const auto [all_code, all] = run(QStringLiteral("--help-all"));
-  QCOMPARE(all_code, 0);
-  QVERIFY(all.contains(QStringLiteral("-platform")));
+  QCOMPARE(run(QStringLiteral("-h")), std::pair(0, help));
 }
 
 void GuiTest::RunsAreSeparatedAndTheFirstPortIsEmuloadPorts() {

@@ -55,13 +55,13 @@ int main(int argc, char** argv) {
   parser.addPositionalArgument(QStringLiteral("image"), QStringLiteral("The image file to start with."));
   // --help and --version are answered before the window system starts, so
   // they need no display. Anything else waits for the application, which
-  // takes Qt's own options (-platform) first.
+  // takes Qt's own options (-platform) first and lists them (--help-all).
   QStringList arguments;
   for (int i = 0; i < argc; ++i) {
     arguments.append(QString::fromLocal8Bit(argv[i]));
   }
   (void)parser.parse(arguments);
-  if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"))) {
+  if (parser.isSet(QStringLiteral("help")) && !parser.isSet(QStringLiteral("help-all"))) {
     std::fputs(qPrintable(parser.helpText()), stdout);
     return EXIT_SUCCESS;
   }
