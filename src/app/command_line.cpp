@@ -232,6 +232,13 @@ const std::string& CommandLine::Problem() const {
   return BaseProblem;
 }
 
+std::string RunProblem(const CommandLine& command_line) {
+  if (command_line.Kind == RunKind::Program || command_line.Kind == RunKind::Info) {
+    return command_line.Problem();
+  }
+  return {};
+}
+
 CommandLine ReadCommandLine(const platform::Arguments& arguments) {
   CommandLine command_line;
   if (arguments.ArgCount() == 0) {

@@ -69,6 +69,11 @@ struct CommandLine {
   [[nodiscard]] const std::string& Problem() const;
 };
 
+/// Why the run that `command_line` asks for cannot start, as standard error
+/// gives it; empty when it can. A run is held only to the settings it takes:
+/// a programming run and "-info" to their image settings (`Problem`).
+[[nodiscard]] std::string RunProblem(const CommandLine& command_line);
+
 /// Reads `arguments`: the first word, lowered, selects the run; the words
 /// after it, lowered, set the options they name. "--base=", "--port=",
 /// "--fill=" and "--format=" are the one-dash words. Any other word is

@@ -6,6 +6,7 @@
 #include "app/end_codes.h"
 #include "app/program_image.h"
 #include "app/questions.h"
+#include "app/run_problem.h"
 #include "app/run_line_test.h"
 
 namespace emuload::app {
@@ -37,16 +38,12 @@ void OpenLinkOrEnd(platform::Services& services, link::Link& link) {
   services.ExitProgram(exit_codes::kPortUnavailable);
 }
 
-}  // namespace
-
+/// Sets `SlowMode` and `SoundOn` from the options of `command_line`; each
+/// option moves its flag one way only.
 void ReadOptions(const CommandLine& command_line, RunFlags& flags) {
-  // Each option moves its flag one way only.
   flags.SlowMode = flags.SlowMode || command_line.Slow;
   flags.SoundOn = flags.SoundOn && !command_line.NoSound;
-  flags.WatchMode = flags.WatchMode || command_line.Watch;
 }
-
-namespace {
 
 void DoneBeep(platform::Services& services, const RunFlags& flags) {
   if (!flags.SoundOn) {
@@ -92,9 +89,8 @@ void MainFlow(platform::Services& services, const CommandLine& command_line, Run
   if (show_banner && !TellWords(services, command_line)) {
     services.ExitProgram(exit_codes::kPortUnavailable);
   }
-  if (command_line.Kind == RunKind::Program && !command_line.Problem().empty()) {
-    services.ReportError(command_line.Problem());
-    services.ExitProgram(exit_codes::kPortUnavailable);
+  if (const std::optional<int> refused = RefuseUnusableRun(services, command_line)) {
+    services.ExitProgram(static_cast<std::uint8_t>(*refused));
   }
   OpenLinkOrEnd(services, state.Link);
   // The image is read whole before the board is switched, so that a slow or

@@ -19,7 +19,4 @@ int RunProgram(platform::Services& services, const CommandLine& command_line, Ru
 /// The settings that the image of `command_line` is loaded with.
 [[nodiscard]] image::LoadSettings ImageSettings(const CommandLine& command_line);
 
-/// Sets `SlowMode`, `SoundOn` and `WatchMode` from the options of `command_line`.
-void ReadOptions(const CommandLine& command_line, RunFlags& flags);
-
 }  // namespace emuload::app

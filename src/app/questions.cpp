@@ -2,7 +2,7 @@
 
 #include "app/end_codes.h"
 #include "app/info_run.h"
-#include "app/main_flow.h"
+#include "app/run_problem.h"
 
 namespace emuload::app {
 
@@ -19,9 +19,8 @@ std::optional<int> AnswerQuestion(platform::Services& services, const CommandLin
       if (!TellWords(services, command_line)) {
         return exit_codes::kPortUnavailable;
       }
-      if (!command_line.Problem().empty()) {
-        services.ReportError(command_line.Problem());
-        return exit_codes::kPortUnavailable;
+      if (const std::optional<int> refused = RefuseUnusableRun(services, command_line)) {
+        return refused;
       }
       if (command_line.ImageFile.empty()) {
         services.ReportError("-info needs an image file: emuload -info IMAGE [-base=ADDR]");

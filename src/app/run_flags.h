@@ -4,12 +4,13 @@
 
 namespace emuload::app {
 
-/// The run flags, set from the command line by the main flow: the link's
-/// own (`Verbose`, `SlowMode`) and those that only the application reads.
+/// The run flags of one run, held by its `RunState` and set by the main
+/// flow from the run it carries out: the link's own (`Verbose`, `SlowMode`),
+/// which the link reads through a reference as they change, and those that
+/// only the application reads. A watch is the watch's business, not a flag.
 struct RunFlags : link::LinkFlags {
   bool ResetRequested = false;  ///< the first argument is "-reset"
   bool SoundOn = true;          ///< cleared by "-nosound"
-  bool WatchMode = false;       ///< "-watch": program again whenever the image file changes
 };
 
 }  // namespace emuload::app

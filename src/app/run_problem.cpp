@@ -1,0 +1,16 @@
+#include "app/run_problem.h"
+
+#include "app/end_codes.h"
+
+namespace emuload::app {
+
+std::optional<int> RefuseUnusableRun(platform::Services& services, const CommandLine& command_line) {
+  const std::string problem = RunProblem(command_line);
+  if (problem.empty()) {
+    return std::nullopt;
+  }
+  services.ReportError(problem);
+  return exit_codes::kPortUnavailable;
+}
+
+}  // namespace emuload::app
