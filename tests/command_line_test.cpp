@@ -194,12 +194,9 @@ TEST(CommandLine, ARunIsHeldOnlyToTheSettingsItTakes) {
   const std::string problem = Read({"fw.hex", "-base=zz"}).BaseProblem;
   ASSERT_FALSE(problem.empty());
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
-      {{"fw.hex", "-base=zz"}, problem},
-      {{"-info", "fw.hex", "-base=zz"}, problem},
-      {{"-reset", "-base=zz"}, ""},
-      {{"-test", "-base=zz"}, ""},
-      {{"-ports", "-base=zz"}, ""},
-      {{"fw.hex", "-base=0xE000"}, ""},
+      {{"fw.hex", "-base=zz"}, problem}, {{"-info", "fw.hex", "-base=zz"}, problem},
+      {{"-reset", "-base=zz"}, ""},      {{"-test", "-base=zz"}, ""},
+      {{"-ports", "-base=zz"}, ""},      {{"fw.hex", "-base=0xE000"}, ""},
   };
   for (const auto& [words, expected] : cases) {
     EXPECT_EQ(app::RunProblem(Read(words)), expected) << words.front();

@@ -3,12 +3,12 @@
 #include "gui_test.h"
 
 #include <QCheckBox>
-#include <QLabel>
-#include <QProcess>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
@@ -300,7 +300,7 @@ struct FakeMachine {
 
 const assembly::PortItem kParport{"/dev/parport0", "parallel port parport0", true, ""};
 const assembly::PortItem kAdapter{"ftdi:s:0x0403:0x6014:AB12", "USB adapter FT232H", false,
-                               "add yourself to the plugdev group"};
+                                  "add yourself to the plugdev group"};
 
 QStringList Listed(const gui::PortBox& box) {
   QStringList values;

@@ -206,7 +206,8 @@ TEST(SessionModel, ThePortListLeavesTheStandInsToTheWindow) {
 
 TEST(SessionModel, TheFileDialogKnowsEveryImageFormatsNames) {
   const std::vector<std::string> patterns = assembly::ImagePatterns();
-  for (const char* pattern : {"*.bin", "*.hex", "*.ihx", "*.s19", "*.s28", "*.s37", "*.srec", "*.mot", "*.rom", "*.elf"}) {
+  for (const char* pattern :
+       {"*.bin", "*.hex", "*.ihx", "*.s19", "*.s28", "*.s37", "*.srec", "*.mot", "*.rom", "*.elf"}) {
     EXPECT_NE(std::find(patterns.begin(), patterns.end(), pattern), patterns.end()) << pattern;
   }
 }

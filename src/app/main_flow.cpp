@@ -6,8 +6,8 @@
 #include "app/end_codes.h"
 #include "app/program_image.h"
 #include "app/questions.h"
-#include "app/run_problem.h"
 #include "app/run_line_test.h"
+#include "app/run_problem.h"
 
 namespace emuload::app {
 namespace {

@@ -43,7 +43,8 @@ std::string_view RunName(app::RunKind kind) {
 
 BaseField ReadBaseField(std::string_view text) {
   const std::string_view field = Trimmed(text);
-  const std::optional<std::uint32_t> value = field.empty() ? std::optional<std::uint32_t>(0) : app::ReadBaseAddress(field);
+  const std::optional<std::uint32_t> value =
+      field.empty() ? std::optional<std::uint32_t>(0) : app::ReadBaseAddress(field);
   if (!value) {
     return {std::nullopt, {}, "not an address: " + std::string(kBaseFix)};
   }

@@ -38,9 +38,7 @@ class ForwardedEvents final : public app::RunEvents {
     Forward(&WindowSession::View::DotStored, dot, dots, lowest);
   }
   void Halted(std::string_view reason) override { Forward(&WindowSession::View::Halted, std::string(reason)); }
-  void LineTestStepped(const app::LineTestStep& step) override {
-    Forward(&WindowSession::View::LineTestStepped, step);
-  }
+  void LineTestStepped(const app::LineTestStep& step) override { Forward(&WindowSession::View::LineTestStepped, step); }
   void RunEnded(int exit_code) override { Forward(&WindowSession::View::RunEnded, exit_code); }
 
  private:
@@ -54,9 +52,7 @@ struct WindowSession::Parts {
   Parts(View& view, Post post)
       : Post(std::move(post)),
         Events(view, Post),
-        Console([this](const std::string& bytes, bool is_error) {
-          Events.Forward(&View::Console, bytes, is_error);
-        }) {}
+        Console([this](const std::string& bytes, bool is_error) { Events.Forward(&View::Console, bytes, is_error); }) {}
 
   WindowSession::Post Post;
   ForwardedEvents Events;

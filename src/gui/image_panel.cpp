@@ -7,7 +7,6 @@
 #include <QVBoxLayout>
 #include <vector>
 
-
 namespace emuload::gui {
 namespace {
 
@@ -141,8 +140,7 @@ void ImagePanel::Refresh() {
   }
   take_base_->setVisible(suggested_base_.has_value());
   if (suggested_base_) {
-    take_base_->setText(
-        QStringLiteral("Use base %1").arg(suggested_base_text_));
+    take_base_->setText(QStringLiteral("Use base %1").arg(suggested_base_text_));
   }
   map_->update();
 }

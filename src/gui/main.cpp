@@ -2,8 +2,8 @@
 // as the command line.
 #include <QApplication>
 #include <QCheckBox>
-#include <QLabel>
 #include <QCommandLineParser>
+#include <QLabel>
 #include <QPushButton>
 #include <QSettings>
 #include <QTimer>

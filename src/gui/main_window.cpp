@@ -72,11 +72,9 @@ QString Shown(const QByteArray& bytes) {
 
 MainWindow::MainWindow(QSettings& settings, assembly::PortFinder ports,
                        const std::optional<std::string>& environment_port)
-    : settings_(settings),
-      session_(*this,
-               [this](std::function<void()> call) {
-                 QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
-               }) {
+    : settings_(settings), session_(*this, [this](std::function<void()> call) {
+        QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
+      }) {
   setWindowTitle(QStringLiteral("emuload"));
   setAcceptDrops(true);
   clock_.start();
@@ -466,10 +464,10 @@ void MainWindow::ShowError(const QString& reason) {
 
 void MainWindow::SetRunning(bool running) {
   running_ = running;
-  for (QWidget* widget : {static_cast<QWidget*>(reset_), static_cast<QWidget*>(line_test_),
-                          static_cast<QWidget*>(image_), static_cast<QWidget*>(choose_), static_cast<QWidget*>(base_),
-                          static_cast<QWidget*>(port_), static_cast<QWidget*>(slow_), static_cast<QWidget*>(sound_),
-                          static_cast<QWidget*>(watch_)}) {
+  for (QWidget* widget :
+       {static_cast<QWidget*>(reset_), static_cast<QWidget*>(line_test_), static_cast<QWidget*>(image_),
+        static_cast<QWidget*>(choose_), static_cast<QWidget*>(base_), static_cast<QWidget*>(port_),
+        static_cast<QWidget*>(slow_), static_cast<QWidget*>(sound_), static_cast<QWidget*>(watch_)}) {
     widget->setEnabled(!running);
   }
   stop_->setEnabled(running);
