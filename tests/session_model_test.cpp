@@ -5,12 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "assembly/image_preview.h"
+#include "assembly/real_run.h"
+#include "fakes.h"
+#include "port/device_ports.h"
 #include "port/port_list.h"
 #include "temp_dir.h"
 
@@ -72,7 +76,7 @@ TEST(SessionModel, TheRequestCarriesTheChoicesAsTheCommandLineWould) {
   EXPECT_TRUE(program.Request->Command.Slow);
   EXPECT_TRUE(program.Request->Command.NoSound);
   EXPECT_TRUE(program.Request->Command.Watch);
-  EXPECT_EQ(program.Request->Port, "sim:/tmp/board.bin");
+  EXPECT_EQ(program.Request->Port, (assembly::PortRequest{"sim", true, "/tmp/board.bin"}));
 
   // The line test takes neither the speed nor the sound, the reset no image.
   const assembly::RequestOrReason test = assembly::MakeRequest(app::RunKind::LineTest, choices);
@@ -85,9 +89,10 @@ TEST(SessionModel, TheRequestCarriesTheChoicesAsTheCommandLineWould) {
   const assembly::RequestOrReason reset = assembly::MakeRequest(app::RunKind::Reset, choices);
   ASSERT_TRUE(reset.Request) << "a reset needs no base";
   EXPECT_TRUE(reset.Request->Command.ImageFile.empty());
-  EXPECT_EQ(reset.Request->Port, "sim");
+  EXPECT_EQ(reset.Request->Port, (assembly::PortRequest{"sim", true, ""}));
   choices.Port = "/dev/parport0";
-  EXPECT_EQ(assembly::MakeRequest(app::RunKind::Reset, choices).Request->Port, "/dev/parport0");
+  EXPECT_EQ(assembly::MakeRequest(app::RunKind::Reset, choices).Request->Port,
+            (assembly::PortRequest{"/dev/parport0", false, ""}));
 
   const assembly::RequestOrReason bad_base = assembly::MakeRequest(app::RunKind::Program, choices);
   EXPECT_FALSE(bad_base.Request);
@@ -254,6 +259,30 @@ TEST(ImagePreview, ARefusedImageNamesTheBaseThatLoadsIt) {
   const ImagePreview loaded = assembly::PreviewImage(path, 0xE000);
   EXPECT_TRUE(loaded.Refusal.empty()) << loaded.Refusal;
   EXPECT_EQ(loaded.Filled, (std::vector<std::pair<unsigned, unsigned>>{{0, 1}}));
+}
+
+}  // namespace
+}  // namespace emuload::testing
+
+namespace emuload::testing {
+namespace {
+
+TEST(WindowPort, TheSimulatedBoardIsHandedOverChosenNotSpeltOut) {
+  const TempDir dir;
+  FakeClock clock;
+  FakeConsole console;
+  // A memory file whose name would read as another port value.
+  const std::string memory = dir.Path("io:0x378");
+  port::DevicePorts ports({"sim", nullptr, std::nullopt, assembly::SimulatedBoard(memory)}, clock, console);
+  const Result<link::Port*> port = ports.OpenPort();
+  ASSERT_TRUE(port) << port.Error().Reason;
+  EXPECT_EQ(ports.Finish(0), 0);
+  EXPECT_EQ(std::filesystem::file_size(memory), 8192U) << "the board's memory is kept in the file chosen";
+  // Without a memory file nothing is kept.
+  port::DevicePorts forgotten({"sim", nullptr, std::nullopt, assembly::SimulatedBoard("")}, clock, console);
+  ASSERT_TRUE(forgotten.OpenPort());
+  EXPECT_EQ(forgotten.Finish(0), 0);
+  EXPECT_EQ(dir.Entries().size(), 1U);
 }
 
 }  // namespace

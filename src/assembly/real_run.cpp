@@ -10,14 +10,28 @@
 #include "platform/posix_block_files.h"
 #include "platform/services.h"
 #include "port/device_ports.h"
+#include "port/device_table.h"
+#include "port/sim_device.h"
 #include "port/port_list.h"
 
 namespace emuload::assembly {
 namespace {
 
+/// The simulated board's device in the table.
+constexpr std::string_view kSimulatedBoardDevice = "sim";
+
 const char* ValueOf(const std::optional<std::string>& name) { return name ? name->c_str() : nullptr; }
 
 }  // namespace
+
+port::PortChoice SimulatedBoard(const std::string& memory_file) {
+  for (const std::unique_ptr<port::PortDevice>& device : port::TheDevices().Devices) {
+    if (device->Name() == kSimulatedBoardDevice) {
+      return {device.get(), port::SimSettings{memory_file}};
+    }
+  }
+  return {};
+}
 
 int RunWithRealDevices(const FrontEnd& front_end, const app::CommandLine& command_line, const PortNames& names) {
   platform::MonotonicClock clock;
@@ -46,7 +60,8 @@ int RunWithRealDevices(const FrontEnd& front_end, const app::CommandLine& comman
   }
   // "-port=" wins over EMULOAD_PORT.
   const std::optional<std::string>& port = command_line.Port ? command_line.Port : names.Port;
-  port::DevicePorts ports({ValueOf(port), ValueOf(names.Trace), image}, clock, front_end.Output);
+  port::DevicePorts ports({ValueOf(port), ValueOf(names.Trace), image, command_line.Port ? std::nullopt : names.Chosen},
+                          clock, front_end.Output);
   platform::InotifyFileWatch watch(front_end.Break);
   // Whatever way a run ended, the speaker is silent, the terminal is as it
   // was, the image file is closed (a watch holds nothing between runs), and

@@ -8,6 +8,7 @@
 #include "platform/break_signal.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
+#include "port/port_choice.h"
 
 namespace emuload::assembly {
 
@@ -22,11 +23,15 @@ struct FrontEnd {
 };
 
 /// The port and the trace, as EMULOAD_PORT and EMULOAD_TRACE name them
-/// (nothing for unset).
+/// (nothing for unset), or a port already chosen, which `Port` then names.
 struct PortNames {
   std::optional<std::string> Port;
   std::optional<std::string> Trace;
+  std::optional<port::PortChoice> Chosen = std::nullopt;
 };
+
+/// The simulated board, its memory kept in `memory_file` (none when empty).
+[[nodiscard]] port::PortChoice SimulatedBoard(const std::string& memory_file);
 
 /// The one place that builds the real devices of a run (clock, speaker,
 /// files, the port with its trace, the file watch) around `front_end`,

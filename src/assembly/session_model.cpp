@@ -111,10 +111,9 @@ RequestOrReason MakeRequest(app::RunKind kind, const Choices& choices) {
     command.NoSound = !choices.Sound;
   }
   if (choices.Port == kSimulatedPort) {
-    request.Port = choices.MemoryFile.empty() ? std::string(kSimulatedPort)
-                                              : std::string(kSimulatedPort) + ":" + choices.MemoryFile;
+    request.Port = {std::string(kSimulatedPort), true, choices.MemoryFile};
   } else {
-    request.Port = choices.Port;
+    request.Port = {choices.Port, false, {}};
   }
   return {request, {}};
 }

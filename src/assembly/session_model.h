@@ -89,11 +89,20 @@ struct Choices {
   bool Watch = false;
 };
 
-/// A run as the window asks for it: the command line, and the port as
-/// EMULOAD_PORT would name it.
+/// The port of a run in the window: a port of the list by its value, or
+/// the simulated board with its memory file.
+struct PortRequest {
+  std::string Value;
+  bool Simulated = false;
+  /// The simulated board's memory file; empty for none.
+  std::string MemoryFile;
+  bool operator==(const PortRequest&) const = default;
+};
+
+/// A run as the window asks for it: the command line, and the port.
 struct RunRequest {
   app::CommandLine Command;
-  std::string Port;
+  PortRequest Port;
 };
 
 /// The request for a run of `kind` with `choices`, or why there is none.

@@ -122,8 +122,11 @@ void WindowSession::Start(const RunRequest& request) {
   parts_->Keys.Clear();
   parts_->Running = true;
   parts_->Run = std::thread([parts = parts_.get(), request] {
-    const int code = RunWithRealDevices({parts->Console, parts->Keys, parts->Stop, parts->Events}, request.Command,
-                                        {request.Port, std::nullopt});
+    PortNames names{request.Port.Value, std::nullopt};
+    if (request.Port.Simulated) {
+      names.Chosen = SimulatedBoard(request.Port.MemoryFile);
+    }
+    const int code = RunWithRealDevices({parts->Console, parts->Keys, parts->Stop, parts->Events}, request.Command, names);
     parts->Running = false;
     parts->Events.Forward(&View::SessionEnded, code);
   });

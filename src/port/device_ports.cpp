@@ -11,6 +11,7 @@ DevicePorts::DevicePorts(const PortSettings& settings, platform::Clock& clock, p
                          const DeviceTable& devices)
     : port_setting_(settings.Port == nullptr ? "" : settings.Port),
       image_file_(settings.ImageFile),
+      chosen_(settings.Chosen),
       clock_(clock),
       console_(console),
       devices_(devices) {
@@ -24,7 +25,8 @@ DevicePorts::~DevicePorts() = default;
 std::string DevicePorts::Name() const { return port_setting_.empty() ? devices_.Default : port_setting_; }
 
 Result<std::unique_ptr<OpenDevice>> DevicePorts::OpenChosenDevice() {
-  const Result<PortChoice> choice = ParsePortChoice(port_setting_.c_str(), devices_);
+  const Result<PortChoice> choice =
+      chosen_ ? Result<PortChoice>(*chosen_) : ParsePortChoice(port_setting_.c_str(), devices_);
   if (!choice) {
     return Failure{"cannot use port " + Name() + ": " + choice.Error().Reason};
   }

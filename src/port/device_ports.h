@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "port/device_table.h"
+#include "port/port_choice.h"
 #include "port/port_device.h"
 #include "port/tracing_port.h"
 #include "port/vcd_trace.h"
@@ -23,6 +24,9 @@ struct PortSettings {
   const char* Trace = nullptr;
   /// The image file of a programming run, which a trace must never overwrite.
   std::optional<std::string> ImageFile;
+  /// A port already chosen (the window's simulated board with its memory
+  /// file), taken instead of reading `Port`, which then names it in messages.
+  std::optional<PortChoice> Chosen = std::nullopt;
 };
 
 /// The real port source: the device of `devices` that EMULOAD_PORT selects,
@@ -61,6 +65,7 @@ class DevicePorts final : public link::PortSource {
   std::string port_setting_;
   std::optional<std::string> trace_path_;
   std::optional<std::string> image_file_;
+  std::optional<PortChoice> chosen_;
   platform::Clock& clock_;
   platform::Console& console_;
   const DeviceTable& devices_;
