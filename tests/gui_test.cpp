@@ -646,6 +646,34 @@ void GuiTest::RunsAreSeparatedAndTheFirstPortIsEmuloadPorts() {
   QVERIFY(remembered.Ports()->SimulatedChosen());
 }
 
+void GuiTest::AWatchSeparatesItsRunsInTheLog() {
+  const TempDir dir;
+  const std::string path = dir.Path("fw.bin");
+  WriteFile(path, Counting(8192));
+  Window window(dir);
+  window.Main.WatchBox()->setChecked(true);
+  window.Main.SetImage(QString::fromStdString(path));
+  QTRY_VERIFY_WITH_TIMEOUT(window.Main.ProgramButton()->isEnabled(), 10000);
+  QTest::mouseClick(window.Main.ProgramButton(), Qt::LeftButton);
+  const QString separator = QStringLiteral("---- watching ") + QString::fromStdString(path) + QStringLiteral(" ----");
+  QTRY_VERIFY_WITH_TIMEOUT(window.Main.LogBytes().contains("All done"), 20000);
+  // A rebuild: the watch programs it, its lines after a separator.
+  std::vector<char> rebuilt = Counting(8192);
+  rebuilt[0] = 0x55;
+  WriteFile(path, rebuilt);
+  QTRY_VERIFY_WITH_TIMEOUT(window.Main.LogBytes().count("All done") == 2, 20000);
+  QTest::mouseClick(window.Main.StopKey(), Qt::LeftButton);
+  QTRY_VERIFY_WITH_TIMEOUT(!window.Main.Busy(), 10000);
+  QCOMPARE(window.Main.LastExitCode(), 0);
+  const QStringList lines = window.Main.LogText().split(QLatin1Char('\n'));
+  const qsizetype first = lines.indexOf(separator);
+  QVERIFY2(first > 0, qPrintable(window.Main.LogText()));
+  QCOMPARE(lines.value(first - 1), QStringLiteral("All done"));
+  QVERIFY2(lines.value(first + 1).startsWith(QStringLiteral("file '")), qPrintable(lines.value(first + 1)));
+  QCOMPARE(WholeFile<std::vector<char>>(dir.Path("board.bin")), rebuilt);
+  QVERIFY(!window.Main.LogBytes().contains("----"));
+}
+
 void GuiTest::TheDialogKnowsEveryFormatAndNothingIsCutOff() {
   const QString filter = gui::MainWindow::ImageFilter();
   for (const char* pattern : {"*.s28", "*.s37", "*.mot", "*.rom", "*.hex", "*.elf"}) {

@@ -221,6 +221,7 @@ TEST(SessionModel, RunsAreSeparatedInTheLogByName) {
   EXPECT_EQ(assembly::RunSeparator(app::RunKind::Program, "fw.hex"), "---- Program fw.hex ----");
   EXPECT_EQ(assembly::RunSeparator(app::RunKind::Reset, "fw.hex"), "---- Reset ----");
   EXPECT_EQ(assembly::RunSeparator(app::RunKind::LineTest, ""), "---- Line test ----");
+  EXPECT_EQ(assembly::WatchSeparator("fw.hex"), "---- watching fw.hex ----");
 }
 
 TEST(ImagePreview, TheFiguresAreThoseOfTheRunWhereverTheBaseLies) {

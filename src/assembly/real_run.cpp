@@ -11,8 +11,8 @@
 #include "platform/services.h"
 #include "port/device_ports.h"
 #include "port/device_table.h"
-#include "port/sim_device.h"
 #include "port/port_list.h"
+#include "port/sim_device.h"
 
 namespace emuload::assembly {
 namespace {

@@ -243,4 +243,6 @@ std::string RunSeparator(app::RunKind kind, std::string_view image) {
   return text;
 }
 
+std::string WatchSeparator(std::string_view image) { return "---- watching " + std::string(image) + " ----"; }
+
 }  // namespace emuload::assembly

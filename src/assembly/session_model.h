@@ -210,5 +210,8 @@ class SessionModel {
 
 /// The separator that the log shows before a run: "---- Program fw.hex ----".
 [[nodiscard]] std::string RunSeparator(app::RunKind kind, std::string_view image);
+/// The separator that the log shows after each run of a watch, before what
+/// the watch says next: "---- watching fw.hex ----".
+[[nodiscard]] std::string WatchSeparator(std::string_view image);
 
 }  // namespace emuload::assembly

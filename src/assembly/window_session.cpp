@@ -126,7 +126,8 @@ void WindowSession::Start(const RunRequest& request) {
     if (request.Port.Simulated) {
       names.Chosen = SimulatedBoard(request.Port.MemoryFile);
     }
-    const int code = RunWithRealDevices({parts->Console, parts->Keys, parts->Stop, parts->Events}, request.Command, names);
+    const int code =
+        RunWithRealDevices({parts->Console, parts->Keys, parts->Stop, parts->Events}, request.Command, names);
     parts->Running = false;
     parts->Events.Forward(&View::SessionEnded, code);
   });

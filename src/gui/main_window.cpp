@@ -317,7 +317,7 @@ void MainWindow::LogNote(const QString& line) {
 void MainWindow::Output(const QByteArray& bytes, bool is_error) {
   if (run_ended_in_watch_ && running_) {
     run_ended_in_watch_ = false;
-    LogNote(FromStd(assembly::RunSeparator(model_.Kind(), image_->currentText().toStdString())));
+    LogNote(FromStd(assembly::WatchSeparator(image_->currentText().toStdString())));
   }
   log_->moveCursor(QTextCursor::End);
   if (is_error) {
