@@ -95,6 +95,10 @@ void GuiTest::StepsThroughTheLineTestWithNext() {
   QTest::mouseClick(window.Main.LineTestButton(), Qt::LeftButton);
   for (int step = 0; step < 24; ++step) {
     QTRY_VERIFY_WITH_TIMEOUT(window.Main.NextKeyButton()->isEnabled(), 10000);
+    // The bar shows the step, not a pass's dots.
+    QCOMPARE(window.Main.Progress()->value(), step + 1);
+    QCOMPARE(window.Main.Progress()->maximum(), 24);
+    QCOMPARE(window.Main.Progress()->text(), QStringLiteral("step %1 of 24").arg(step + 1));
     const gui::LineTestView& view = window.Main.LineTest();
     using Row = gui::LineTestView::Row;
     if (step == 2) {
@@ -127,6 +131,13 @@ void GuiTest::StepsThroughTheLineTestWithNext() {
   QTRY_VERIFY_WITH_TIMEOUT(!window.Main.Busy(), 10000);
   QCOMPARE(window.Main.LastExitCode(), 0);
   QCOMPARE(window.Main.LogBytes().toStdString(), kLineTestOutput);
+  // At its end the heading says so, and nothing stays lit or framed.
+  QCOMPARE(window.Main.LineTest().StepText(), QStringLiteral("line test done: all 24 lines stepped"));
+  QVERIFY(!window.Main.LineTest().Marked());
+  for (const auto row :
+       {gui::LineTestView::Row::Address, gui::LineTestView::Row::State, gui::LineTestView::Row::Data}) {
+    QCOMPARE(window.Main.LineTest().Lamps(row), Lamps{});
+  }
 }
 
 void GuiTest::StopEndsTheLineTestAsABreak() {
@@ -138,6 +149,8 @@ void GuiTest::StopEndsTheLineTestAsABreak() {
   QTRY_VERIFY_WITH_TIMEOUT(!window.Main.Busy(), 10000);
   QCOMPARE(window.Main.LastExitCode(), 255);
   QVERIFY(window.Main.LogBytes().endsWith("^C\r\n"));
+  QCOMPARE(window.Main.LineTest().StepText(), QStringLiteral("line test stopped at step 1 of 24"));
+  QVERIFY(!window.Main.LineTest().Marked());
 }
 
 void GuiTest::AMissingFileShowsTheReasonOfTheCommandLine() {
@@ -561,36 +574,6 @@ void GuiTest::ProgramWaitsForAnImageThatItCanProgram() {
   QTest::mouseClick(window.Main.Image().TakeBaseButton(), Qt::LeftButton);
   QTRY_VERIFY_WITH_TIMEOUT(window.Main.ProgramButton()->isEnabled(), 10000);
   QVERIFY(!window.Main.ProgramReason()->isVisible());
-}
-
-void GuiTest::TheLineTestSaysItIsDoneAndItsBarFollowsTheSteps() {
-  const TempDir dir;
-  Window window(dir);
-  QTest::mouseClick(window.Main.LineTestButton(), Qt::LeftButton);
-  for (unsigned step = 1; step <= app::kLineTestSteps; ++step) {
-    QTRY_VERIFY_WITH_TIMEOUT(window.Main.NextKeyButton()->isEnabled(), 10000);
-    QCOMPARE(window.Main.Progress()->value(), static_cast<int>(step));
-    QCOMPARE(window.Main.Progress()->maximum(), static_cast<int>(app::kLineTestSteps));
-    QCOMPARE(window.Main.Progress()->text(), QStringLiteral("step %1 of 24").arg(step));
-    window.Main.NextKeyButton()->click();
-  }
-  QTRY_VERIFY_WITH_TIMEOUT(!window.Main.Busy(), 10000);
-  QCOMPARE(window.Main.LastExitCode(), 0);
-  QCOMPARE(window.Main.LineTest().StepText(), QStringLiteral("line test done: all 24 lines stepped"));
-  QVERIFY(!window.Main.LineTest().Marked());
-  for (const auto row :
-       {gui::LineTestView::Row::Address, gui::LineTestView::Row::State, gui::LineTestView::Row::Data}) {
-    QCOMPARE(window.Main.LineTest().Lamps(row), Lamps{});
-  }
-  // Stopped halfway, it says where.
-  QTest::mouseClick(window.Main.LineTestButton(), Qt::LeftButton);
-  QTRY_VERIFY_WITH_TIMEOUT(window.Main.NextKeyButton()->isEnabled(), 10000);
-  window.Main.NextKeyButton()->click();
-  QTRY_COMPARE_WITH_TIMEOUT(window.Main.Progress()->value(), 2, 10000);
-  QTRY_VERIFY_WITH_TIMEOUT(window.Main.NextKeyButton()->isEnabled(), 10000);
-  QTest::mouseClick(window.Main.StopKey(), Qt::LeftButton);
-  QTRY_VERIFY_WITH_TIMEOUT(!window.Main.Busy(), 10000);
-  QCOMPARE(window.Main.LineTest().StepText(), QStringLiteral("line test stopped at step 2 of 24"));
 }
 
 void GuiTest::HelpAndVersionAnswerWithoutADisplay() {

@@ -27,7 +27,6 @@ class GuiTest : public QObject {
   static void ABaseRememberedByTheOldRuleIsReadOnceAndKeptWith0x();
   static void AHugeRawFileShowsTheBytesThatItsRunPrograms();
   static void ProgramWaitsForAnImageThatItCanProgram();
-  static void TheLineTestSaysItIsDoneAndItsBarFollowsTheSteps();
   static void HelpAndVersionAnswerWithoutADisplay();
   static void RunsAreSeparatedAndTheFirstPortIsEmuloadPorts();
   static void AWatchSeparatesItsRunsInTheLog();

@@ -411,11 +411,9 @@ int MainWindow::LogLinesKept() const { return log_->maximumBlockCount(); }
 
 void MainWindow::PassStarted() {
   model_.PassStarted(static_cast<std::uint64_t>(clock_.elapsed()));
-  // The file may have changed since it was chosen (a watch): read what is programmed now.
+  // Nothing stored yet; a file changed since it was chosen (a watch) has
+  // been read again already, when its change was seen.
   image_panel_->PassAt(ImagePanel::kCells * ImagePanel::kBytesPerCell);
-  if (const std::optional<std::uint32_t> base = model_.Base().Value; base && !image_->currentText().isEmpty()) {
-    session_.Preview(image_->currentText().toStdString(), *base);
-  }
   progress_->setRange(0, static_cast<int>(model_.Progress().Maximum()));
   progress_->setValue(0);
   progress_->setFormat(FromStd(model_.Progress().Text()));
