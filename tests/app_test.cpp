@@ -625,6 +625,17 @@ TEST(Watch, SaysThatSlowPassesMayStretchBeforeTheFirstOnly) {
   EXPECT_EQ(said_at_each_pass, (std::vector<std::ptrdiff_t>{1, 1, 1}));
 }
 
+TEST(Watch, ABaseThatIsNoAddressIsReportedOnceAndNothingIsProgrammed) {
+  WatchRun run({"fw.bin", "-watch", "-nosound", "-base=zz"});
+  run.Platform.Files.Contents = {1, 2, 3};
+  run.Watch.Results = {platform::WatchResult::Changed};
+  EXPECT_EQ(run.Go(), 1);
+  ASSERT_EQ(run.Platform.Console.Err.size(), 1U);
+  EXPECT_TRUE(run.Platform.Console.Err[0].starts_with("-base=zz: not an address")) << run.Platform.Console.Err[0];
+  EXPECT_EQ(run.Port.Opens, 0) << "the board is not touched";
+  EXPECT_EQ(run.Watch.Results.size(), 1U) << "no wait for a change";
+}
+
 TEST(Watch, GoesOnAfterAReadThatFails) {
   WatchRun run({"fw.bin", "-watch", "-nosound"});
   run.Platform.Files.Contents = {1, 2, 3};
