@@ -591,7 +591,9 @@ void GuiTest::HelpAndVersionAnswerWithoutADisplay() {
   };
   const auto [help_code, help] = run(QStringLiteral("--help"));
   QCOMPARE(help_code, 0);
-  QVERIFY2(help.startsWith(QStringLiteral("Usage: ")), qPrintable(help));
+  QVERIFY2(help.startsWith(QStringLiteral("Usage: ") + QStringLiteral(EMULOAD_GUI_BINARY) +
+                           QStringLiteral(" [options] image\n")),
+           qPrintable(help));
   QVERIFY(help.contains(QStringLiteral("--screenshot")));
   QVERIFY(help.contains(QStringLiteral("--version")));
   const auto [version_code, version] = run(QStringLiteral("--version"));

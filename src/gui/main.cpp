@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QSettings>
@@ -62,6 +63,7 @@ int main(int argc, char** argv) {
   }
   (void)parser.parse(arguments);
   if (parser.isSet(QStringLiteral("help")) && !parser.isSet(QStringLiteral("help-all"))) {
+    const QCoreApplication named(argc, argv);  // the usage line names the program as it was started
     std::fputs(qPrintable(parser.helpText()), stdout);
     return EXIT_SUCCESS;
   }
