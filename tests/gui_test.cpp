@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QtTest/QtTest>
 #include <filesystem>
@@ -654,7 +655,9 @@ void GuiTest::AWatchSeparatesItsRunsInTheLog() {
   const qsizetype first = lines.indexOf(separator);
   QVERIFY2(first > 0, qPrintable(window.Main.LogText()));
   QCOMPARE(lines.value(first - 1), QStringLiteral("All done"));
-  QVERIFY2(lines.value(first + 1).startsWith(QStringLiteral("file '")), qPrintable(lines.value(first + 1)));
+  // What the watch says next comes after it: its notice, then the change.
+  const qsizetype changed = lines.indexOf(QRegularExpression(QStringLiteral("file '.*' changed at .*")));
+  QVERIFY2(changed > first, qPrintable(window.Main.LogText()));
   QCOMPARE(WholeFile<std::vector<char>>(dir.Path("board.bin")), rebuilt);
   QVERIFY(!window.Main.LogBytes().contains("----"));
 }
