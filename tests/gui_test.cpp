@@ -662,6 +662,31 @@ void GuiTest::AWatchSeparatesItsRunsInTheLog() {
   QVERIFY(!window.Main.LogBytes().contains("----"));
 }
 
+void GuiTest::TheFillFieldIsMinusFill() {
+  const TempDir dir;
+  const std::string path = dir.Path("two.hex");
+  std::ofstream(path) << TwoRanges(0);
+  Window window(dir);
+  window.Main.FillField()->setText(QStringLiteral("0xFF"));
+  QVERIFY(ProgramOnceRead(window.Main, path));
+  QCOMPARE(window.Main.LastExitCode(), 0);
+  const auto board = WholeFile<std::vector<char>>(dir.Path("board.bin"));
+  std::vector<std::uint8_t> memory(8192, 0xFF);
+  for (unsigned i = 0; i < 4; ++i) {
+    memory[0x10 + i] = static_cast<std::uint8_t>(1 + i);
+    memory[0x1FF0 + i] = static_cast<std::uint8_t>(0xA0 + i);
+  }
+  QCOMPARE(std::vector<std::uint8_t>(board.begin(), board.end()), memory);
+  // The panel's checksums are over the filled 8 KB, as -info's are.
+  QVERIFY(window.Main.Image().Figures().contains(QStringLiteral("crc32: ") + Hex(ReferenceCrc32(memory), 8)));
+  // A fill that is no byte: Program waits.
+  window.Main.FillField()->setText(QStringLiteral("256"));
+  window.Main.SetImage(QString::fromStdString(path));
+  QVERIFY(!window.Main.ProgramButton()->isEnabled());
+  QVERIFY2(window.Main.ProgramReason()->text().startsWith(QStringLiteral("The fill is not a byte")),
+           qPrintable(window.Main.ProgramReason()->text()));
+}
+
 void GuiTest::TheDialogKnowsEveryFormatAndNothingIsCutOff() {
   const QString filter = gui::MainWindow::ImageFilter();
   for (const char* pattern : {"*.s28", "*.s37", "*.mot", "*.rom", "*.hex", "*.elf"}) {

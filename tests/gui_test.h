@@ -30,6 +30,7 @@ class GuiTest : public QObject {
   static void HelpAndVersionAnswerWithoutADisplay();
   static void RunsAreSeparatedAndTheFirstPortIsEmuloadPorts();
   static void AWatchSeparatesItsRunsInTheLog();
+  static void TheFillFieldIsMinusFill();
   static void TheDialogKnowsEveryFormatAndNothingIsCutOff();
 };
 

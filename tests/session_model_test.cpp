@@ -54,6 +54,16 @@ TEST(SessionModel, TheBaseFieldFollowsTheRuleOfMinusBaseAndSaysWhatItUnderstood)
   }
 }
 
+TEST(SessionModel, TheFillFieldFollowsTheRuleOfMinusFill) {
+  EXPECT_EQ(assembly::ReadFillField("").Value, std::optional<std::uint8_t>(0));
+  EXPECT_EQ(assembly::ReadFillField("0xFF").Value, std::optional<std::uint8_t>(0xFF));
+  EXPECT_EQ(assembly::ReadFillField("0xFF").Shown, "0xFF = 255");
+  EXPECT_EQ(assembly::ReadFillField("255").Value, std::optional<std::uint8_t>(255));
+  for (const char* bad : {"256", "zz", "FF", "-1", "0x"}) {
+    EXPECT_FALSE(assembly::ReadFillField(bad).Value) << bad;
+  }
+}
+
 TEST(SessionModel, ABaseOfTheOldRuleIsReadAsHexadecimalAndKeptWith0x) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"E000", "0xE000"}, {"1000", "0x1000"}, {"0xE000", "0xE000"}, {"0X10", "0X10"},
@@ -67,7 +77,7 @@ TEST(SessionModel, ABaseOfTheOldRuleIsReadAsHexadecimalAndKeptWith0x) {
 }
 
 TEST(SessionModel, TheRequestCarriesTheChoicesAsTheCommandLineWould) {
-  Choices choices{"fw.hex", "0xE000", "sim", "/tmp/board.bin", true, false, true};
+  Choices choices{"fw.hex", "0xE000", "sim", "/tmp/board.bin", true, false, true, "0xFF"};
   const assembly::RequestOrReason program = assembly::MakeRequest(app::RunKind::Program, choices);
   ASSERT_TRUE(program.Request) << program.Reason;
   EXPECT_EQ(program.Request->Command.Kind, app::RunKind::Program);
@@ -76,6 +86,7 @@ TEST(SessionModel, TheRequestCarriesTheChoicesAsTheCommandLineWould) {
   EXPECT_TRUE(program.Request->Command.Slow);
   EXPECT_TRUE(program.Request->Command.NoSound);
   EXPECT_TRUE(program.Request->Command.Watch);
+  EXPECT_EQ(program.Request->Command.FillByte, 0xFF);
   EXPECT_EQ(program.Request->Port, (assembly::PortRequest{"sim", true, "/tmp/board.bin"}));
 
   // The line test takes neither the speed nor the sound, the reset no image.
@@ -98,6 +109,11 @@ TEST(SessionModel, TheRequestCarriesTheChoicesAsTheCommandLineWould) {
   EXPECT_FALSE(bad_base.Request);
   EXPECT_NE(bad_base.Reason.find("Base zz: not an address"), std::string::npos) << bad_base.Reason;
   choices.Base.clear();
+  choices.Fill = "256";
+  const assembly::RequestOrReason bad_fill = assembly::MakeRequest(app::RunKind::Program, choices);
+  EXPECT_FALSE(bad_fill.Request);
+  EXPECT_NE(bad_fill.Reason.find("Fill 256: not a byte"), std::string::npos) << bad_fill.Reason;
+  choices.Fill.clear();
   choices.Image.clear();
   EXPECT_FALSE(assembly::MakeRequest(app::RunKind::Program, choices).Request);
 }
@@ -159,7 +175,7 @@ TEST(SessionModel, ASlowPassSaysHowLongItHasLeftAFastOneDoesNot) {
 TEST(SessionModel, EachEndOfARunHasItsMessage) {
   SessionModel model;
   model.SetImage("fw.hex");
-  ASSERT_TRUE(model.Begin(app::RunKind::Program, {"fw.hex", "", "sim", "", false, true, false}).Request);
+  ASSERT_TRUE(model.Begin(app::RunKind::Program, {"fw.hex", "", "sim", "", false, true, false, ""}).Request);
   EXPECT_EQ(model.Ended(0), "");
   EXPECT_EQ(model.Ended(255), "") << "Stop is no error";
   EXPECT_EQ(model.Ended(2), "fw.hex: the image cannot be used");

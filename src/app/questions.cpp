@@ -2,6 +2,7 @@
 
 #include "app/end_codes.h"
 #include "app/info_run.h"
+#include "app/main_flow.h"
 #include "app/run_problem.h"
 
 namespace emuload::app {

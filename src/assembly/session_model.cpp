@@ -1,15 +1,19 @@
 #include "assembly/session_model.h"
 
 #include "app/end_codes.h"
+#include "app/image_file.h"
 #include "image/hex_text.h"
 #include "link/protocol.h"
 #include "port/port_list.h"
+#include "text/numbers.h"
 
 namespace emuload::assembly {
 namespace {
 
 constexpr std::string_view kHexPrefix = "0x";
 constexpr std::uint64_t kMsPerSecond = 1000;
+constexpr std::uint64_t kLargestByte = 0xFF;
+constexpr std::string_view kFillFix = "give 0xHEX or DECIMAL, from 0 to 255 (0xFF as an erased EPROM holds)";
 constexpr std::string_view kBaseFix = "give 0xHEX (hexadecimal after 0x) or DECIMAL, from 0 to 0xFFFFFFFF";
 
 std::string_view Trimmed(std::string_view text) {
@@ -49,6 +53,18 @@ BaseField ReadBaseField(std::string_view text) {
     return {std::nullopt, {}, "not an address: " + std::string(kBaseFix)};
   }
   return {value, image::AddressText(*value), image::AddressText(*value) + " = " + std::to_string(*value)};
+}
+
+FillField ReadFillField(std::string_view text) {
+  const std::string_view field = Trimmed(text);
+  const std::optional<std::uint64_t> value = field.empty()
+                                                 ? std::optional<std::uint64_t>(0)
+                                                 : text::ParseUnsigned(field, text::Radix::HexAfter0x, kLargestByte);
+  if (!value) {
+    return {std::nullopt, "not a byte: " + std::string(kFillFix)};
+  }
+  const auto byte = static_cast<std::uint8_t>(*value);
+  return {byte, text::HexText(byte, 2) + " = " + std::to_string(byte)};
 }
 
 std::string MigratedBase(std::string_view remembered) {
@@ -102,8 +118,13 @@ RequestOrReason MakeRequest(app::RunKind kind, const Choices& choices) {
     if (choices.Image.empty()) {
       return {std::nullopt, "no image file chosen: choose one, or drop it on the window"};
     }
+    const FillField fill = ReadFillField(choices.Fill);
+    if (!fill.Value) {
+      return {std::nullopt, "Fill " + choices.Fill + ": " + fill.Shown};
+    }
     command.ImageFile = choices.Image;
     command.Base = *base.Value;
+    command.FillByte = *fill.Value;
     command.Watch = choices.Watch;
   }
   if (kind != app::RunKind::LineTest) {
@@ -158,7 +179,8 @@ void SessionModel::SetImage(std::string path) {
 void SessionModel::Previewed(ImagePreview preview) { preview_ = std::move(preview); }
 
 const ImagePreview* SessionModel::Preview() const {
-  if (!preview_ || preview_->Path != image_ || !base_.Value || preview_->Base != *base_.Value) {
+  if (!preview_ || preview_->Path != image_ || !base_.Value || preview_->Base != *base_.Value || !fill_.Value ||
+      preview_->Fill != *fill_.Value) {
     return nullptr;
   }
   return &*preview_;
@@ -170,6 +192,9 @@ ProgramBlock SessionModel::Program() const {
   }
   if (!base_.Value) {
     return {"The base is not an address", std::string(kBaseFix)};
+  }
+  if (!fill_.Value) {
+    return {"The fill is not a byte", std::string(kFillFix)};
   }
   const ImagePreview* preview = Preview();
   if (preview == nullptr) {
@@ -229,7 +254,17 @@ std::string SessionModel::LineTestEnd(int exit_code) const {
 }
 
 std::vector<std::string> ImagePatterns() {
-  return {"*.bin", "*.rom", "*.hex", "*.ihx", "*.s19", "*.s28", "*.s37", "*.srec", "*.mot", "*.elf"};
+  std::vector<std::string> patterns;
+  const std::string all = app::ImageFilePatterns();
+  std::size_t at = 0;
+  while (at < all.size()) {
+    const std::size_t end = std::min(all.find(' ', at), all.size());
+    if (end > at) {
+      patterns.push_back(all.substr(at, end - at));
+    }
+    at = end + 1;
+  }
+  return patterns;
 }
 
 std::string RunSeparator(app::RunKind kind, std::string_view image) {

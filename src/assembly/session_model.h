@@ -32,6 +32,15 @@ struct BaseField {
 };
 [[nodiscard]] BaseField ReadBaseField(std::string_view text);
 
+/// The fill field, read by the rule of `-fill=` (0x hex or decimal, 0-255);
+/// an empty field is 0x00.
+struct FillField {
+  std::optional<std::uint8_t> Value;
+  /// What the field was understood as ("0xFF = 255"), or why it cannot be used.
+  std::string Shown;
+};
+[[nodiscard]] FillField ReadFillField(std::string_view text);
+
 /// A base remembered by an older window, whose field took hexadecimal
 /// digits without "0x" ("E000"), as the field's text of today ("0xE000").
 /// Text that already follows today's rule, or that no rule reads, is kept.
@@ -87,6 +96,8 @@ struct Choices {
   bool Slow = false;
   bool Sound = true;
   bool Watch = false;
+  /// The fill field's text: the byte where the image gives none.
+  std::string Fill;
 };
 
 /// The port of a run in the window: a port of the list by its value, or
@@ -116,6 +127,7 @@ struct RequestOrReason {
 struct ImagePreview {
   std::string Path;
   std::uint32_t Base = 0;
+  std::uint8_t Fill = 0;
   /// The lines of `-info`, then each warning as "warning: ...".
   std::vector<std::string> Figures;
   /// Why it cannot be programmed; empty when it can.
@@ -164,6 +176,9 @@ class SessionModel {
   /// The base field's text changed.
   void SetBase(std::string_view text) { base_ = ReadBaseField(text); }
   [[nodiscard]] const BaseField& Base() const { return base_; }
+  /// The fill field's text changed.
+  void SetFill(std::string_view text) { fill_ = ReadFillField(text); }
+  [[nodiscard]] const FillField& Fill() const { return fill_; }
 
   /// The image file chosen (empty for none) and what was read of it.
   void SetImage(std::string path);
@@ -195,6 +210,7 @@ class SessionModel {
 
  private:
   BaseField base_ = ReadBaseField("");
+  FillField fill_ = ReadFillField("");
   std::string image_;
   std::optional<ImagePreview> preview_;
   app::RunKind kind_ = app::RunKind::Missing;

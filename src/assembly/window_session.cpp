@@ -65,7 +65,12 @@ struct WindowSession::Parts {
   /// The worker that reads images for the panel, one request at a time.
   std::mutex PreviewMutex;
   std::condition_variable PreviewAsked;
-  std::optional<std::pair<std::string, std::uint32_t>> PreviewPending;
+  struct PreviewAsk {
+    std::string Path;
+    std::uint32_t Base;
+    std::uint8_t Fill;
+  };
+  std::optional<PreviewAsk> PreviewPending;
   bool Closing = false;
   std::thread Reader;
 
@@ -82,10 +87,10 @@ struct WindowSession::Parts {
       if (Closing) {
         return;
       }
-      const auto [path, base] = *PreviewPending;
+      const PreviewAsk ask = *PreviewPending;
       PreviewPending.reset();
       lock.unlock();
-      Events.Forward(&View::Previewed, PreviewImage(path, base));
+      Events.Forward(&View::Previewed, PreviewImage(ask.Path, ask.Base, ask.Fill));
       lock.lock();
     }
   }
@@ -145,10 +150,10 @@ void WindowSession::Stop() {
 
 bool WindowSession::Running() const { return parts_->Running; }
 
-void WindowSession::Preview(const std::string& path, std::uint32_t base) {
+void WindowSession::Preview(const std::string& path, std::uint32_t base, std::uint8_t fill) {
   {
     const std::lock_guard lock(parts_->PreviewMutex);
-    parts_->PreviewPending.emplace(path, base);
+    parts_->PreviewPending = Parts::PreviewAsk{path, base, fill};
   }
   parts_->PreviewAsked.notify_one();
 }

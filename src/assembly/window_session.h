@@ -52,9 +52,9 @@ class WindowSession {
   void Stop();
   [[nodiscard]] bool Running() const;
 
-  /// Reads the image at `path` with `base` for the panel; a newer request
-  /// replaces one not yet begun.
-  void Preview(const std::string& path, std::uint32_t base);
+  /// Reads the image at `path` with `base` and `fill` for the panel; a
+  /// newer request replaces one not yet begun.
+  void Preview(const std::string& path, std::uint32_t base, std::uint8_t fill);
 
   /// Installs the signal that ends the run's blocking waits (a claim, a
   /// lock, a watched file) when Stop is pressed; call once at start-up.

@@ -51,6 +51,8 @@ constexpr int kHelpWidth = 640;
 constexpr int kHelpHeight = 480;
 /// Wide enough for "0xFFFFFFFF".
 constexpr int kBaseFieldWidth = 110;
+/// Wide enough for "0xFF".
+constexpr int kFillFieldWidth = 60;
 /// The settings key of the bases remembered for each image.
 constexpr const char* kBasesKey = "imageBases";
 /// Room beside a text field's own text: its frame and margins.
@@ -177,11 +179,24 @@ void MainWindow::AddOptionsRow(QFormLayout& choices) {
   slow_ = new QCheckBox(QStringLiteral("Slow (1 ms strobes)"));
   sound_ = new QCheckBox(QStringLiteral("Sound"));
   watch_ = new QCheckBox(QStringLiteral("Watch: program again when the file changes"));
+  fill_ = new QLineEdit;
+  fill_->setPlaceholderText(QStringLiteral("0x00"));
+  fill_->setMaximumWidth(kFillFieldWidth);
+  fill_->setWhatsThis(QStringLiteral("-fill=: the byte at every board address that the image does not give"));
   row->addWidget(slow_);
   row->addWidget(sound_);
   row->addWidget(watch_);
+  row->addWidget(new QLabel(QStringLiteral("Fill:")));
+  row->addWidget(fill_);
   row->addStretch();
   choices.addRow(QStringLiteral("Options:"), row);
+  connect(fill_, &QLineEdit::textChanged, this, [this](const QString& text) {
+    model_.SetFill(text.toStdString());
+    fill_->setStyleSheet(model_.Fill().Value ? QString() : QString::fromLatin1(kProblemStyle));
+    fill_->setToolTip(FromStd(model_.Fill().Shown));
+    ShowProgramState();
+  });
+  connect(fill_, &QLineEdit::editingFinished, this, &MainWindow::ShowImage);
 }
 
 void MainWindow::AddButtonsRow(QVBoxLayout& layout) {
@@ -254,6 +269,7 @@ assembly::Choices MainWindow::CurrentChoices() const {
   choices.Slow = slow_->isChecked();
   choices.Sound = sound_->isChecked();
   choices.Watch = watch_->isChecked();
+  choices.Fill = fill_->text().toStdString();
   return choices;
 }
 
@@ -372,20 +388,24 @@ void MainWindow::ShowImage() {
   const QString path = image_->currentText();
   model_.SetImage(path.toStdString());
   model_.SetBase(base_->text().toStdString());
+  model_.SetFill(fill_->text().toStdString());
   const assembly::BaseField& base = model_.Base();
   base_shown_->setText(FromStd(base.Shown));
   base_shown_->setStyleSheet(base.Value ? QString() : QString::fromLatin1(kProblemStyle));
+  const assembly::FillField& fill = model_.Fill();
+  fill_->setStyleSheet(fill.Value ? QString() : QString::fromLatin1(kProblemStyle));
+  fill_->setToolTip(FromStd(fill.Shown));
   if (!image_watch_->files().isEmpty()) {
     image_watch_->removePaths(image_watch_->files());
   }
-  if (path.isEmpty() || !base.Value) {
+  if (path.isEmpty() || !base.Value || !fill.Value) {
     image_panel_->ShowPending(QString());
   } else {
     image_panel_->ShowPending(path);
     if (QFileInfo::exists(path)) {
       image_watch_->addPath(path);
     }
-    session_.Preview(path.toStdString(), *base.Value);
+    session_.Preview(path.toStdString(), *base.Value, *fill.Value);
   }
   ShowProgramState();
 }
@@ -551,6 +571,7 @@ void MainWindow::LoadSettings(const std::optional<std::string>& environment_port
   slow_->setChecked(settings_.value(QStringLiteral("slow"), false).toBool());
   sound_->setChecked(settings_.value(QStringLiteral("sound"), true).toBool());
   watch_->setChecked(settings_.value(QStringLiteral("watch"), false).toBool());
+  fill_->setText(settings_.value(QStringLiteral("fill")).toString());
 }
 
 void MainWindow::SaveSettings() {
@@ -559,6 +580,7 @@ void MainWindow::SaveSettings() {
   settings_.setValue(QStringLiteral("slow"), slow_->isChecked());
   settings_.setValue(QStringLiteral("sound"), sound_->isChecked());
   settings_.setValue(QStringLiteral("watch"), watch_->isChecked());
+  settings_.setValue(QStringLiteral("fill"), fill_->text());
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {

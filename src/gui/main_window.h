@@ -64,6 +64,8 @@ class MainWindow final : public QMainWindow, public assembly::WindowSession::Vie
   [[nodiscard]] QLabel* BaseShown() const { return base_shown_; }
   [[nodiscard]] QLineEdit* MemoryField() const { return memory_; }
   [[nodiscard]] QCheckBox* WatchBox() const { return watch_; }
+  /// The fill byte field, as -fill= takes it.
+  [[nodiscard]] QLineEdit* FillField() const { return fill_; }
   [[nodiscard]] QProgressBar* Progress() const { return progress_; }
   [[nodiscard]] PortBox* Ports() const { return port_; }
   [[nodiscard]] QPushButton* RefreshPortsButton() const { return refresh_ports_; }
@@ -147,6 +149,7 @@ class MainWindow final : public QMainWindow, public assembly::WindowSession::Vie
   QCheckBox* slow_ = nullptr;
   QCheckBox* sound_ = nullptr;
   QCheckBox* watch_ = nullptr;
+  QLineEdit* fill_ = nullptr;
   QPushButton* choose_ = nullptr;
   QPushButton* program_ = nullptr;
   QLabel* program_reason_ = nullptr;
