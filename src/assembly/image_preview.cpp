@@ -56,7 +56,7 @@ ImagePreview PreviewImage(const std::string& path, std::uint32_t base, std::uint
   if (!loaded) {
     const image::Refusal& refusal = loaded.Error();
     preview.Refusal = refusal.Why == image::RefusalKind::CannotOpen ? "can't open file: " + refusal.Reason
-                                                                     : image::RefusalText(refusal);
+                                                                    : image::RefusalText(refusal);
     preview.SuggestedBase = refusal.SuggestedBase;
     if (preview.SuggestedBase) {
       preview.SuggestedBaseText = image::AddressText(*preview.SuggestedBase);
