@@ -11,9 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "app/command_line.h"
 #include "assembly/image_preview.h"
 #include "assembly/real_run.h"
 #include "fakes.h"
+#include "platform/arguments.h"
 #include "port/device_ports.h"
 #include "port/port_list.h"
 #include "temp_dir.h"
@@ -116,6 +118,20 @@ TEST(SessionModel, TheRequestCarriesTheChoicesAsTheCommandLineWould) {
   choices.Fill.clear();
   choices.Image.clear();
   EXPECT_FALSE(assembly::MakeRequest(app::RunKind::Program, choices).Request);
+}
+
+TEST(SessionModel, AWatchOfStandardInputIsRefusedFromTheWindowAsFromTheCommandLine) {
+  const Choices choices{"-", "", "sim", "", false, true, true, ""};
+  const assembly::RequestOrReason watch = assembly::MakeRequest(app::RunKind::Program, choices);
+  ASSERT_TRUE(watch.Request) << watch.Reason;
+  const std::string typed = app::RunProblem(app::ReadCommandLine(platform::Arguments({"-", "-watch"})));
+  ASSERT_NE(typed.find("-watch cannot watch standard input"), std::string::npos) << typed;
+  EXPECT_EQ(app::RunProblem(watch.Request->Command), typed);
+
+  // Without the watch, standard input is an image like any other.
+  Choices once = choices;
+  once.Watch = false;
+  EXPECT_EQ(app::RunProblem(assembly::MakeRequest(app::RunKind::Program, once).Request->Command), "");
 }
 
 ImagePreview Previewed(const std::string& path, std::uint32_t base, std::string refusal = {}) {

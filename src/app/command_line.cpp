@@ -223,13 +223,16 @@ std::string FormatWords(std::string_view prefix, std::string_view joint, std::st
   return text;
 }
 
-const std::string& CommandLine::Problem() const {
-  for (const std::string* problem : {&BaseProblem, &FillProblem, &FormatProblem, &WatchProblem}) {
+std::string CommandLine::Problem() const {
+  for (const std::string* problem : {&BaseProblem, &FillProblem, &FormatProblem}) {
     if (!problem->empty()) {
       return *problem;
     }
   }
-  return BaseProblem;
+  if (Kind == RunKind::Program && Watch && ImageFile == kStandardInputName) {
+    return "-watch cannot watch standard input (-): give the image file's name (a file named - is reached as ./-)";
+  }
+  return {};
 }
 
 std::string RunProblem(const CommandLine& command_line) {
@@ -261,10 +264,6 @@ CommandLine ReadCommandLine(const platform::Arguments& arguments) {
     if (ReadWord(command_line, text::LowerStr(arguments.ArgText(index)), arguments.ArgWhole(index), next)) {
       ++index;
     }
-  }
-  if (command_line.Kind == RunKind::Program && command_line.Watch && command_line.ImageFile == kStandardInputName) {
-    command_line.WatchProblem =
-        "-watch cannot watch standard input (-): give the image file's name (a file named - is reached as ./-)";
   }
   return command_line;
 }

@@ -61,12 +61,12 @@ struct CommandLine {
   /// its content), or why the value cannot be used.
   std::optional<image::Format> ForcedFormat;
   std::string FormatProblem;
-  /// Why "-watch" cannot be taken (it cannot watch standard input); empty when it can.
-  std::string WatchProblem;
 
   /// The first of the problems of the values, for the one refusal of a run;
-  /// empty when there is none.
-  [[nodiscard]] const std::string& Problem() const;
+  /// empty when there is none. A watch of standard input is one: it is told
+  /// from the settings themselves, so a run that the window builds is held
+  /// to it as one read from the command line is.
+  [[nodiscard]] std::string Problem() const;
 };
 
 /// Why the run that `command_line` asks for cannot start, as standard error
