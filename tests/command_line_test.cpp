@@ -199,7 +199,7 @@ TEST(CommandLine, ARunIsHeldOnlyToTheSettingsItTakes) {
       {{"-ports", "-base=zz"}, ""},      {{"fw.hex", "-base=0xE000"}, ""},
   };
   for (const auto& [words, expected] : cases) {
-    EXPECT_EQ(app::RunProblem(Read(words)), expected) << words.front();
+    EXPECT_EQ(Read(words).Problem(), expected) << words.front();
   }
 }
 

@@ -124,14 +124,14 @@ TEST(SessionModel, AWatchOfStandardInputIsRefusedFromTheWindowAsFromTheCommandLi
   const Choices choices{"-", "", "sim", "", false, true, true, ""};
   const assembly::RequestOrReason watch = assembly::MakeRequest(app::RunKind::Program, choices);
   ASSERT_TRUE(watch.Request) << watch.Reason;
-  const std::string typed = app::RunProblem(app::ReadCommandLine(platform::Arguments({"-", "-watch"})));
+  const std::string typed = app::ReadCommandLine(platform::Arguments({"-", "-watch"})).Problem();
   ASSERT_NE(typed.find("-watch cannot watch standard input"), std::string::npos) << typed;
-  EXPECT_EQ(app::RunProblem(watch.Request->Command), typed);
+  EXPECT_EQ(watch.Request->Command.Problem(), typed);
 
   // Without the watch, standard input is an image like any other.
   Choices once = choices;
   once.Watch = false;
-  EXPECT_EQ(app::RunProblem(assembly::MakeRequest(app::RunKind::Program, once).Request->Command), "");
+  EXPECT_EQ(assembly::MakeRequest(app::RunKind::Program, once).Request->Command.Problem(), "");
 }
 
 ImagePreview Previewed(const std::string& path, std::uint32_t base, std::string refusal = {}) {

@@ -229,15 +229,8 @@ std::string CommandLine::Problem() const {
       return *problem;
     }
   }
-  if (Kind == RunKind::Program && Watch && ImageFile == kStandardInputName) {
+  if (Watch && ImageFile == kStandardInputName) {
     return "-watch cannot watch standard input (-): give the image file's name (a file named - is reached as ./-)";
-  }
-  return {};
-}
-
-std::string RunProblem(const CommandLine& command_line) {
-  if (command_line.Kind == RunKind::Program || command_line.Kind == RunKind::Info) {
-    return command_line.Problem();
   }
   return {};
 }

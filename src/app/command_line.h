@@ -62,17 +62,14 @@ struct CommandLine {
   std::optional<image::Format> ForcedFormat;
   std::string FormatProblem;
 
-  /// The first of the problems of the values, for the one refusal of a run;
-  /// empty when there is none. A watch of standard input is one: it is told
-  /// from the settings themselves, so a run that the window builds is held
-  /// to it as one read from the command line is.
+  /// Why the run cannot start, as standard error gives it: the first of the
+  /// problems of its values; empty when there is none. A run carries only
+  /// the settings it takes (a word that it does not take is passed over, and
+  /// the window fills in only the run's own), so it is held to those alone.
+  /// A watch of standard input is told from the settings themselves, so a
+  /// run that the window builds is held to it as a typed one is.
   [[nodiscard]] std::string Problem() const;
 };
-
-/// Why the run that `command_line` asks for cannot start, as standard error
-/// gives it; empty when it can. A run is held only to the settings it takes:
-/// a programming run and "-info" to their image settings (`Problem`).
-[[nodiscard]] std::string RunProblem(const CommandLine& command_line);
 
 /// Reads `arguments`: the first word, lowered, selects the run; the words
 /// after it, lowered, set the options they name. "--base=", "--port=",

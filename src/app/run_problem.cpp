@@ -5,7 +5,7 @@
 namespace emuload::app {
 
 std::optional<int> RefuseUnusableRun(platform::Services& services, const CommandLine& command_line) {
-  const std::string problem = RunProblem(command_line);
+  const std::string problem = command_line.Problem();
   if (problem.empty()) {
     return std::nullopt;
   }
