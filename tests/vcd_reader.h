@@ -25,7 +25,8 @@ struct TracedWrite {
 
 /// Reads the traces that emuload writes: each time step restates the lines
 /// of the register written; the control value is rebuilt from the connector
-/// levels by undoing the port's inversions.
+/// levels by undoing the port's inversions. A trace that ends inside a line
+/// is read up to its last whole line.
 inline std::vector<TracedWrite> ReadTrace(const std::string& path, std::string* timescale = nullptr) {
   std::ifstream in(path);
   std::map<char, std::string> names;
@@ -54,6 +55,9 @@ inline std::vector<TracedWrite> ReadTrace(const std::string& path, std::string* 
   };
   std::string line;
   while (std::getline(in, line)) {
+    if (in.eof()) {
+      break;  // a last line without its line end was cut off (a full disk, a killed run)
+    }
     std::istringstream words(line);
     if (in_definitions) {
       std::string word;
