@@ -1,7 +1,7 @@
 # Runs the banner generator on the banner text with the project's version
 # in it, with the key and addend recorded in the table, and compares its
 # output with the table in the code. After a change of version:
-#   build/tools/make_banner <(sed s/@PROJECT_VERSION@/X.Y.Z/ tools/banner.txt) KEY ADDEND > src/app/banner_table.h
+#   build-dev/tools/make_banner <(sed s/@PROJECT_VERSION@/X.Y.Z/ tools/banner.txt) KEY ADDEND > src/app/banner_table.h
 file(READ ${TABLE} committed)
 string(REGEX MATCH "kBannerInitialKey = (0x[0-9A-F]+)" _ "${committed}")
 set(key ${CMAKE_MATCH_1})
