@@ -6,7 +6,6 @@
 //   ends the wait with EINTR, whenever it lands.
 // Reads of other files go on as usual.
 #include <dlfcn.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
