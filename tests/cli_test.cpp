@@ -373,7 +373,7 @@ TEST_F(Cli, APortThatCannotBeOpenedIsReportedAndNothingElseIsWritten) {
                 "emuload: -port=sim (or EMULOAD_PORT=sim) selects the simulated board instead of a real port\n"},
            Case{"bogus",
                 "emuload: cannot use port bogus: the port must be empty (for /dev/parport0), a device path, sim, "
-                "sim:PATH, io, io:0xBASE, ftdi or ftdi:DEVICE\n"},
+                "sim:PATH, io, io:0xBASE, ftdi, ftdi:DEVICE, gpio or gpio:CHIP\n"},
            Case{"SIM:" + dir.Path("small.bin"), "emuload: cannot open the simulated board's memory file " +
                                                     dir.Path("small.bin") + ": holds 3 bytes, not 8192\n"},
        }) {

@@ -68,11 +68,12 @@ expect "emuload image.bin -slow -n" -nosound
 expect "emuload -reset -p" -port=
 expect "emuload -test -w" -watch
 # -port= values, without what readline keeps of the word (up to "=" or ":").
-expect "emuload image.bin -port=" sim sim: io io: ftdi ftdi: /dev/parport0 /dev/parport1
+expect "emuload image.bin -port=" sim sim: io io: ftdi ftdi: gpio gpio: /dev/parport0 /dev/parport1
 expect "emuload image.bin -port=s" sim sim:
 expect "emuload -reset -port=i" io io:
 expect "emuload -reset -slow -port=ft" ftdi ftdi:
 expect "emuload -reset -port=x"
+expect "emuload -reset -port=g" gpio gpio:
 # A memory file or a device path: readline's own file name completion.
 expect "emuload image.bin -port=sim:bo"
 expect "emuload image.bin -port=/dev/par"

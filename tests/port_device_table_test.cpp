@@ -102,7 +102,7 @@ TEST(DeviceTable, AMadeUpDeviceIsParsedOpenedListedShownAndCompletedFromItsTable
   ASSERT_FALSE(none);
   EXPECT_EQ(none.Error().Reason,
             "the port must be empty (for /dev/parport0), a device path, sim, sim:PATH, io, io:0xBASE, ftdi, "
-            "ftdi:DEVICE, loop or loop:N");
+            "ftdi:DEVICE, gpio, gpio:CHIP, loop or loop:N");
 
   // Opened on the recording port, through the same source as every device.
   FakeClock clock;
@@ -134,7 +134,7 @@ TEST(DeviceTable, AMadeUpDeviceIsParsedOpenedListedShownAndCompletedFromItsTable
 
   // In the usage text, after the other real ports and before the simulated board.
   const std::string usage = app::UsageText({port::PortUsageLines(table), table.Default});
-  EXPECT_NE(usage.find("libftdi; DEVICE as -ports shows it (s:VID:PID:SERIAL, p:PATH)\n"
+  EXPECT_NE(usage.find("chip name or label; SIGNAL D0-D7, STB, AFD, INIT or SLIN\n"
                        "  loop, loop:N   a loop-back line of the test, 1 to 9\n"
                        "  sim, sim:FILE  the simulated board, its memory kept in FILE\n"
                        "EMULOAD_TRACE"),
@@ -143,7 +143,7 @@ TEST(DeviceTable, AMadeUpDeviceIsParsedOpenedListedShownAndCompletedFromItsTable
 
   // In the completion: its words after -port=, and its nodes.
   const std::string script = port::CompletionScript(FileText(EMULOAD_COMPLETION_TEMPLATE), table);
-  EXPECT_NE(script.find(R"x(compgen -W "sim sim: io io: ftdi ftdi: loop loop: $(_emuload_port_nodes)")x"),
+  EXPECT_NE(script.find(R"x(compgen -W "sim sim: io io: ftdi ftdi: gpio gpio: loop loop: $(_emuload_port_nodes)")x"),
             std::string::npos)
       << script;
   EXPECT_NE(script.find("  compgen -G '/dev/parport[0-9]*'\n  compgen -G '/dev/loopback[0-9]*'\n"), std::string::npos)
@@ -161,6 +161,9 @@ TEST(DeviceTable, TheUsageLinesOfTheBuiltInDevicesLineUpTheirDescriptions) {
             "  ftdi[@B], ftdi:DEVICE[@B]\n"
             "                 a USB adapter (FT232H, FT2232H; @B its channel B) through\n"
             "                 libftdi; DEVICE as -ports shows it (s:VID:PID:SERIAL, p:PATH)\n"
+            "  gpio, gpio:CHIP[,SIGNAL=LINE...]\n"
+            "                 a GPIO chip (gpio: the Raspberry Pi's header); CHIP a path,\n"
+            "                 chip name or label; SIGNAL D0-D7, STB, AFD, INIT or SLIN\n"
             "  sim, sim:FILE  the simulated board, its memory kept in FILE\n");
 }
 

@@ -56,5 +56,26 @@ TEST(UdevRule, TheMetainfoOffersBothProgramsForExactlyTheAdaptersTheyDrive) {
   }
 }
 
+/// The GPIO rule opens the Raspberry Pi's header chips alone, each by its
+/// driver, to the plugdev group: no line of it matches a GPIO chip without
+/// naming the driver.
+TEST(UdevRule, OpensOnlyTheHeaderChipsByTheirDriverToThePlugdevGroup) {
+  std::ifstream rules(EMULOAD_GPIO_UDEV_RULE);
+  ASSERT_TRUE(rules) << EMULOAD_GPIO_UDEV_RULE;
+  const std::regex rule(
+      R"re(^SUBSYSTEM=="gpio", KERNEL=="gpiochip\[0-9\]\*", DRIVERS=="([a-z0-9-]+)", MODE="0660", GROUP="plugdev", TAG\+="uaccess"$)re");
+  std::set<std::string> drivers;
+  std::string line;
+  while (std::getline(rules, line)) {
+    if (line.empty() || line.starts_with("#")) {
+      continue;
+    }
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(line, match, rule)) << line;
+    drivers.insert(match[1].str());
+  }
+  EXPECT_EQ(drivers, (std::set<std::string>{"pinctrl-bcm2835", "pinctrl-rp1"}));
+}
+
 }  // namespace
 }  // namespace emuload::testing

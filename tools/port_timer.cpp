@@ -1,6 +1,7 @@
 // Timing helper for the emulated-PC test:
 //   port_timer loop ppdev DEVICE N   N port writes through ppdev, in the pattern of a pass
 //   port_timer loop io BASE N        the same with outb after ioperm
+//   port_timer loop gpio CHIP N      the same on a GPIO chip's default lines ("-" for the header chip)
 //   port_timer time COMMAND ARGS...  runs COMMAND and reports how long it took
 // Each prints one line: "elapsed_ns=... status=...".
 #include <sys/wait.h>
@@ -18,6 +19,7 @@
 #include "platform/console.h"
 #include "platform/posix_console.h"
 #include "platform/program_end.h"
+#include "port/gpio_port.h"
 #include "port/io_port.h"
 #include "port/ppdev_port.h"
 
@@ -52,6 +54,10 @@ int main(int argc, char** argv) {
       emuload::Result<std::unique_ptr<emuload::link::Port>> port = emuload::Failure{};
       if (std::strcmp(argv[2], "ppdev") == 0) {
         port = emuload::port::PpdevPort::Open(argv[3], console);
+      } else if (std::strcmp(argv[2], "gpio") == 0) {
+        emuload::port::GpioChoice chip;
+        chip.Chip = std::strcmp(argv[3], "-") == 0 ? "" : argv[3];
+        port = emuload::port::GpioPort::Open(chip, emuload::port::LinuxGpio());
       } else {
         port = emuload::port::IoPort::Open(static_cast<unsigned>(std::strtoul(argv[3], nullptr, 0)), console);
       }
@@ -78,6 +84,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "port_timer: %s\n", end.Message.c_str());
     return 1;
   }
-  std::fprintf(stderr, "usage: port_timer loop ppdev|io DEVICE|BASE N | port_timer time COMMAND ARGS...\n");
+  std::fprintf(stderr, "usage: port_timer loop ppdev|io|gpio DEVICE|BASE|CHIP N | port_timer time COMMAND ARGS...\n");
   return 2;
 }

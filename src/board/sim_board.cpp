@@ -21,8 +21,13 @@ void SimBoard::Write(link::PortRegister reg, std::uint8_t value) {
              link::control::kValidValues.end()) {
     ++violations_.BadControlValue;
   }
+  DriveLines(data_lines_, link::ConnectorLevels(value));
+}
+
+void SimBoard::DriveLines(std::uint8_t data_lines, const link::ControlLines& lines) {
+  data_lines_ = data_lines;
   const link::ControlLines before = lines_;
-  lines_ = link::ConnectorLevels(value);
+  lines_ = lines;
   // A latch takes the data lines when its strobe returns high.
   if (!before.nAutoFd && lines_.nAutoFd) {
     data_latch_ = data_lines_;

@@ -31,6 +31,10 @@ class SimBoard {
 
   /// Takes one register write, as the connector then shows it.
   void Write(link::PortRegister reg, std::uint8_t value);
+  /// Takes the connector's lines as they are now, whatever drives them: a
+  /// device that moves its lines one at a time shows the board each step.
+  /// Only register writes are checked against the protocol's eight values.
+  void DriveLines(std::uint8_t data_lines, const link::ControlLines& lines);
 
   [[nodiscard]] const Memory& memory() const { return memory_; }
   [[nodiscard]] Memory& memory() { return memory_; }
@@ -38,6 +42,8 @@ class SimBoard {
   [[nodiscard]] std::uint8_t address_latch() const { return address_latch_; }
   [[nodiscard]] std::uint8_t state_latch() const { return state_latch_; }
   [[nodiscard]] bool programming_mode() const { return lines_.nStrobe; }
+  [[nodiscard]] std::uint8_t data_lines() const { return data_lines_; }
+  [[nodiscard]] const link::ControlLines& lines() const { return lines_; }
   [[nodiscard]] const Violations& violations() const { return violations_; }
 
  private:

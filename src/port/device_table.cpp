@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "port/ftdi_device.h"
+#include "port/gpio_port.h"
 #include "port/io_device.h"
 #include "port/ppdev_device.h"
 #include "port/sim_device.h"
@@ -18,6 +19,7 @@ DeviceTable BuiltInDevices(PortProbe& probe) {
   table.Devices.push_back(MakeSimDevice());
   table.Devices.push_back(MakeIoDevice(probe));
   table.Devices.push_back(MakeFtdiDevice(probe));
+  table.Devices.push_back(MakeGpioDevice(LinuxGpio()));
   return table;
 }
 

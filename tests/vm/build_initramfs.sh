@@ -4,9 +4,10 @@
 # in software (dummy_hcd, libcomposite, usb_f_fs), USB/IP's (usbip-core,
 # usbip-host, vhci-hcd) and netem's, emuload, port_timer and the FT232H model,
 # usbip, usbipd and tc, with the libraries they need, and the test image.
-# usage: build_initramfs.sh OUTPUT.gz KERNEL-VERSION EMULOAD PORT_TIMER IMAGE FT232H_MODEL
+# usage: build_initramfs.sh OUTPUT.gz KERNEL-VERSION EMULOAD PORT_TIMER IMAGE FT232H_MODEL [GPIO-SIM-DIR]
+# GPIO-SIM-DIR holds gpio-sim.ko and irq_sim.ko, built by build_gpio_sim.sh.
 set -euo pipefail
-out=$1 version=$2 emuload=$3 port_timer=$4 image=$5 model=$6
+out=$1 version=$2 emuload=$3 port_timer=$4 image=$5 model=$6 gpio_sim=${7:-}
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
@@ -44,4 +45,5 @@ for module in parport parport_pc ppdev evdev pcspkr usb-common usbcore udc-core 
     *.ko.gz) gzip -dc "$file" > "$root/modules/$module.ko" ;;
   esac
 done
+if [ -n "$gpio_sim" ]; then cp "$gpio_sim"/*.ko "$root/modules/"; fi
 (cd "$root" && find . | cpio -o -H newc --quiet | gzip -1) > "$out"

@@ -135,6 +135,69 @@ nobody_user() {
   echo 'nogroup:x:65534:' > /etc/group
 }
 with_keys() { printf '%024d' 0 | "$@"; }
+# gpio_sim: Linux's simulated GPIO chip (built for this kernel, loaded
+# unsigned), configured through configfs with the label of the Raspberry
+# Pi 4's header chip and line names as the Pi's own kernels give them; its
+# lines' pulls are set through sysfs once it is live.
+gpio_sim() {
+  insmod /modules/configfs.ko
+  insmod /modules/irq_sim.ko
+  insmod /modules/gpio-sim.ko
+  mount -t configfs none /sys/kernel/config
+  mount -t debugfs none /sys/kernel/debug
+  mount -t tracefs none /sys/kernel/tracing
+  c=/sys/kernel/config/gpio-sim/emuload
+  mkdir -p $c/bank0
+  echo 32 > $c/bank0/num_lines
+  echo pinctrl-bcm2711 > $c/bank0/label
+  for i in $(seq 0 31); do
+    mkdir $c/bank0/line$i
+    echo GPIO$i > $c/bank0/line$i/name
+  done
+  echo 1 > $c/live
+  gpiochip=$(cat $c/bank0/chip_name)
+  sim=/sys/bus/gpio/devices/$gpiochip
+  gpiobase=$(sed -n "s/^$gpiochip: GPIOs \([0-9]*\)-.*/\1/p" /sys/kernel/debug/gpio)
+  echo "EMULOAD-NOTE gpio-sim $gpiochip base $gpiobase"
+}
+# sim_pulls PULL-UP-LINE...: every line of the chip pulled down, those named pulled up.
+sim_pulls() {
+  for i in $(seq 0 31); do echo pull-down > $sim/sim_gpio$i/pull; done
+  for i in "$@"; do echo pull-up > $sim/sim_gpio$i/pull; done
+}
+# sim_lines LINE...: the pull and the value of each line, one line each.
+sim_lines() {
+  for i in "$@"; do echo "$i $(cat $sim/sim_gpio$i/pull) $(cat $sim/sim_gpio$i/value)"; done
+}
+# traced NAME COMMAND...: reports the run as `report` does, and its events
+# as NAME-events: the kernel's gpio_value event of every line set
+# ("V TIME_US OFFSET VALUE") and each set-values ioctl ("I"), in a trace
+# buffer big enough for a whole pass (the default holds a fraction of one),
+# read once the run has ended; NAME-counts gives the buffer's overrun and
+# the number of events it held, which the events read must match.
+traced() {
+  run=$1
+  shift
+  t=/sys/kernel/tracing
+  echo 0 > $t/tracing_on
+  echo 98304 > $t/buffer_size_kb
+  echo > $t/trace
+  echo 1 > $t/events/gpio/gpio_value/enable
+  echo 'cmd == 0xc010b40f' > $t/events/syscalls/sys_enter_ioctl/filter
+  echo 1 > $t/events/syscalls/sys_enter_ioctl/enable
+  echo 1 > $t/tracing_on
+  report "$run" "$@"
+  echo 0 > $t/tracing_on
+  echo 0 > $t/events/gpio/gpio_value/enable
+  echo 0 > $t/events/syscalls/sys_enter_ioctl/enable
+  report "$run-counts" sed -n 's/^overrun: //p; s/^entries: //p' $t/per_cpu/cpu0/stats
+  awk -v base="$gpiobase" '
+    / gpio_value: / { t = $(NF - 4); sub(":", "", t); sub("[.]", "", t); print "V", t + 0, $(NF - 2) - base, $NF; next }
+    / sys_ioctl\(/ { print "I" }' < $t/trace > /tmp/$run.events
+  report "$run-events" gzip -c /tmp/$run.events
+  rm -f /tmp/$run.events
+  echo > $t/trace
+}
 
 echo "EMULOAD-SCENARIO $scenario"
 case "$scenario" in
@@ -253,6 +316,37 @@ case "$scenario" in
     }
     held io:0x378 /dev/parport0 pairioheld
     held /dev/parport0 io:0x378 pairppdevheld
+    ;;
+  gpio)
+    gpio_sim
+    # The default wiring: the strobes on lines 4-6 pulled up, as the
+    # BCM2711's are at power-on; the mode and data lines pulled down.
+    sim_pulls 4 5 6
+    report gpioports /emuload -ports
+    traced gpiofast env EMULOAD_PORT=gpio /emuload /image.bin -nosound
+    traced gpioslow /emuload /image.bin -slow -nosound -port=gpio:pinctrl-bcm2711
+    traced gpiotest with_keys /emuload -test -port=gpio:$gpiochip
+    # Every line pulled down before a run: the request's pulls win, and after
+    # exit every line rests at its pull.
+    sim_pulls
+    report gpiopullsbefore sim_lines 17 20 21 22 23 24 25 26 27 4 5 6
+    traced gpioreset /emuload -reset -nosound -port=gpio:/dev/$gpiochip
+    report gpiopullsafter sim_lines 17 20 21 22 23 24 25 26 27 4 5 6
+    # A line that another program holds (here the kernel's sysfs interface).
+    echo $((gpiobase + 25)) > /sys/class/gpio/export
+    report gpiobusy /emuload -reset -nosound -port=gpio
+    echo $((gpiobase + 25)) > /sys/class/gpio/unexport
+    # Speed, tracing off: port writes through the chip against ppdev's in
+    # the same boot, and the fast pass, each timed as a whole process.
+    port_drivers
+    for i in 1 2 3 4 5; do
+      report bare-gpio /port_timer time /port_timer loop gpio - 172032
+      report bare-ppdev /port_timer time /port_timer loop ppdev /dev/parport0 172032
+      report pass-gpio /port_timer time /bin/env EMULOAD_PORT=gpio /emuload /image.bin -nosound
+      report pass-ppdev /port_timer time /bin/env EMULOAD_PORT=/dev/parport0 /emuload /image.bin -nosound
+    done
+    nobody_user
+    report gpionobody su -s /bin/sh nobody -c '/emuload -reset -nosound -port=gpio'
     ;;
   bench)
     # Each is timed as a whole process, start-up included, so the bare loop

@@ -13,6 +13,11 @@
 #   remote    the adapter model exported by usbipd and attached back over the
 #             loopback through vhci-hcd (USB/IP), with netem holding every
 #             packet 0 and then 20 ms: at each, a fast and a slow pass
+#   gpio      Linux's gpio-sim chip (built here as a module for the kernel
+#             that boots) through the GPIO character device: a fast and a
+#             slow pass, the line test and a reset, each one's kernel events
+#             grouped into port writes and judged line by line by the board
+#             model; the pulls and levels after exit, a busy line, -ports
 #   ports     the port list with the parallel port, its direct I/O and the
 #             adapter, as root and as a user with no rights to any, and a
 #             reset run on each port through the -port= value that it lists
@@ -24,7 +29,7 @@
 # at the same time, as many as the machine has cores for (EMULOAD_VM_BOOTS
 # sets how many); the binaries are those of the build that runs the test.
 #
-# usage: run_vm_test.sh EMULOAD PORT_TIMER CHECK_PORT_LOG FT232H_MODEL
+# usage: run_vm_test.sh EMULOAD PORT_TIMER CHECK_PORT_LOG FT232H_MODEL CHECK_GPIO_EVENTS
 #        run_vm_test.sh --check   (only says whether the test can run here)
 set -euo pipefail
 check_only=false
@@ -61,10 +66,20 @@ fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 echo "kernel $version; emuload $emuload (${EMULOAD_BUILD_KIND:-build unknown})"
+# gpio-sim, built for the kernel that boots; without its source or the
+# kernel's headers the gpio boot alone is left out (in CI that is a failure).
+gpio_checker=${5:-}
+gpio_sim=$work/gpio-sim
+gpio_note=$("$here/build_gpio_sim.sh" "$gpio_sim" "$version" 2>&1) && gpio_built=0 || gpio_built=$?
+if [ "$gpio_built" -ne 0 ]; then
+  echo "the gpio boot is left out: gpio-sim could not be built: $gpio_note"
+  if [ "${CI:-}" = "true" ] || [ "$gpio_built" -ne 77 ]; then echo "FAIL: no gpio-sim"; exit 1; fi
+  gpio_sim=
+fi
 # Random bytes after an 8051 jump: a raw image, which a random first byte
 # (':' and a hex digit) could make a refused record file instead.
 { printf '\002'; head -c 8191 /dev/urandom; } > "$work/image.bin"
-"$here/build_initramfs.sh" "$work/initrd.gz" "$version" "$emuload" "$port_timer" "$work/image.bin" "$model"
+"$here/build_initramfs.sh" "$work/initrd.gz" "$version" "$emuload" "$port_timer" "$work/image.bin" "$model" "$gpio_sim"
 
 . "$here/boot.sh"
 # boot SCENARIO [QEMU ARGUMENTS...]: one boot of the emulated PC, its serial
@@ -75,7 +90,10 @@ boot() {
   local start=$SECONDS arguments="emuload.scenario=$scenario"
   # Fast and slow passes over USB/IP, without and with delay on the loopback.
   [ "$scenario" = remote ] && arguments+=" emuload.delays=0,20"
-  boot_vm "$kernel" "$work/initrd.gz" "$work/$scenario.serial" 600 "$arguments" "$@"
+  # The gpio boot reads out two whole passes of kernel events: the longest.
+  local seconds=600
+  [ "$scenario" = gpio ] && seconds=1000
+  boot_vm "$kernel" "$work/initrd.gz" "$work/$scenario.serial" "$seconds" "$arguments" "$@"
   echo "boot '$scenario': $((SECONDS - start)) s"
 }
 
@@ -121,6 +139,9 @@ for run in ppdev:ftdifast linetest:ftditest; do
   for ext in expected.out expected.code vcd; do cp "$work/${run%%:*}.$ext" "$work/${run##*:}.$ext"; done
 done
 expect ftdireset "$emuload" -reset -nosound
+for run in ppdev:gpiofast linetest:gpiotest ftdireset:gpioreset; do
+  for ext in expected.out expected.code vcd; do cp "$work/${run%%:*}.$ext" "$work/${run##*:}.$ext"; done
+done
 
 # The QEMU arguments of each boot beyond the common ones: the log of port
 # writes, the speaker's recording.
@@ -129,6 +150,8 @@ qemu_arguments() {
   case "$1" in
     ppdev | io | linetest) trace_to "$1" ;;
     sound) echo "$(trace_to sound) -audiodev wav,id=snd0,path=$work/sound.wav -machine pcspk-audiodev=snd0" ;;
+    # Room for the kernel's trace buffer and the events of a pass.
+    gpio) echo "-m 1024" ;;
   esac
 }
 
@@ -137,6 +160,7 @@ qemu_arguments() {
 boots=${EMULOAD_VM_BOOTS:-$(nproc)}
 ((boots >= 1)) || boots=1
 scenarios=(remote ftdi bench ports ppdev io sound linetest pair)
+[ -n "$gpio_sim" ] && scenarios=(gpio "${scenarios[@]}")
 echo "booting ${#scenarios[@]} emulated PCs, $boots at a time"
 all_start=$SECONDS
 declare -A running=() # process id -> scenario
@@ -152,6 +176,7 @@ done
 wait "${!running[@]}" "$slow_expected"
 echo "all boots, and the slow pass on the simulated board beside them: $((SECONDS - all_start)) s"
 sed -i "s|$work/image.bin|/image.bin|" "$work/ftdislow.expected.out"
+for ext in expected.out expected.code vcd; do cp "$work/ftdislow.$ext" "$work/gpioslow.$ext"; done
 unfinished=0
 for scenario in "${scenarios[@]}"; do
   grep -q "EMULOAD-END" "$work/$scenario.serial" && continue
@@ -329,6 +354,90 @@ for pair in "pairioheld:waiting for /dev/parport0, which another program holds" 
   grep -qF "${pair#*:}" "$work/$name.err" || fail "$name: no '${pair#*:}': $(cat "$work/$name.err")"
   echo "$name: $(tr '\n' ' ' < "$work/$name.out")- $(head -n 1 "$work/$name.err")"
 done
+if [ -n "$gpio_sim" ]; then
+  grep -a "EMULOAD-NOTE gpio-sim" "$work/gpio.serial" | head -n 1
+  # Each run as on the simulated board, and its kernel events as its writes there.
+  for run in gpiofast gpioslow gpiotest gpioreset; do
+    check_output gpio "$run"
+    # The trace buffer's overrun and the events it held, one a line.
+    counts=$("$here/serial_result.py" "$work/gpio.serial" "$run-counts" "$work/$run.counts" /dev/null > /dev/null &&
+      tr -d '\r' < "$work/$run.counts" | tr '\n' ' ') || counts=missing
+    { "$here/serial_result.py" "$work/gpio.serial" "$run-events" "$work/$run.events.gz" /dev/null > /dev/null &&
+      gunzip "$work/$run.events.gz"; } || { fail "$run: no events"; continue; }
+    image=-
+    hold=
+    case "$run" in gpiofast | gpioslow) image=$work/image.bin ;; esac
+    [ "$run" = gpioslow ] && hold=--min-hold-us=1000
+    echo "$run:"
+    # shellcheck disable=SC2086 # $hold is one word or none
+    "$gpio_checker" "$work/$run.events" "$work/$run.vcd" "$image" $hold > "$work/$run.judged" && judged=0 || judged=1
+    sed 's/^/  /' "$work/$run.judged"
+    [ "$judged" -eq 0 ] || fail "$run: the kernel's events are not the simulated board's writes"
+    read -r entries overrun _ <<< "$counts"
+    [ "$overrun" = 0 ] || fail "$run: the kernel's trace buffer lost events (overrun '$overrun')"
+    [ "$entries" = "$(wc -l < "$work/$run.events")" ] ||
+      fail "$run: the trace buffer held '$entries' events, $(wc -l < "$work/$run.events") were read"
+    echo "  trace buffer: $entries events, overrun $overrun"
+  done
+  # Every line pulled down before the reset; after it the strobes are pulled
+  # up by the request, and every line rests at its pull.
+  gpio_lines() {
+    "$here/serial_result.py" "$work/gpio.serial" "$1" "$work/$1.out" /dev/null > /dev/null || { fail "$1: missing"; return; }
+    tr -d '\r' < "$work/$1.out"
+  }
+  gpio_lines gpiopullsbefore > "$work/pullsbefore"
+  gpio_lines gpiopullsafter > "$work/pullsafter"
+  printf '%s\n' "17 pull-down 0" "20 pull-down 0" "21 pull-down 0" "22 pull-down 0" "23 pull-down 0" "24 pull-down 0" \
+    "25 pull-down 0" "26 pull-down 0" "27 pull-down 0" "4 pull-up 1" "5 pull-up 1" "6 pull-up 1" > "$work/pullsrest"
+  grep -q ' pull-up' "$work/pullsbefore" && fail "gpio: a line was pulled up before the reset: $(cat "$work/pullsbefore")"
+  cmp -s "$work/pullsafter" "$work/pullsrest" ||
+    fail "gpio: after the reset the lines are not at their rest levels: $(tr '\n' ';' < "$work/pullsafter")"
+  echo "gpio: every line pulled down before a reset; after it (line, pull, value): $(tr '\n' ';' < "$work/pullsafter")"
+  ports_result_gpio() {
+    local code
+    code=$("$here/serial_result.py" "$work/gpio.serial" "$1" "$work/$1.out" "$work/$1.err") || code=missing
+    echo "$code"
+  }
+  code=$(ports_result_gpio gpioports)
+  tr -d '\r' < "$work/gpioports.out" > "$work/gpioports.lines"
+  [ "$code" = 0 ] || fail "gpioports: exit code $code"
+  grep -q '^gpio:pinctrl-bcm2711 .*32 lines.*default lines free - may be opened now$' "$work/gpioports.lines" ||
+    fail "gpioports: no line for the chip: $(cat "$work/gpioports.lines")"
+  echo "gpio: -ports:"
+  sed 's/^/  /' "$work/gpioports.lines"
+  code=$(ports_result_gpio gpiobusy)
+  [ "$code" = 1 ] || fail "gpiobusy: exit code $code, not 1"
+  grep -q 'line 25 (GPIO25), for D5, is held by "sysfs"' "$work/gpiobusy.err" ||
+    fail "gpiobusy: the refusal does not name the line and its consumer: $(cat "$work/gpiobusy.err")"
+  echo "gpiobusy: exit code $code; $(head -n 1 "$work/gpiobusy.err")"
+  code=$(ports_result_gpio gpionobody)
+  [ "$code" = 1 ] || fail "gpionobody: exit code $code, not 1"
+  grep -q '60-emuload-gpio.rules' "$work/gpionobody.err" ||
+    fail "gpionobody: no word of the udev rule: $(cat "$work/gpionobody.err")"
+  echo "gpionobody: exit code $code; $(head -n 1 "$work/gpionobody.err")"
+  # Speed, as figures, tracing off: a port write through the GPIO chip
+  # against one through ppdev, in the same boot.
+  python3 - "$here" "$work/gpio.serial" <<'PY'
+import base64, sys
+sys.path.insert(0, sys.argv[1])
+import serial_result
+def best(name):
+    times = []
+    for run in serial_result.results(sys.argv[2], name):
+        out = base64.b64decode(run["out"]).decode()
+        fields = dict(f.split("=") for f in [l for l in out.splitlines() if l.startswith("elapsed_ns=")][-1].split())
+        assert run["code"] == 0 and fields["status"] == "0", (name, run["code"], fields)
+        times.append(int(fields["elapsed_ns"]))
+    assert len(times) == 5, (name, len(times))
+    return min(times)
+bare_gpio, bare_ppdev = best("bare-gpio"), best("bare-ppdev")
+pass_gpio, pass_ppdev = best("pass-gpio"), best("pass-ppdev")
+print("speed on the emulated PC (TCG), gpio-sim against ppdev in the same boot, best of 5, whole processes:")
+print("  bare loop of 172,032 writes: GPIO %.1f ms (%.2f us a write), ppdev %.1f ms (%.2f us a write): GPIO %.2f times ppdev"
+      % (bare_gpio / 1e6, bare_gpio / 172032e3, bare_ppdev / 1e6, bare_ppdev / 172032e3, bare_gpio / bare_ppdev))
+print("  emuload -nosound fast pass: GPIO %.1f ms, ppdev %.1f ms (each with its 20 ms of waits)" % (pass_gpio / 1e6, pass_ppdev / 1e6))
+PY
+fi
 
 # Speed, as figures: no trace in this boot, so QEMU logs nothing per write.
 python3 - "$here" "$work/bench.serial" "$boots at a time; emuload as built here: ${EMULOAD_BUILD_KIND:-unknown}" <<'PY'
