@@ -203,7 +203,9 @@ int main(int argc, char** argv) {
     }
     if (strobe && !was && e.High && after_request) {
       const std::uint64_t hold = e.TimeUs - fell_at.at(static_cast<std::size_t>(signal));
-      shortest_hold = std::min(shortest_hold, hold);
+      if (strobe_pulses != 0) {
+        shortest_hold = std::min(shortest_hold, hold);
+      }
       if (hold < min_hold_us) {
         ++short_holds;
         if (first_short < 0) {
@@ -252,7 +254,7 @@ int main(int argc, char** argv) {
     }
   }
   if (min_hold_us != 0) {
-    std::printf("strobe holds: shortest %llu us, %ld under %llu us (the first at pulse %ld)\n",
+    std::printf("strobe holds after the opening's: shortest %llu us; %ld under %llu us (the first at pulse %ld)\n",
                 static_cast<unsigned long long>(shortest_hold), short_holds,
                 static_cast<unsigned long long>(min_hold_us), first_short);
     if (short_holds > 1 || (short_holds == 1 && first_short != 0)) {
