@@ -572,10 +572,10 @@ std::vector<PortEntry> ListGpioPorts(GpioSystem& system) {
   std::vector<PortEntry> entries;
   for (Seen& seen : chips) {
     if (!seen.Chip) {
-      const Failure failure = NodeFailure(seen.Chip.Error());
+      const int error = seen.Chip.Error().ErrorNumber;
+      const bool rights = error == EACCES || error == EPERM;
       entries.push_back({"gpio:" + seen.Node, std::string(kGpioKeyword), "GPIO chip " + NodeName(seen.Node), false,
-                         failure.ErrorNumber == EACCES || failure.ErrorNumber == EPERM ? std::string(kGpioRightsFix)
-                                                                                       : seen.Chip.Error().Reason});
+                         rights ? std::string(kGpioRightsFix) : seen.Chip.Error().Reason});
       continue;
     }
     GpioChip& chip = **seen.Chip;
