@@ -8,15 +8,16 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <optional>
 
 #include "link/connector.h"
 #include "link/protocol.h"
 #include "platform/program_end.h"
 #include "port/port_choice.h"
+#include "text/numbers.h"
 
 namespace emuload::port {
 namespace {
@@ -100,13 +101,14 @@ std::vector<std::string_view> SplitCommas(std::string_view text) {
   }
 }
 
+/// A line offset or a chip number: decimal digits alone.
 std::optional<unsigned> Offset(std::string_view text) {
-  unsigned value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 10);
-  if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
+  const std::optional<std::uint64_t> value =
+      text::ParseUnsigned(text, text::Radix::Decimal, std::numeric_limits<unsigned>::max());
+  if (!value) {
     return std::nullopt;
   }
-  return value;
+  return static_cast<unsigned>(*value);
 }
 
 bool IsHeaderLabel(std::string_view label) {
