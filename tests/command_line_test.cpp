@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <utility>
@@ -215,6 +216,43 @@ TEST(CommandLine, TheDoubleDashSpellingsOfTheValueWordsAreTheWordsThemselves) {
   const auto one_dash = ReadAs<app::InfoRun>({"-info", "fw.bin", "-fill=255", "-FORMAT=Raw"});
   EXPECT_EQ(one_dash.Image.Fill, std::optional<std::string>("255"));
   EXPECT_EQ(one_dash.Image.Format, std::optional<std::string>("Raw"));
+}
+
+struct TakenCase {
+  std::vector<std::string> Run;    ///< the run's own words
+  std::string Name;                ///< the run as "does not take it" names it
+  std::vector<std::string> Takes;  ///< the words of its row in the README's table
+};
+
+TEST(CommandLine, EachRunCarriesTheWordsItTakesAndNamesTheOthersWithoutCarryingThem) {
+  // Each with a value unlike the run's own, so that a word taken changes the run.
+  const std::vector<std::string> words = {"-slow",      "-nosound",   "-watch",      "-port=sim",
+                                          "-base=0x10", "-fill=0xFF", "-format=ihex"};
+  const std::vector<std::string> image = {"-base=0x10", "-fill=0xFF", "-format=ihex"};
+  const std::vector<TakenCase> cases = {
+      {{"fw.bin"}, "a programming run", words},
+      {{"-reset"}, "the reset run (-reset)", {"-slow", "-nosound", "-port=sim"}},
+      {{"-test"}, "the line test (-test)", {"-port=sim"}},
+      {{"-info", "fw.bin"}, "-info", image},
+      {{"-ports"}, "-ports", {}},
+  };
+  for (const TakenCase& c : cases) {
+    const app::Run alone = Read(c.Run).Asked;
+    for (const std::string& word : words) {
+      std::vector<std::string> with = c.Run;
+      with.push_back(word);
+      const app::CommandLine line = Read(with);
+      EXPECT_EQ(line.Asked.index(), alone.index()) << c.Name << " " << word;
+      if (std::find(c.Takes.begin(), c.Takes.end(), word) != c.Takes.end()) {
+        EXPECT_TRUE(line.PassedOver.empty()) << c.Name << " " << word;
+        EXPECT_FALSE(line.Asked == alone) << c.Name << " took " << word << " but it set nothing";
+      } else {
+        EXPECT_EQ(line.PassedOver,
+                  std::vector<std::string>{"word '" + word + "' passed over: " + c.Name + " does not take it"});
+        EXPECT_TRUE(line.Asked == alone) << c.Name << " carries " << word << ", which it does not take";
+      }
+    }
+  }
 }
 
 TEST(CommandLine, ARunIsHeldOnlyToTheSettingsItTakes) {
