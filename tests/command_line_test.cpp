@@ -2,78 +2,104 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
+#include <utility>
+#include <variant>
 #include <vector>
 
 namespace emuload::testing {
 namespace {
 
-using app::RunKind;
-
 app::CommandLine Read(std::vector<std::string> words) {
   return app::ReadCommandLine(platform::Arguments(std::move(words)));
 }
 
+/// The run of `Kind` that `words` ask for; a failure (and a run of no
+/// settings) when they ask for another.
+template <typename Kind>
+Kind ReadAs(std::vector<std::string> words) {
+  const app::CommandLine line = Read(std::move(words));
+  const Kind* run = std::get_if<Kind>(&line.Asked);
+  EXPECT_NE(run, nullptr) << "another kind of run, index " << line.Asked.index();
+  return run != nullptr ? *run : Kind{};
+}
+
+/// The image file of `run`, for the runs that have one; empty for the others.
+std::string ImageFileOf(const app::Run& run) {
+  return std::visit(
+      [](const auto& kind) -> std::string {
+        if constexpr (requires { kind.Image; }) {
+          return kind.Image.File;
+        }
+        return {};
+      },
+      run);
+}
+
 struct KindCase {
   std::vector<std::string> Words;
-  RunKind Kind;
+  app::Run Kind;  ///< a run of the kind, without settings
   std::string ImageFile;
 };
 
 TEST(CommandLine, TheFirstWordLoweredSelectsTheRunAndAnythingElseIsTheImage) {
   const std::vector<KindCase> cases = {
-      {{}, RunKind::Missing, ""},
-      {{"-test"}, RunKind::LineTest, ""},
-      {{"-TeSt", "-slow"}, RunKind::LineTest, ""},
-      {{"-RESET"}, RunKind::Reset, ""},
-      {{"--help"}, RunKind::Help, ""},
-      {{"-H"}, RunKind::Help, ""},
-      {{"-help"}, RunKind::Help, ""},
-      {{"-?"}, RunKind::Help, ""},
-      {{"--VERSION"}, RunKind::Version, ""},
-      {{"-version"}, RunKind::Version, ""},
-      {{"-ports"}, RunKind::Ports, ""},
-      {{"-info", "Fw.HEX"}, RunKind::Info, "Fw.HEX"},
-      {{"-info"}, RunKind::Info, ""},
+      {{}, app::MissingRun{}, ""},
+      {{"-test"}, app::LineTestRun{}, ""},
+      {{"-TeSt", "-slow"}, app::LineTestRun{}, ""},
+      {{"-RESET"}, app::ResetRun{}, ""},
+      {{"--help"}, app::HelpRun{}, ""},
+      {{"-H"}, app::HelpRun{}, ""},
+      {{"-help"}, app::HelpRun{}, ""},
+      {{"-?"}, app::HelpRun{}, ""},
+      {{"--VERSION"}, app::VersionRun{}, ""},
+      {{"-version"}, app::VersionRun{}, ""},
+      {{"-ports"}, app::PortsRun{}, ""},
+      {{"-info", "Fw.HEX"}, app::InfoRun{}, "Fw.HEX"},
+      {{"-info"}, app::InfoRun{}, ""},
       // Only the exact words: anything near one is a file name, kept as typed.
-      {{"-tests"}, RunKind::Program, "-tests"},
-      {{"./--help"}, RunKind::Program, "./--help"},
-      {{"--helpme"}, RunKind::Program, "--helpme"},
-      {{"-slow"}, RunKind::Program, "-slow"},
-      {{"Image.BIN", "-test"}, RunKind::Program, "Image.BIN"},
+      {{"-tests"}, app::ProgramRun{}, "-tests"},
+      {{"./--help"}, app::ProgramRun{}, "./--help"},
+      {{"--helpme"}, app::ProgramRun{}, "--helpme"},
+      {{"-slow"}, app::ProgramRun{}, "-slow"},
+      {{"Image.BIN", "-test"}, app::ProgramRun{}, "Image.BIN"},
   };
   for (const KindCase& c : cases) {
     const app::CommandLine line = Read(c.Words);
-    EXPECT_EQ(line.Kind, c.Kind) << (c.Words.empty() ? "(none)" : c.Words[0]);
-    EXPECT_EQ(line.ImageFile, c.ImageFile) << (c.Words.empty() ? "(none)" : c.Words[0]);
+    EXPECT_EQ(line.Asked.index(), c.Kind.index()) << (c.Words.empty() ? "(none)" : c.Words[0]);
+    EXPECT_EQ(ImageFileOf(line.Asked), c.ImageFile) << (c.Words.empty() ? "(none)" : c.Words[0]);
   }
 }
 
 TEST(CommandLine, OptionsComeAfterTheFirstWordInAnyCaseAndOthersArePassedOver) {
-  const app::CommandLine line = Read({"fw.bin", "-SLOW", "-bogus", "-NoSound", "-watch"});
+  const auto line = ReadAs<app::ProgramRun>({"fw.bin", "-SLOW", "-bogus", "-NoSound", "-watch"});
   EXPECT_TRUE(line.Slow);
   EXPECT_TRUE(line.NoSound);
   EXPECT_TRUE(line.Watch);
   EXPECT_FALSE(line.Port);
-  const app::CommandLine plain = Read({"fw.bin", "-slowly", "-nosoun", "slow"});
+  const auto plain = ReadAs<app::ProgramRun>({"fw.bin", "-slowly", "-nosoun", "slow"});
   EXPECT_FALSE(plain.Slow);
   EXPECT_FALSE(plain.NoSound);
   EXPECT_FALSE(plain.Watch);
   // "-info" takes the image from the second word; options follow it.
-  const app::CommandLine info = Read({"-info", "-slow", "-base=0x10"});
-  EXPECT_EQ(info.ImageFile, "-slow");
-  EXPECT_FALSE(info.Slow);
-  EXPECT_EQ(info.Base, 0x10U);
+  const app::CommandLine info_line = Read({"-info", "-slow", "-base=0x10"});
+  const auto* info = std::get_if<app::InfoRun>(&info_line.Asked);
+  ASSERT_NE(info, nullptr);
+  EXPECT_EQ(info->Image.File, "-slow");
+  EXPECT_TRUE(info_line.PassedOver.empty()) << "the file is no option word, nor passed over as one";
+  EXPECT_EQ(info->Image.Base, 0x10U);
 }
 
 TEST(CommandLine, PortTakesItsValueAsTypedAndTheLastOneWins) {
-  EXPECT_EQ(Read({"-test", "-PORT=sim:Board.BIN"}).Port, std::optional<std::string>("sim:Board.BIN"));
-  EXPECT_EQ(Read({"-reset", "-port=io", "-port=ftdi:s:0403:6014:AB1"}).Port,
+  EXPECT_EQ(ReadAs<app::LineTestRun>({"-test", "-PORT=sim:Board.BIN"}).Port,
+            std::optional<std::string>("sim:Board.BIN"));
+  EXPECT_EQ(ReadAs<app::ResetRun>({"-reset", "-port=io", "-port=ftdi:s:0403:6014:AB1"}).Port,
             std::optional<std::string>("ftdi:s:0403:6014:AB1"));
-  EXPECT_EQ(Read({"-reset", "-port="}).Port, std::optional<std::string>(""));
+  EXPECT_EQ(ReadAs<app::ResetRun>({"-reset", "-port="}).Port, std::optional<std::string>(""));
   // As the first word it is a file name.
-  EXPECT_FALSE(Read({"-port=sim"}).Port);
+  EXPECT_FALSE(ReadAs<app::ProgramRun>({"-port=sim"}).Port);
 }
 
 struct BaseCase {
@@ -102,7 +128,7 @@ TEST(CommandLine, BaseIsHexadecimalAfter0xOrDecimalWithinThirtyTwoBits) {
   };
   for (const BaseCase& c : cases) {
     EXPECT_EQ(app::ReadBaseAddress(c.Value), c.Address) << c.Value;
-    const app::CommandLine line = Read({"fw.hex", "-BASE=" + c.Value});
+    const app::ImageSettings line = ReadAs<app::ProgramRun>({"fw.hex", "-BASE=" + c.Value}).Image;
     EXPECT_EQ(line.BaseProblem.empty(), c.Address.has_value()) << c.Value;
     if (!c.Address) {
       // The refusal names the option and the forms it takes.
@@ -177,21 +203,60 @@ TEST(CommandLine, AMisspeltValueWordIsRefusedWithItsRightSpelling) {
 }
 
 TEST(CommandLine, TheDoubleDashSpellingsOfTheValueWordsAreTheWordsThemselves) {
-  const app::CommandLine line =
-      Read({"fw.bin", "--BASE=0xE000", "--port=sim:Board.BIN", "--fill=0xFF", "--Format=ihex"});
-  EXPECT_EQ(line.Base, 0xE000U);
+  const std::vector<std::string> words = {"fw.bin", "--BASE=0xE000", "--port=sim:Board.BIN", "--fill=0xFF",
+                                          "--Format=ihex"};
+  const auto line = ReadAs<app::ProgramRun>(words);
+  EXPECT_EQ(line.Image.Base, 0xE000U);
   EXPECT_EQ(line.Port, std::optional<std::string>("sim:Board.BIN"));
-  EXPECT_EQ(line.Fill, std::optional<std::string>("0xFF"));
-  EXPECT_EQ(line.Format, std::optional<std::string>("ihex"));
-  EXPECT_TRUE(line.PassedOver.empty());
-  EXPECT_TRUE(line.WordProblem.empty());
-  const app::CommandLine one_dash = Read({"-info", "fw.bin", "-fill=255", "-FORMAT=Raw"});
-  EXPECT_EQ(one_dash.Fill, std::optional<std::string>("255"));
-  EXPECT_EQ(one_dash.Format, std::optional<std::string>("Raw"));
+  EXPECT_EQ(line.Image.Fill, std::optional<std::string>("0xFF"));
+  EXPECT_EQ(line.Image.Format, std::optional<std::string>("ihex"));
+  const app::CommandLine read = Read(words);
+  EXPECT_TRUE(read.PassedOver.empty());
+  EXPECT_TRUE(read.WordProblem.empty());
+  const auto one_dash = ReadAs<app::InfoRun>({"-info", "fw.bin", "-fill=255", "-FORMAT=Raw"});
+  EXPECT_EQ(one_dash.Image.Fill, std::optional<std::string>("255"));
+  EXPECT_EQ(one_dash.Image.Format, std::optional<std::string>("Raw"));
+}
+
+struct TakenCase {
+  std::vector<std::string> Run;    ///< the run's own words
+  std::string Name;                ///< the run as "does not take it" names it
+  std::vector<std::string> Takes;  ///< the words of its row in the README's table
+};
+
+TEST(CommandLine, EachRunCarriesTheWordsItTakesAndNamesTheOthersWithoutCarryingThem) {
+  // Each with a value unlike the run's own, so that a word taken changes the run.
+  const std::vector<std::string> words = {"-slow",      "-nosound",   "-watch",      "-port=sim",
+                                          "-base=0x10", "-fill=0xFF", "-format=ihex"};
+  const std::vector<std::string> image = {"-base=0x10", "-fill=0xFF", "-format=ihex"};
+  const std::vector<TakenCase> cases = {
+      {{"fw.bin"}, "a programming run", words},
+      {{"-reset"}, "the reset run (-reset)", {"-slow", "-nosound", "-port=sim"}},
+      {{"-test"}, "the line test (-test)", {"-port=sim"}},
+      {{"-info", "fw.bin"}, "-info", image},
+      {{"-ports"}, "-ports", {}},
+  };
+  for (const TakenCase& c : cases) {
+    const app::Run alone = Read(c.Run).Asked;
+    for (const std::string& word : words) {
+      std::vector<std::string> with = c.Run;
+      with.push_back(word);
+      const app::CommandLine line = Read(with);
+      EXPECT_EQ(line.Asked.index(), alone.index()) << c.Name << " " << word;
+      if (std::find(c.Takes.begin(), c.Takes.end(), word) != c.Takes.end()) {
+        EXPECT_TRUE(line.PassedOver.empty()) << c.Name << " " << word;
+        EXPECT_FALSE(line.Asked == alone) << c.Name << " took " << word << " but it set nothing";
+      } else {
+        EXPECT_EQ(line.PassedOver,
+                  std::vector<std::string>{"word '" + word + "' passed over: " + c.Name + " does not take it"});
+        EXPECT_TRUE(line.Asked == alone) << c.Name << " carries " << word << ", which it does not take";
+      }
+    }
+  }
 }
 
 TEST(CommandLine, ARunIsHeldOnlyToTheSettingsItTakes) {
-  const std::string problem = Read({"fw.hex", "-base=zz"}).BaseProblem;
+  const std::string problem = ReadAs<app::ProgramRun>({"fw.hex", "-base=zz"}).Image.BaseProblem;
   ASSERT_FALSE(problem.empty());
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
       {{"fw.hex", "-base=zz"}, problem}, {{"-info", "fw.hex", "-base=zz"}, problem},
@@ -199,7 +264,7 @@ TEST(CommandLine, ARunIsHeldOnlyToTheSettingsItTakes) {
       {{"-ports", "-base=zz"}, ""},      {{"fw.hex", "-base=0xE000"}, ""},
   };
   for (const auto& [words, expected] : cases) {
-    EXPECT_EQ(Read(words).Problem(), expected) << words.front();
+    EXPECT_EQ(app::ProblemOf(Read(words).Asked), expected) << words.front();
   }
 }
 

@@ -7,11 +7,14 @@
 #include <fstream>
 #include <iterator>
 
+#include "app/command_line.h"
 #include "app/info_run.h"
 #include "app/program_image.h"
+#include "app/questions.h"
 #include "app/run_state.h"
 #include "expected_output.h"
 #include "fakes.h"
+#include "platform/arguments.h"
 #include "platform/posix_block_files.h"
 #include "reference_crc32.h"
 #include "temp_dir.h"
@@ -252,6 +255,26 @@ TEST(InfoRun, GivesTheReasonOnStandardErrorAndExitCodeTwo) {
       << longer.Platform.Console.Out;
   ASSERT_EQ(longer.Platform.Console.Err.size(), 1U);
   EXPECT_TRUE(longer.Platform.Console.Err[0].starts_with("long.bin: warning: a raw image of 9000 bytes"));
+}
+
+TEST(InfoRun, AsAQuestionTellsItsWordsThenItsOwnProblemOnceAndOpensNoFile) {
+  Info info(Bytes(kRom));
+  const app::CommandLine line =
+      app::ReadCommandLine(platform::Arguments({"-info", "rom.hex", "-nosound", "-fill=256", "-base=zz"}));
+  EXPECT_EQ(app::AnswerQuestion(info.Platform.Services, line, {}), std::optional<int>(1));
+  EXPECT_EQ(info.Platform.Console.Out, "");
+  ASSERT_EQ(info.Platform.Console.Err.size(), 2U) << "the word passed over, then the first problem alone";
+  EXPECT_EQ(info.Platform.Console.Err[0], "word '-nosound' passed over: -info does not take it");
+  EXPECT_TRUE(info.Platform.Console.Err[1].starts_with("-base=zz: not an address")) << info.Platform.Console.Err[1];
+  EXPECT_TRUE(info.Platform.Files.Opened.empty());
+
+  // Its settings reach the image as a programming run's do.
+  Info based(Bytes(kRom));
+  EXPECT_EQ(app::AnswerQuestion(based.Platform.Services,
+                                app::ReadCommandLine(platform::Arguments({"-info", "rom.hex", "-base=0xE000"})), {}),
+            std::optional<int>(0));
+  EXPECT_TRUE(based.Platform.Console.Out.starts_with("format: Intel HEX\r\nbase: 0xE000\r\n"))
+      << based.Platform.Console.Out;
 }
 
 TEST(InfoRun, AFailedReadEndsAsInAnyRun) {

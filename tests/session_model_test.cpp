@@ -9,6 +9,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "app/command_line.h"
@@ -79,59 +80,63 @@ TEST(SessionModel, ABaseOfTheOldRuleIsReadAsHexadecimalAndKeptWith0x) {
 }
 
 TEST(SessionModel, TheRequestCarriesTheChoicesAsTheCommandLineWould) {
+  using assembly::WindowRun;
   Choices choices{"fw.hex", "0xE000", "sim", "/tmp/board.bin", true, false, true, "0xFF"};
-  const assembly::RequestOrReason program = assembly::MakeRequest(app::RunKind::Program, choices);
+  const assembly::RequestOrReason program = assembly::MakeRequest(WindowRun::Program, choices);
   ASSERT_TRUE(program.Request) << program.Reason;
-  EXPECT_EQ(program.Request->Command.Kind, app::RunKind::Program);
-  EXPECT_EQ(program.Request->Command.ImageFile, "fw.hex");
-  EXPECT_EQ(program.Request->Command.Base, 0xE000U);
-  EXPECT_TRUE(program.Request->Command.Slow);
-  EXPECT_TRUE(program.Request->Command.NoSound);
-  EXPECT_TRUE(program.Request->Command.Watch);
-  EXPECT_EQ(program.Request->Command.FillByte, 0xFF);
+  const auto* programming = std::get_if<app::ProgramRun>(&program.Request->Command.Asked);
+  ASSERT_NE(programming, nullptr);
+  EXPECT_EQ(programming->Image.File, "fw.hex");
+  EXPECT_EQ(programming->Image.Base, 0xE000U);
+  EXPECT_TRUE(programming->Slow);
+  EXPECT_TRUE(programming->NoSound);
+  EXPECT_TRUE(programming->Watch);
+  EXPECT_EQ(programming->Image.FillByte, 0xFF);
   EXPECT_EQ(program.Request->Port, (assembly::PortRequest{"sim", true, "/tmp/board.bin"}));
 
-  // The line test takes neither the speed nor the sound, the reset no image.
-  const assembly::RequestOrReason test = assembly::MakeRequest(app::RunKind::LineTest, choices);
+  // The line test takes neither the speed nor the sound, the reset no
+  // image: their runs have no room for them.
+  const assembly::RequestOrReason test = assembly::MakeRequest(WindowRun::LineTest, choices);
   ASSERT_TRUE(test.Request);
-  EXPECT_FALSE(test.Request->Command.Slow);
-  EXPECT_FALSE(test.Request->Command.NoSound);
-  EXPECT_FALSE(test.Request->Command.Watch);
+  EXPECT_TRUE(test.Request->Command.Asked == app::Run(app::LineTestRun{}));
   choices.MemoryFile.clear();
   choices.Base = "zz";
-  const assembly::RequestOrReason reset = assembly::MakeRequest(app::RunKind::Reset, choices);
+  const assembly::RequestOrReason reset = assembly::MakeRequest(WindowRun::Reset, choices);
   ASSERT_TRUE(reset.Request) << "a reset needs no base";
-  EXPECT_TRUE(reset.Request->Command.ImageFile.empty());
+  app::ResetRun slow_and_silent;
+  slow_and_silent.Slow = true;
+  slow_and_silent.NoSound = true;
+  EXPECT_TRUE(reset.Request->Command.Asked == app::Run(slow_and_silent));
   EXPECT_EQ(reset.Request->Port, (assembly::PortRequest{"sim", true, ""}));
   choices.Port = "/dev/parport0";
-  EXPECT_EQ(assembly::MakeRequest(app::RunKind::Reset, choices).Request->Port,
+  EXPECT_EQ(assembly::MakeRequest(WindowRun::Reset, choices).Request->Port,
             (assembly::PortRequest{"/dev/parport0", false, ""}));
 
-  const assembly::RequestOrReason bad_base = assembly::MakeRequest(app::RunKind::Program, choices);
+  const assembly::RequestOrReason bad_base = assembly::MakeRequest(WindowRun::Program, choices);
   EXPECT_FALSE(bad_base.Request);
   EXPECT_NE(bad_base.Reason.find("Base zz: not an address"), std::string::npos) << bad_base.Reason;
   choices.Base.clear();
   choices.Fill = "256";
-  const assembly::RequestOrReason bad_fill = assembly::MakeRequest(app::RunKind::Program, choices);
+  const assembly::RequestOrReason bad_fill = assembly::MakeRequest(WindowRun::Program, choices);
   EXPECT_FALSE(bad_fill.Request);
   EXPECT_NE(bad_fill.Reason.find("Fill 256: not a byte"), std::string::npos) << bad_fill.Reason;
   choices.Fill.clear();
   choices.Image.clear();
-  EXPECT_FALSE(assembly::MakeRequest(app::RunKind::Program, choices).Request);
+  EXPECT_FALSE(assembly::MakeRequest(WindowRun::Program, choices).Request);
 }
 
 TEST(SessionModel, AWatchOfStandardInputIsRefusedFromTheWindowAsFromTheCommandLine) {
   const Choices choices{"-", "", "sim", "", false, true, true, ""};
-  const assembly::RequestOrReason watch = assembly::MakeRequest(app::RunKind::Program, choices);
+  const assembly::RequestOrReason watch = assembly::MakeRequest(assembly::WindowRun::Program, choices);
   ASSERT_TRUE(watch.Request) << watch.Reason;
-  const std::string typed = app::ReadCommandLine(platform::Arguments({"-", "-watch"})).Problem();
+  const std::string typed = app::ProblemOf(app::ReadCommandLine(platform::Arguments({"-", "-watch"})).Asked);
   ASSERT_NE(typed.find("-watch cannot watch standard input"), std::string::npos) << typed;
-  EXPECT_EQ(watch.Request->Command.Problem(), typed);
+  EXPECT_EQ(app::ProblemOf(watch.Request->Command.Asked), typed);
 
   // Without the watch, standard input is an image like any other.
   Choices once = choices;
   once.Watch = false;
-  EXPECT_EQ(assembly::MakeRequest(app::RunKind::Program, once).Request->Command.Problem(), "");
+  EXPECT_EQ(app::ProblemOf(assembly::MakeRequest(assembly::WindowRun::Program, once).Request->Command.Asked), "");
 }
 
 ImagePreview Previewed(const std::string& path, std::uint32_t base, std::string refusal = {}) {
@@ -191,7 +196,7 @@ TEST(SessionModel, ASlowPassSaysHowLongItHasLeftAFastOneDoesNot) {
 TEST(SessionModel, EachEndOfARunHasItsMessage) {
   SessionModel model;
   model.SetImage("fw.hex");
-  ASSERT_TRUE(model.Begin(app::RunKind::Program, {"fw.hex", "", "sim", "", false, true, false, ""}).Request);
+  ASSERT_TRUE(model.Begin(assembly::WindowRun::Program, {"fw.hex", "", "sim", "", false, true, false, ""}).Request);
   EXPECT_EQ(model.Ended(0), "");
   EXPECT_EQ(model.Ended(255), "") << "Stop is no error";
   EXPECT_EQ(model.Ended(2), "fw.hex: the image cannot be used");
@@ -202,13 +207,13 @@ TEST(SessionModel, EachEndOfARunHasItsMessage) {
   model.Diagnostic("add yourself to the lp group");
   EXPECT_EQ(model.Ended(1), "cannot open parallel port /dev/parport0: Permission denied\nadd yourself to the lp group");
   // The next run starts afresh.
-  ASSERT_TRUE(model.Begin(app::RunKind::Reset, {}).Request);
+  ASSERT_TRUE(model.Begin(assembly::WindowRun::Reset, {}).Request);
   EXPECT_EQ(model.Ended(1), "the run ended with exit code 1");
 }
 
 TEST(SessionModel, TheLineTestSaysHowItEnded) {
   SessionModel model;
-  ASSERT_TRUE(model.Begin(app::RunKind::LineTest, {}).Request);
+  ASSERT_TRUE(model.Begin(assembly::WindowRun::LineTest, {}).Request);
   EXPECT_EQ(model.LineTestEnd(255), "line test ended before its first step");
   app::LineTestStep step;
   step.Number = 5;
@@ -250,9 +255,9 @@ TEST(SessionModel, TheFileDialogKnowsEveryImageFormatsNames) {
 }
 
 TEST(SessionModel, RunsAreSeparatedInTheLogByName) {
-  EXPECT_EQ(assembly::RunSeparator(app::RunKind::Program, "fw.hex"), "---- Program fw.hex ----");
-  EXPECT_EQ(assembly::RunSeparator(app::RunKind::Reset, "fw.hex"), "---- Reset ----");
-  EXPECT_EQ(assembly::RunSeparator(app::RunKind::LineTest, ""), "---- Line test ----");
+  EXPECT_EQ(assembly::RunSeparator(assembly::WindowRun::Program, "fw.hex"), "---- Program fw.hex ----");
+  EXPECT_EQ(assembly::RunSeparator(assembly::WindowRun::Reset, "fw.hex"), "---- Reset ----");
+  EXPECT_EQ(assembly::RunSeparator(assembly::WindowRun::LineTest, ""), "---- Line test ----");
   EXPECT_EQ(assembly::WatchSeparator("fw.hex"), "---- watching fw.hex ----");
 }
 

@@ -1,8 +1,11 @@
 #include "app/command_line.h"
 
+#include <algorithm>
 #include <array>
 #include <limits>
+#include <type_traits>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "app/word_spelling.h"
@@ -38,105 +41,146 @@ bool OneOf(const text::ShortString& word, const std::array<std::string_view, N>&
   return false;
 }
 
-RunKind KindOf(const text::ShortString& first) {
+Run RunOf(const text::ShortString& first) {
   if (first == kTestWord) {
-    return RunKind::LineTest;
+    return LineTestRun{};
   }
   if (first == kResetWord) {
-    return RunKind::Reset;
+    return ResetRun{};
   }
   if (OneOf(first, kHelpWords)) {
-    return RunKind::Help;
+    return HelpRun{};
   }
   if (OneOf(first, kVersionWords)) {
-    return RunKind::Version;
+    return VersionRun{};
   }
   if (first == kPortsWord) {
-    return RunKind::Ports;
+    return PortsRun{};
   }
   if (first == kInfoWord) {
-    return RunKind::Info;
+    return InfoRun{};
   }
-  return RunKind::Program;
+  return ProgramRun{};
 }
 
-/// The runs as bits, for the runs that take a word.
-constexpr unsigned Runs(std::initializer_list<RunKind> kinds) {
-  unsigned bits = 0;
-  for (const RunKind kind : kinds) {
-    bits |= 1U << static_cast<unsigned>(kind);
-  }
-  return bits;
-}
-constexpr unsigned kPassRuns = Runs({RunKind::Program, RunKind::Reset});
-constexpr unsigned kPortRuns = Runs({RunKind::Program, RunKind::Reset, RunKind::LineTest});
-constexpr unsigned kImageRuns = Runs({RunKind::Program, RunKind::Info});
+// The runs that take a word are the kinds whose settings hold what it sets.
+template <typename Kind>
+concept TakesSlow = requires(Kind& run) {
+  run.Slow;
+};
+template <typename Kind>
+concept TakesNoSound = requires(Kind& run) {
+  run.NoSound;
+};
+template <typename Kind>
+concept TakesWatch = requires(Kind& run) {
+  run.Watch;
+};
+template <typename Kind>
+concept TakesPort = requires(Kind& run) {
+  run.Port;
+};
+template <typename Kind>
+concept TakesImage = requires(Kind& run) {
+  run.Image;
+};
 
-void TakeBase(CommandLine& command_line, const std::string& value) {
+/// Hands the run that `run` holds to `set` where `set` takes a run of its
+/// kind; gives whether it did.
+template <typename Set>
+bool SetWhereTaken(Run& run, const Set& set) {
+  return std::visit(
+      [&set](auto& kind) {
+        constexpr bool kTaken = std::is_invocable_v<const Set&, decltype(kind)>;
+        if constexpr (kTaken) {
+          set(kind);
+        }
+        return kTaken;
+      },
+      run);
+}
+
+void TakeBase(ImageSettings& settings, const std::string& value) {
   const std::optional<std::uint32_t> base = ReadBaseAddress(value);
-  command_line.Base = base.value_or(0);
-  command_line.BaseProblem =
+  settings.Base = base.value_or(0);
+  settings.BaseProblem =
       base ? std::string()
            : "-base=" + value +
                  ": not an address; give -base=0xHEX (hexadecimal after 0x) or -base=DECIMAL, from 0 to "
                  "0xFFFFFFFF";
 }
 
-void TakeFill(CommandLine& command_line, const std::string& value) {
-  command_line.Fill = value;
+void TakeFill(ImageSettings& settings, const std::string& value) {
+  settings.Fill = value;
   const std::optional<std::uint64_t> fill = text::ParseUnsigned(value, text::Radix::HexAfter0x, kLargestByte);
-  command_line.FillByte = static_cast<std::uint8_t>(fill.value_or(0));
-  command_line.FillProblem = fill ? std::string()
-                                  : "-fill=" + value +
-                                        ": not a byte; give -fill=0xHEX or -fill=DECIMAL, from 0 to 255 (-fill=0xFF as "
-                                        "an erased EPROM holds)";
+  settings.FillByte = static_cast<std::uint8_t>(fill.value_or(0));
+  settings.FillProblem = fill ? std::string()
+                              : "-fill=" + value +
+                                    ": not a byte; give -fill=0xHEX or -fill=DECIMAL, from 0 to 255 (-fill=0xFF as "
+                                    "an erased EPROM holds)";
 }
 
-void TakeFormat(CommandLine& command_line, const std::string& value) {
-  command_line.Format = value;
-  command_line.ForcedFormat = image::FormatForWord(value);
-  command_line.FormatProblem =
-      command_line.ForcedFormat ? std::string()
-                                : "-format=" + value + ": not a format; give " + FormatWords("-format=", ", ", " or ");
+void TakeFormat(ImageSettings& settings, const std::string& value) {
+  settings.Format = value;
+  settings.ForcedFormat = image::FormatForWord(value);
+  settings.FormatProblem = settings.ForcedFormat
+                               ? std::string()
+                               : "-format=" + value + ": not a format; give " + FormatWords("-format=", ", ", " or ");
 }
 
-/// A word after the first: its lowered spelling (a value word ends in '='),
-/// the runs that take it, and what it sets.
+/// A word after the first: its lowered spelling (a value word ends in '=')
+/// and what it sets, `value` being the text after its '=', in the run that
+/// `run` holds; false when that run does not take it.
 struct OptionWord {
   std::string_view Word;
-  unsigned TakenBy;
-  void (*Take)(CommandLine& command_line, const std::string& value);
+  bool (*Take)(Run& run, const std::string& value);
 };
 
 constexpr std::array<OptionWord, 7> kOptionWords = {{
-    {kSlowWord, kPassRuns, [](CommandLine& c, const std::string& /*value*/) { c.Slow = true; }},
-    {kNoSoundWord, kPassRuns, [](CommandLine& c, const std::string& /*value*/) { c.NoSound = true; }},
-    {kWatchWord, Runs({RunKind::Program}), [](CommandLine& c, const std::string& /*value*/) { c.Watch = true; }},
-    {kPortOption, kPortRuns, [](CommandLine& c, const std::string& value) { c.Port = value; }},
-    {kBaseOption, kImageRuns, TakeBase},
-    {kFillOption, kImageRuns, TakeFill},
-    {kFormatOption, kImageRuns, TakeFormat},
+    {kSlowWord,
+     [](Run& run, const std::string& /*value*/) {
+       return SetWhereTaken(run, []<TakesSlow Kind>(Kind& kind) { kind.Slow = true; });
+     }},
+    {kNoSoundWord,
+     [](Run& run, const std::string& /*value*/) {
+       return SetWhereTaken(run, []<TakesNoSound Kind>(Kind& kind) { kind.NoSound = true; });
+     }},
+    {kWatchWord,
+     [](Run& run, const std::string& /*value*/) {
+       return SetWhereTaken(run, []<TakesWatch Kind>(Kind& kind) { kind.Watch = true; });
+     }},
+    {kPortOption,
+     [](Run& run, const std::string& value) {
+       return SetWhereTaken(run, [&value]<TakesPort Kind>(Kind& kind) { kind.Port = value; });
+     }},
+    {kBaseOption,
+     [](Run& run, const std::string& value) {
+       return SetWhereTaken(run, [&value]<TakesImage Kind>(Kind& kind) { TakeBase(kind.Image, value); });
+     }},
+    {kFillOption,
+     [](Run& run, const std::string& value) {
+       return SetWhereTaken(run, [&value]<TakesImage Kind>(Kind& kind) { TakeFill(kind.Image, value); });
+     }},
+    {kFormatOption,
+     [](Run& run, const std::string& value) {
+       return SetWhereTaken(run, [&value]<TakesImage Kind>(Kind& kind) { TakeFormat(kind.Image, value); });
+     }},
 }};
 
 /// The words that choose a run, which only the first argument can be.
 constexpr std::array<std::string_view, 4> kRunWords = {kTestWord, kResetWord, kPortsWord, kInfoWord};
 
 /// The run as "does not take it" names it.
-std::string_view RunName(RunKind kind) {
-  switch (kind) {
-    case RunKind::Program:
-      return "a programming run";
-    case RunKind::Reset:
-      return "the reset run (-reset)";
-    case RunKind::LineTest:
-      return "the line test (-test)";
-    case RunKind::Info:
-      return "-info";
-    case RunKind::Ports:
-      return "-ports";
-    default:
-      return "this run";
-  }
+std::string_view RunName(const Run& run) {
+  return std::visit(
+      [](const auto& kind) -> std::string_view {
+        using Kind = std::decay_t<decltype(kind)>;
+        if constexpr (requires { Kind::kName; }) {
+          return Kind::kName;
+        }
+        return "this run";
+      },
+      run);
 }
 
 /// The entry of `kOptionWords` that `word` (lowered) spells, with the
@@ -161,13 +205,11 @@ bool ReadWord(CommandLine& command_line, const text::ShortString& word, const st
   const std::string_view lowered = word.View();
   const std::string quoted = "'" + whole + "'";
   if (const OptionWord* option = FindOptionWord(lowered)) {
-    if ((option->TakenBy & Runs({command_line.Kind})) == 0) {
-      command_line.PassedOver.push_back("word " + quoted + " passed over: " + std::string(RunName(command_line.Kind)) +
-                                        " does not take it");
-      return false;
-    }
     const std::size_t value_at = option->Word.ends_with('=') ? whole.find('=') + 1 : whole.size();
-    option->Take(command_line, whole.substr(value_at));
+    if (!option->Take(command_line.Asked, whole.substr(value_at))) {
+      command_line.PassedOver.push_back("word " + quoted + " passed over: " + std::string(RunName(command_line.Asked)) +
+                                        " does not take it");
+    }
     return false;
   }
   if (std::find(kRunWords.begin(), kRunWords.end(), lowered) != kRunWords.end() || OneOf(word, kHelpWords) ||
@@ -223,16 +265,29 @@ std::string FormatWords(std::string_view prefix, std::string_view joint, std::st
   return text;
 }
 
-std::string CommandLine::Problem() const {
+std::string ImageSettings::Problem() const {
   for (const std::string* problem : {&BaseProblem, &FillProblem, &FormatProblem}) {
     if (!problem->empty()) {
       return *problem;
     }
   }
-  if (Watch && ImageFile == kStandardInputName) {
+  return {};
+}
+
+image::LoadSettings ImageSettings::Loading() const { return image::LoadSettings{Base, FillByte, ForcedFormat}; }
+
+std::string ProgramRun::Problem() const {
+  if (std::string problem = Image.Problem(); !problem.empty()) {
+    return problem;
+  }
+  if (Watch && Image.File == kStandardInputName) {
     return "-watch cannot watch standard input (-): give the image file's name (a file named - is reached as ./-)";
   }
   return {};
+}
+
+std::string ProblemOf(const Run& run) {
+  return std::visit([](const auto& kind) { return kind.Problem(); }, run);
 }
 
 CommandLine ReadCommandLine(const platform::Arguments& arguments) {
@@ -240,16 +295,16 @@ CommandLine ReadCommandLine(const platform::Arguments& arguments) {
   if (arguments.ArgCount() == 0) {
     return command_line;
   }
-  command_line.Kind = KindOf(text::LowerStr(arguments.ArgText(1)));
+  command_line.Asked = RunOf(text::LowerStr(arguments.ArgText(1)));
   unsigned options_from = 2;
-  if (command_line.Kind == RunKind::Program) {
-    command_line.ImageFile = arguments.ArgWhole(1);
-  } else if (command_line.Kind == RunKind::Info && arguments.ArgCount() >= 2) {
-    command_line.ImageFile = arguments.ArgWhole(2);
+  if (auto* program = std::get_if<ProgramRun>(&command_line.Asked)) {
+    program->Image.File = arguments.ArgWhole(1);
+  } else if (auto* info = std::get_if<InfoRun>(&command_line.Asked); info != nullptr && arguments.ArgCount() >= 2) {
+    info->Image.File = arguments.ArgWhole(2);
     options_from = 3;
   }
   // The questions answer whatever follows them.
-  if (command_line.Kind == RunKind::Help || command_line.Kind == RunKind::Version) {
+  if (std::holds_alternative<HelpRun>(command_line.Asked) || std::holds_alternative<VersionRun>(command_line.Asked)) {
     return command_line;
   }
   for (unsigned index = options_from; index <= arguments.ArgCount(); ++index) {

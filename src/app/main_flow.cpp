@@ -1,6 +1,7 @@
 #include "app/main_flow.h"
 
 #include <optional>
+#include <variant>
 
 #include "app/banner.h"
 #include "app/end_codes.h"
@@ -38,11 +39,19 @@ void OpenLinkOrEnd(platform::Services& services, link::Link& link) {
   services.ExitProgram(exit_codes::kPortUnavailable);
 }
 
-/// Sets `SlowMode` and `SoundOn` from the options of `command_line`; each
-/// option moves its flag one way only.
-void ReadOptions(const CommandLine& command_line, RunFlags& flags) {
-  flags.SlowMode = flags.SlowMode || command_line.Slow;
-  flags.SoundOn = flags.SoundOn && !command_line.NoSound;
+/// Sets `SlowMode` and `SoundOn` from the options of `run` (a reset run or
+/// a programming run); each option moves its flag one way only.
+template <typename PassRun>
+void ReadOptions(const PassRun& run, RunFlags& flags) {
+  flags.SlowMode = flags.SlowMode || run.Slow;
+  flags.SoundOn = flags.SoundOn && !run.NoSound;
+}
+
+/// Sets the flags that the kind of `run` gives: the line test's link prints
+/// what it latches, which it reads through `Verbose` from the opening on.
+void SetKindFlags(const Run& run, RunFlags& flags) {
+  flags.Verbose = std::holds_alternative<LineTestRun>(run);
+  flags.ResetRequested = std::holds_alternative<ResetRun>(run);
 }
 
 void DoneBeep(platform::Services& services, const RunFlags& flags) {
@@ -72,61 +81,92 @@ void FinishRun(platform::Services& services, RunState& state) {
   services.WriteLine("All done");
 }
 
+/// Carries out the run of each kind on the board, from the opening of the
+/// link to the end of the closing sequence; the missing first argument
+/// ends at its message. `image` is the one a watch read, or null.
+class BoardRuns {
+ public:
+  BoardRuns(platform::Services& services, RunState& state, const ImageOutcome* image)
+      : services_(services), state_(state), image_(image) {}
+
+  void operator()(const MissingRun& /*run*/) const {
+    services_.WriteLine("Requared command line parameter\a");
+    services_.ExitProgram(exit_codes::kCompleted);
+  }
+
+  void operator()(const LineTestRun& /*run*/) const {
+    OpenLinkOrEnd(services_, state_.Link);
+    state_.Link.ToggleMode();
+    RunLineTest(services_, state_.Link, state_.Events);
+    FinishRun(services_, state_);
+  }
+
+  void operator()(const ResetRun& run) const {
+    OpenLinkOrEnd(services_, state_.Link);
+    state_.Link.ToggleMode();
+    ReadOptions(run, state_.Flags);
+    services_.WriteLine("reseting emulator & MCS");
+    DoneBeep(services_, state_.Flags);
+    FinishRun(services_, state_);
+  }
+
+  void operator()(const ProgramRun& run) const {
+    OpenLinkOrEnd(services_, state_.Link);
+    // The image is read whole before the board is switched, so that a slow
+    // or stalled source never holds the target in reset; what the read came
+    // to is told where the run reaches it.
+    std::optional<ImageOutcome> read;
+    const ImageOutcome* image = image_;
+    if (image == nullptr) {
+      read = LoadImageFile(services_, run.Image.File, run.Image.Loading());
+      image = &*read;
+    }
+    if (!*image && image->Error().Why == image::RefusalKind::BadSetting) {
+      services_.ReportError(image->Error().Reason);
+      services_.ExitProgram(exit_codes::kPortUnavailable);
+    }
+    state_.Link.ToggleMode();
+    ReadOptions(run, state_.Flags);
+    ProgramImage(services_, state_.Link, state_.Image, run.Image.File, *image, state_.Events);
+    DoneBeep(services_, state_.Flags);
+    FinishRun(services_, state_);
+  }
+
+  /// "--help", "--version", "-ports" and "-info" ask nothing of the board:
+  /// their front end answers them before it builds a run
+  /// (`AnswerQuestion`, the port list), so one that reaches the flow
+  /// touches nothing.
+  template <typename Question>
+  void operator()(const Question& /*question*/) const {
+    services_.ReportError("--help, --version, -ports and -info are answered before a run, not by one");
+    services_.ExitProgram(exit_codes::kPortUnavailable);
+  }
+
+ private:
+  platform::Services& services_;
+  RunState& state_;
+  const ImageOutcome* image_;
+};
+
 void MainFlow(platform::Services& services, const CommandLine& command_line, RunState& state, bool show_banner,
               const ImageOutcome* image) {
   if (show_banner) {
     ShowBanner(services, state.BannerTable, state.BannerText);
   }
-  if (command_line.Kind == RunKind::Missing) {
-    services.WriteLine("Requared command line parameter\a");
-    services.ExitProgram(exit_codes::kCompleted);
-  }
-  state.Flags.Verbose = command_line.Kind == RunKind::LineTest;
-  state.Flags.ResetRequested = command_line.Kind == RunKind::Reset;
-
+  SetKindFlags(command_line.Asked, state.Flags);
   // The words are told once, after the first banner; a setting that cannot
   // be used ends the run before the board is touched.
   if (show_banner && !TellWords(services, command_line)) {
     services.ExitProgram(exit_codes::kPortUnavailable);
   }
-  if (const std::optional<int> refused = RefuseUnusableRun(services, command_line)) {
+  if (const std::optional<int> refused = RefuseUnusableRun(services, command_line.Asked)) {
     services.ExitProgram(static_cast<std::uint8_t>(*refused));
   }
-  OpenLinkOrEnd(services, state.Link);
-  // The image is read whole before the board is switched, so that a slow or
-  // stalled source never holds the target in reset; what the read came to
-  // is told where the run reaches it.
-  std::optional<ImageOutcome> read;
-  if (command_line.Kind == RunKind::Program && image == nullptr) {
-    read = LoadImageFile(services, command_line.ImageFile, ImageSettings(command_line));
-    image = &*read;
-  }
-  if (image != nullptr && !*image && image->Error().Why == image::RefusalKind::BadSetting) {
-    services.ReportError(image->Error().Reason);
-    services.ExitProgram(exit_codes::kPortUnavailable);
-  }
-  state.Link.ToggleMode();
-
-  if (state.Flags.Verbose) {
-    RunLineTest(services, state.Link, state.Events);
-  } else {
-    ReadOptions(command_line, state.Flags);
-    if (state.Flags.ResetRequested) {
-      services.WriteLine("reseting emulator & MCS");
-    } else {
-      ProgramImage(services, state.Link, state.Image, command_line.ImageFile, *image, state.Events);
-    }
-    DoneBeep(services, state.Flags);
-  }
-  FinishRun(services, state);
+  std::visit(BoardRuns(services, state, image), command_line.Asked);
   services.ExitProgram(exit_codes::kCompleted);
 }
 
 }  // namespace
-
-image::LoadSettings ImageSettings(const CommandLine& command_line) {
-  return image::LoadSettings{command_line.Base, command_line.FillByte, command_line.ForcedFormat};
-}
 
 int RunProgram(platform::Services& services, const CommandLine& command_line, RunState& state, bool show_banner,
                const ImageOutcome* image) {

@@ -9,8 +9,8 @@
 namespace emuload::app {
 
 /// Answers the words that ask something of the program rather than of the
-/// board ("--help", "--version"), before any port, memory file or trace is
-/// opened; `ports` is what the usage text tells of the port values. Gives
+/// board ("--help", "--version", "-info IMAGE"), before any port, memory
+/// file or trace is opened; `ports` is what the usage text tells of the port values. Gives
 /// the exit code, or nothing when `command_line` asks for a run.
 [[nodiscard]] std::optional<int> AnswerQuestion(platform::Services& services, const CommandLine& command_line,
                                                 const PortUsage& ports);

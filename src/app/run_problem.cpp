@@ -4,8 +4,8 @@
 
 namespace emuload::app {
 
-std::optional<int> RefuseUnusableRun(platform::Services& services, const CommandLine& command_line) {
-  const std::string problem = command_line.Problem();
+std::optional<int> RefuseUnusableRun(platform::Services& services, const Run& run) {
+  const std::string problem = ProblemOf(run);
   if (problem.empty()) {
     return std::nullopt;
   }

@@ -1,7 +1,9 @@
 #include "app/watch.h"
 
 #include <ctime>
+#include <functional>
 #include <optional>
+#include <variant>
 
 #include "app/end_codes.h"
 #include "app/image_file.h"
@@ -55,41 +57,16 @@ bool StillBeingWritten(const ImageOutcome& loaded) {
   return loaded ? loaded->Empty : loaded.Error().Why == image::RefusalKind::Unfinished;
 }
 
-}  // namespace
+/// One run of the program, with the banner or without it, of the image
+/// that the watch read (null for none); gives its exit code.
+using RunOnce = std::function<int(bool show_banner, const ImageOutcome* loaded)>;
 
-int RunAndWatch(platform::Services& services, const CommandLine& command_line, link::PortSource& ports,
-                platform::FileWatch& watch, const ReleaseDevices& release, RunEvents& events) {
-  // Only a programming run watches; the line test and the reset run pass
-  // over "-watch", and they have no image file.
-  const std::string& image = command_line.ImageFile;
-  const bool watching = command_line.Kind == RunKind::Program && command_line.Watch;
-  // The CRC-32 of the 8 KB that the last completed pass stored.
-  std::optional<std::uint32_t> last_crc;
-  // One run of the program, its devices released, its end told.
-  const auto run_once = [&](bool show_banner, const ImageOutcome* loaded) {
-    RunState state(services, ports, events);
-    const int code = release(RunProgram(services, command_line, state, show_banner, loaded));
-    if (code == exit_codes::kCompleted) {
-      last_crc = image::Crc32(state.Image.ImageBuffer);
-    }
-    events.RunEnded(code);
-    return code;
-  };
-  // The watch starts before the first run, so that a change made while it
-  // runs (a compiler that writes again at once) is not missed.
-  Status started;
-  if (watching) {
-    started = watch.Start(image);
-  }
-  int code = run_once(true, nullptr);
-  if (!watching || !WatchGoesOn(code)) {
-    return code;
-  }
-  if (!started) {
-    services.ReportError(started.Error().Reason);
-    return exit_codes::kPortUnavailable;
-  }
-  services.ReportError("watching " + image + " for changes; Ctrl-C ends the watch");
+/// The watch of `run` after its first run: a run of each change of its
+/// image file, until Ctrl-C or a run whose end ends the watch. `last_crc`
+/// is the CRC-32 of the 8 KB that the last completed pass stored.
+int WatchImage(platform::Services& services, const ProgramRun& run, platform::FileWatch& watch, const RunOnce& run_once,
+               const std::optional<std::uint32_t>& last_crc) {
+  const std::string& image = run.Image.File;
   // Ctrl-C while waiting ends the watch normally: the board is in read mode
   // and everything is saved since the last run.
   const auto end_of_watch = [&services] {
@@ -110,7 +87,7 @@ int RunAndWatch(platform::Services& services, const CommandLine& command_line, l
       case platform::WatchResult::Changed: {
         std::optional<ImageOutcome> loaded;
         try {
-          loaded = LoadImageFile(services, image, ImageSettings(command_line));
+          loaded = LoadImageFile(services, image, run.Image.Loading());
         } catch (const platform::ProgramEnd&) {
           if (services.BreakPending()) {
             return end_of_watch();  // the "^C" is shown
@@ -124,7 +101,7 @@ int RunAndWatch(platform::Services& services, const CommandLine& command_line, l
         if (services.BreakPending()) {
           return end_of_watch();
         }
-        code = run_once(false, &*loaded);
+        const int code = run_once(false, &*loaded);
         if (!WatchGoesOn(code)) {
           return code;
         }
@@ -132,6 +109,42 @@ int RunAndWatch(platform::Services& services, const CommandLine& command_line, l
       }
     }
   }
+}
+
+}  // namespace
+
+int RunAndWatch(platform::Services& services, const CommandLine& command_line, link::PortSource& ports,
+                platform::FileWatch& watch, const ReleaseDevices& release, RunEvents& events) {
+  // Only a programming run watches: it alone takes "-watch".
+  const ProgramRun* program = std::get_if<ProgramRun>(&command_line.Asked);
+  const bool watching = program != nullptr && program->Watch;
+  std::optional<std::uint32_t> last_crc;
+  // One run of the program, its devices released, its end told.
+  const RunOnce run_once = [&](bool show_banner, const ImageOutcome* loaded) {
+    RunState state(services, ports, events);
+    const int code = release(RunProgram(services, command_line, state, show_banner, loaded));
+    if (code == exit_codes::kCompleted) {
+      last_crc = image::Crc32(state.Image.ImageBuffer);
+    }
+    events.RunEnded(code);
+    return code;
+  };
+  // The watch starts before the first run, so that a change made while it
+  // runs (a compiler that writes again at once) is not missed.
+  Status started;
+  if (watching) {
+    started = watch.Start(program->Image.File);
+  }
+  const int code = run_once(true, nullptr);
+  if (!watching || !WatchGoesOn(code)) {
+    return code;
+  }
+  if (!started) {
+    services.ReportError(started.Error().Reason);
+    return exit_codes::kPortUnavailable;
+  }
+  services.ReportError("watching " + program->Image.File + " for changes; Ctrl-C ends the watch");
+  return WatchImage(services, *program, watch, run_once, last_crc);
 }
 
 }  // namespace emuload::app

@@ -1,5 +1,7 @@
 #include "assembly/real_run.h"
 
+#include <variant>
+
 #include "app/end_codes.h"
 #include "app/questions.h"
 #include "app/watch.h"
@@ -22,6 +24,18 @@ constexpr std::string_view kSimulatedBoardDevice = "sim";
 
 const char* ValueOf(const std::optional<std::string>& name) { return name ? name->c_str() : nullptr; }
 
+/// The "-port=" of `run`, for the runs that take one; nothing where none was given.
+std::optional<std::string> PortGiven(const app::Run& run) {
+  return std::visit(
+      [](const auto& kind) -> std::optional<std::string> {
+        if constexpr (requires { kind.Port; }) {
+          return kind.Port;
+        }
+        return std::nullopt;
+      },
+      run);
+}
+
 }  // namespace
 
 port::PortChoice SimulatedBoard(const std::string& memory_file) {
@@ -42,7 +56,7 @@ int RunWithRealDevices(const FrontEnd& front_end, const app::CommandLine& comman
   if (const std::optional<int> answered = app::AnswerQuestion(services, command_line, PortUsage())) {
     return *answered;
   }
-  if (command_line.Kind == app::RunKind::Ports) {
+  if (std::holds_alternative<app::PortsRun>(command_line.Asked)) {
     if (!app::TellWords(services, command_line)) {
       return app::exit_codes::kPortUnavailable;
     }
@@ -54,14 +68,13 @@ int RunWithRealDevices(const FrontEnd& front_end, const app::CommandLine& comman
     }
     return 0;
   }
-  std::optional<std::string> image;
-  if (command_line.Kind == app::RunKind::Program) {
-    image = command_line.ImageFile;
-  }
+  const auto* program = std::get_if<app::ProgramRun>(&command_line.Asked);
+  const std::optional<std::string> image = program != nullptr ? std::optional(program->Image.File) : std::nullopt;
   // "-port=" wins over EMULOAD_PORT.
-  const std::optional<std::string>& port = command_line.Port ? command_line.Port : names.Port;
-  port::DevicePorts ports({ValueOf(port), ValueOf(names.Trace), image, command_line.Port ? std::nullopt : names.Chosen},
-                          clock, front_end.Output);
+  const std::optional<std::string> given = PortGiven(command_line.Asked);
+  const std::optional<std::string>& port = given ? given : names.Port;
+  port::DevicePorts ports({ValueOf(port), ValueOf(names.Trace), image, given ? std::nullopt : names.Chosen}, clock,
+                          front_end.Output);
   platform::InotifyFileWatch watch(front_end.Break);
   // Whatever way a run ended, the speaker is silent, the terminal is as it
   // was, the image file is closed (a watch holds nothing between runs), and

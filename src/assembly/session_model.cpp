@@ -1,5 +1,8 @@
 #include "assembly/session_model.h"
 
+#include <utility>
+#include <variant>
+
 #include "app/end_codes.h"
 #include "app/image_file.h"
 #include "image/hex_text.h"
@@ -30,17 +33,52 @@ std::string_view Trimmed(std::string_view text) {
 bool HexPrefixed(std::string_view text) { return text.starts_with("0x") || text.starts_with("0X"); }
 
 /// The run's name as the log's separator gives it.
-std::string_view RunName(app::RunKind kind) {
+std::string_view RunName(WindowRun kind) {
   switch (kind) {
-    case app::RunKind::Program:
+    case WindowRun::Program:
       return "Program";
-    case app::RunKind::Reset:
+    case WindowRun::Reset:
       return "Reset";
-    case app::RunKind::LineTest:
+    case WindowRun::LineTest:
       return "Line test";
-    default:
-      return "Run";
   }
+  return "Run";
+}
+
+/// `request` with the programming run of `choices`, or why there is none.
+RequestOrReason MakeProgramRun(const Choices& choices, RunRequest request) {
+  const BaseField base = ReadBaseField(choices.Base);
+  if (!base.Value) {
+    return {std::nullopt, "Base " + choices.Base + ": " + base.Shown};
+  }
+  if (choices.Image.empty()) {
+    return {std::nullopt, "no image file chosen: choose one, or drop it on the window"};
+  }
+  const FillField fill = ReadFillField(choices.Fill);
+  if (!fill.Value) {
+    return {std::nullopt, "Fill " + choices.Fill + ": " + fill.Shown};
+  }
+  app::ProgramRun run;
+  run.Image.File = choices.Image;
+  run.Image.Base = *base.Value;
+  run.Image.FillByte = *fill.Value;
+  run.Slow = choices.Slow;
+  run.NoSound = !choices.Sound;
+  run.Watch = choices.Watch;
+  request.Command.Asked = std::move(run);
+  return {std::move(request), {}};
+}
+
+/// Whether `run` is a slow one: "-slow", for the runs that take it.
+bool SlowRun(const app::Run& run) {
+  return std::visit(
+      [](const auto& kind) {
+        if constexpr (requires { kind.Slow; }) {
+          return kind.Slow;
+        }
+        return false;
+      },
+      run);
 }
 
 }  // namespace
@@ -106,35 +144,26 @@ PortSetting InitialPort(const PortSetting& remembered, const std::optional<std::
   return {value, remembered.MemoryFile};
 }
 
-RequestOrReason MakeRequest(app::RunKind kind, const Choices& choices) {
+RequestOrReason MakeRequest(WindowRun kind, const Choices& choices) {
   RunRequest request;
-  app::CommandLine& command = request.Command;
-  command.Kind = kind;
-  if (kind == app::RunKind::Program) {
-    const BaseField base = ReadBaseField(choices.Base);
-    if (!base.Value) {
-      return {std::nullopt, "Base " + choices.Base + ": " + base.Shown};
-    }
-    if (choices.Image.empty()) {
-      return {std::nullopt, "no image file chosen: choose one, or drop it on the window"};
-    }
-    const FillField fill = ReadFillField(choices.Fill);
-    if (!fill.Value) {
-      return {std::nullopt, "Fill " + choices.Fill + ": " + fill.Shown};
-    }
-    command.ImageFile = choices.Image;
-    command.Base = *base.Value;
-    command.FillByte = *fill.Value;
-    command.Watch = choices.Watch;
-  }
-  if (kind != app::RunKind::LineTest) {
-    command.Slow = choices.Slow;
-    command.NoSound = !choices.Sound;
-  }
   if (choices.Port == kSimulatedPort) {
     request.Port = {std::string(kSimulatedPort), true, choices.MemoryFile};
   } else {
     request.Port = {choices.Port, false, {}};
+  }
+  switch (kind) {
+    case WindowRun::Program:
+      return MakeProgramRun(choices, std::move(request));
+    case WindowRun::Reset: {
+      app::ResetRun run;
+      run.Slow = choices.Slow;
+      run.NoSound = !choices.Sound;
+      request.Command.Asked = std::move(run);
+      break;
+    }
+    case WindowRun::LineTest:
+      request.Command.Asked = app::LineTestRun{};
+      break;
   }
   return {request, {}};
 }
@@ -209,13 +238,13 @@ ProgramBlock SessionModel::Program() const {
   return {};
 }
 
-RequestOrReason SessionModel::Begin(app::RunKind kind, const Choices& choices) {
+RequestOrReason SessionModel::Begin(WindowRun kind, const Choices& choices) {
   RequestOrReason made = MakeRequest(kind, choices);
   if (!made.Request) {
     return made;
   }
   kind_ = kind;
-  slow_ = made.Request->Command.Slow;
+  slow_ = SlowRun(made.Request->Command.Asked);
   progress_.Start(slow_, 0);
   halt_reason_.clear();
   errors_.clear();
@@ -267,10 +296,10 @@ std::vector<std::string> ImagePatterns() {
   return patterns;
 }
 
-std::string RunSeparator(app::RunKind kind, std::string_view image) {
+std::string RunSeparator(WindowRun kind, std::string_view image) {
   std::string text = "---- ";
   text += RunName(kind);
-  if (kind == app::RunKind::Program && !image.empty()) {
+  if (kind == WindowRun::Program && !image.empty()) {
     text += ' ';
     text += image;
   }

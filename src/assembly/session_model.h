@@ -110,7 +110,12 @@ struct PortRequest {
   bool operator==(const PortRequest&) const = default;
 };
 
-/// A run as the window asks for it: the command line, and the port.
+/// The runs that the window's buttons start.
+enum class WindowRun { Program, Reset, LineTest };
+
+/// A run as the window asks for it: the command line, holding the run with
+/// the settings of the controls that it takes (no words, so none passed
+/// over), and the port.
 struct RunRequest {
   app::CommandLine Command;
   PortRequest Port;
@@ -121,7 +126,7 @@ struct RequestOrReason {
   std::optional<RunRequest> Request;
   std::string Reason;
 };
-[[nodiscard]] RequestOrReason MakeRequest(app::RunKind kind, const Choices& choices);
+[[nodiscard]] RequestOrReason MakeRequest(WindowRun kind, const Choices& choices);
 
 /// What the image panel shows of an image file with a base.
 struct ImagePreview {
@@ -188,8 +193,9 @@ class SessionModel {
   [[nodiscard]] ProgramBlock Program() const;
 
   /// A run of `kind` with `choices` begins: its request, or why it cannot.
-  [[nodiscard]] RequestOrReason Begin(app::RunKind kind, const Choices& choices);
-  [[nodiscard]] app::RunKind Kind() const { return kind_; }
+  [[nodiscard]] RequestOrReason Begin(WindowRun kind, const Choices& choices);
+  /// The kind of the last run begun; nothing before the first.
+  [[nodiscard]] std::optional<WindowRun> Kind() const { return kind_; }
 
   void PassStarted(std::uint64_t now_ms) { progress_.Start(slow_, now_ms); }
   void DotStored(unsigned dot, unsigned dots, unsigned lowest, std::uint64_t now_ms) {
@@ -213,7 +219,7 @@ class SessionModel {
   FillField fill_ = ReadFillField("");
   std::string image_;
   std::optional<ImagePreview> preview_;
-  app::RunKind kind_ = app::RunKind::Missing;
+  std::optional<WindowRun> kind_;
   bool slow_ = false;
   PassProgress progress_;
   std::string halt_reason_;
@@ -225,7 +231,7 @@ class SessionModel {
 [[nodiscard]] std::vector<std::string> ImagePatterns();
 
 /// The separator that the log shows before a run: "---- Program fw.hex ----".
-[[nodiscard]] std::string RunSeparator(app::RunKind kind, std::string_view image);
+[[nodiscard]] std::string RunSeparator(WindowRun kind, std::string_view image);
 /// The separator that the log shows after each run of a watch, before what
 /// the watch says next: "---- watching fw.hex ----".
 [[nodiscard]] std::string WatchSeparator(std::string_view image);

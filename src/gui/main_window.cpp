@@ -215,9 +215,9 @@ void MainWindow::AddButtonsRow(QVBoxLayout& layout) {
   }
   layout.addLayout(row);
 
-  connect(program_, &QPushButton::clicked, this, [this] { Start(app::RunKind::Program); });
-  connect(reset_, &QPushButton::clicked, this, [this] { Start(app::RunKind::Reset); });
-  connect(line_test_, &QPushButton::clicked, this, [this] { Start(app::RunKind::LineTest); });
+  connect(program_, &QPushButton::clicked, this, [this] { Start(assembly::WindowRun::Program); });
+  connect(reset_, &QPushButton::clicked, this, [this] { Start(assembly::WindowRun::Reset); });
+  connect(line_test_, &QPushButton::clicked, this, [this] { Start(assembly::WindowRun::LineTest); });
   connect(next_, &QPushButton::clicked, this, &MainWindow::PressNext);
   connect(stop_, &QPushButton::clicked, this, [this] { session_.Stop(); });
 }
@@ -273,7 +273,7 @@ assembly::Choices MainWindow::CurrentChoices() const {
   return choices;
 }
 
-void MainWindow::Start(app::RunKind run) {
+void MainWindow::Start(assembly::WindowRun run) {
   if (Busy()) {
     return;
   }
@@ -281,25 +281,26 @@ void MainWindow::Start(app::RunKind run) {
     ShowError(unusable);
     return;
   }
-  if (const assembly::ProgramBlock block = model_.Program(); run == app::RunKind::Program && block.Blocked()) {
+  if (const assembly::ProgramBlock block = model_.Program(); run == assembly::WindowRun::Program && block.Blocked()) {
     ShowError(FromStd(block.Reason + ": " + block.Fix));
     return;
   }
-  const assembly::RequestOrReason made = model_.Begin(run, CurrentChoices());
+  const assembly::Choices choices = CurrentChoices();
+  const assembly::RequestOrReason made = model_.Begin(run, choices);
   if (!made.Request) {
     ShowError(FromStd(made.Reason));
     return;
   }
-  if (run == app::RunKind::Program) {
+  if (run == assembly::WindowRun::Program) {
     RememberImage(image_->currentText());
   }
   SaveSettings();
   if (!log_->document()->isEmpty()) {
-    LogNote(FromStd(assembly::RunSeparator(run, made.Request->Command.ImageFile)));
+    LogNote(FromStd(assembly::RunSeparator(run, choices.Image)));
   }
   run_ended_in_watch_ = false;
   line_test_view_->Show(std::nullopt);
-  if (run == app::RunKind::LineTest) {
+  if (run == assembly::WindowRun::LineTest) {
     // The bar follows the test's steps, not a pass's dots.
     progress_->setRange(0, static_cast<int>(app::kLineTestSteps));
     progress_->setValue(0);
@@ -463,7 +464,7 @@ void MainWindow::SessionEnded(int code) {
   finished_ = true;
   run_ended_in_watch_ = false;
   SetRunning(false);
-  if (model_.Kind() == app::RunKind::LineTest) {
+  if (model_.Kind() == assembly::WindowRun::LineTest) {
     line_test_view_->Finish(FromStd(model_.LineTestEnd(code)));
   }
   if (const std::string message = model_.Ended(code); !message.empty()) {

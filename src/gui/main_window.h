@@ -119,7 +119,7 @@ class MainWindow final : public QMainWindow, public assembly::WindowSession::Vie
   void AddHelpMenu();
   void AddKeys();
 
-  void Start(app::RunKind run);
+  void Start(assembly::WindowRun run);
   void PressNext();
   [[nodiscard]] assembly::Choices CurrentChoices() const;
   void ShowError(const QString& reason);
