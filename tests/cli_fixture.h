@@ -81,7 +81,7 @@ class Cli : public ::testing::Test {
 };
 
 /// Whole-program runs that need more than the build: runs as nobody and
-/// setuid copies when started as root, strace, the machine's /run/lock.
+/// setuid copies when started as root, strace, the machine's /run/emuload.
 /// CTest labels them `system`; the `Cli` runs take seconds and are `unit`.
 class CliSystem : public Cli {};
 

@@ -16,6 +16,7 @@
 #include "child_process.h"
 #include "cli_fixture.h"
 #include "expected_output.h"
+#include "port/port_lock.h"
 #include "vcd_reader.h"
 
 namespace emuload::testing {
@@ -344,15 +345,16 @@ class HeldPortLock {
   bool locked_ = false;
 };
 
-/// Every run on one port takes the one lock in /run/lock (where the port
+/// Every run on one port takes the one lock in /run/emuload (where the port
 /// has no ppdev node), whatever its environment, says that it waits, and
 /// refuses a lock that is not root's own file. A user without the right to
 /// the port is refused at once and never reaches the lock.
 TEST_F(CliSystem, DirectIoTakesOneLockWhateverTheEnvironment) {
-  const std::string lock = "/run/lock/emuload-port-0x278.lock";
-  if (::access("/run/lock", W_OK) != 0) {
-    GTEST_SKIP() << "/run/lock is not writable here";
+  const std::string lock = "/run/emuload/port-0x278.lock";
+  if (::access("/run", W_OK) != 0) {
+    GTEST_SKIP() << "/run is not writable here";
   }
+  ASSERT_TRUE(port::MakePortLockFolder("/run/emuload"));
   ::unlink(lock.c_str());
   const std::string setuid = SetuidCopy();
   Child::Options options;

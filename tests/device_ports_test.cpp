@@ -144,7 +144,7 @@ TEST(IoPort, AcceptsOnlyBasesThatAreParallelPorts) {
   }
   // As an unprivileged user reads it: every range shows as zeros.
   EXPECT_FALSE(port::IsParallelPortBase(0x0, "  0000-0000 : parport0\n"));
-  EXPECT_EQ(port::IoLockPath(0x378), "/run/lock/emuload-port-0x378.lock");
+  EXPECT_EQ(port::IoLockPath(0x378), "/run/emuload/port-0x378.lock");
 }
 
 }  // namespace

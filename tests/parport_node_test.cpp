@@ -141,5 +141,48 @@ TEST(PortLock, ALockFileThatOthersMayWriteOrThatIsNoFileIsRefused) {
   }
 }
 
+/// The folder of the lock files is made where it is missing, root's alone
+/// to write in; one that others may write in (as /run/lock is), a symlink,
+/// a file or another user's is refused, since in such a folder anyone could
+/// make a port's lock file first.
+TEST(PortLock, TheLockFolderIsMadeAndOneThatOthersMayWriteInIsRefused) {
+  TempDir dir;
+  const std::string made = dir.Path("made");
+  ASSERT_TRUE(port::MakePortLockFolder(made));
+  struct stat info {};
+  ASSERT_EQ(::lstat(made.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISDIR(info.st_mode));
+  EXPECT_EQ(info.st_mode & (S_IWGRP | S_IWOTH), 0U);
+  EXPECT_TRUE(port::MakePortLockFolder(made)) << "a folder of its own is taken again";
+
+  ASSERT_EQ(::mkdir(dir.Path("open").c_str(), 0700), 0);
+  ASSERT_EQ(::chmod(dir.Path("open").c_str(), 01777), 0);
+  { std::ofstream(dir.Path("file")) << ""; }
+  ASSERT_EQ(::symlink(made.c_str(), dir.Path("link").c_str()), 0);
+  struct Case {
+    std::string Name;
+    std::string Reason;
+  };
+  for (const Case& c :
+       {Case{"open",
+             " may be written by others than root (its mode is 1777), so anyone could make a port's lock "
+             "file first; remove it"},
+        Case{"file", " is not a folder; remove it"}, Case{"link", " is a symbolic link, not a folder; remove it"}}) {
+    const Status folder = port::MakePortLockFolder(dir.Path(c.Name));
+    ASSERT_FALSE(folder) << c.Name;
+    EXPECT_EQ(folder.Error().Reason, "lock folder " + dir.Path(c.Name) + c.Reason);
+  }
+  // A folder of another user's, where this run may give one away (as root).
+  constexpr uid_t kOtherUser = 65534;
+  ASSERT_EQ(::mkdir(dir.Path("theirs").c_str(), 0755), 0);
+  if (::geteuid() != kOtherUser && ::chown(dir.Path("theirs").c_str(), kOtherUser, static_cast<gid_t>(-1)) == 0) {
+    const Status folder = port::MakePortLockFolder(dir.Path("theirs"));
+    ASSERT_FALSE(folder);
+    EXPECT_EQ(folder.Error().Reason, "lock folder " + dir.Path("theirs") +
+                                         " may be written by others than root (it belongs to user 65534), so anyone "
+                                         "could make a port's lock file first; remove it");
+  }
+}
+
 }  // namespace
 }  // namespace emuload::testing

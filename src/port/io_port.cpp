@@ -32,8 +32,10 @@ namespace {
 constexpr unsigned kRegisterCount = 3;
 /// The PC's standard parallel port bases.
 constexpr std::array<unsigned, 3> kStandardBases = {0x378, 0x278, 0x3BC};
-/// The one place of the lock files: the system's lock directory.
-constexpr const char* kLockDirectory = "/run/lock";
+/// The one place of the lock files: a folder of root's own in /run, which
+/// root alone may write, unlike the system's lock folder /run/lock, where
+/// any user could make a port's lock file first.
+constexpr const char* kLockDirectory = "/run/emuload";
 /// What /proc/ioports calls the ranges of parallel ports.
 constexpr std::string_view kParportName = "parport";
 
@@ -73,6 +75,9 @@ Result<LockFile> OpenLock(unsigned base) {
     if (const Result<int> fd = OpenPpdevNode(*node)) {
       return LockFile{*fd, "lock on " + *node};
     }
+  }
+  if (const Status folder = MakePortLockFolder(kLockDirectory); !folder) {
+    return folder.Error();
   }
   const std::string path = IoLockPath(base);
   const Result<int> fd = OpenPortLockFile(path);
@@ -133,9 +138,7 @@ bool IsParallelPortBase(unsigned base, std::string_view ioports) {
 
 bool MachineHasPortIo() { return EMULOAD_HAS_PORT_IO != 0; }
 
-std::string IoLockPath(unsigned base) {
-  return std::string(kLockDirectory) + "/emuload-port-" + HexText(base) + ".lock";
-}
+std::string IoLockPath(unsigned base) { return std::string(kLockDirectory) + "/port-" + HexText(base) + ".lock"; }
 
 Result<std::unique_ptr<IoPort>> IoPort::Open(unsigned base, platform::Console& console) {
 #if EMULOAD_HAS_PORT_IO

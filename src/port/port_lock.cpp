@@ -15,10 +15,31 @@ namespace {
 
 /// Its owner alone writes a lock file that a run makes.
 constexpr mode_t kLockFileMode = 0644;
+/// Its owner alone writes in the folder of the lock files that a run makes.
+constexpr mode_t kLockFolderMode = 0755;
 /// The rights to write that others than the owner must not have.
 constexpr mode_t kOthersWrite = S_IWGRP | S_IWOTH;
 /// The permission bits of a mode, as a message shows them.
 constexpr mode_t kModeBits = 07777;
+
+/// "its mode is 0777", as a refusal names a mode.
+std::string ModeText(mode_t mode) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & kModeBits));
+  return std::string("its mode is ") + text;
+}
+
+/// Why a lock file or folder of `info` could be written by others than root
+/// or this user; empty where it cannot.
+std::string ForeignWriters(const struct stat& info) {
+  if (info.st_uid != 0 && info.st_uid != ::geteuid()) {
+    return "it belongs to user " + std::to_string(info.st_uid);
+  }
+  if ((info.st_mode & kOthersWrite) != 0) {
+    return ModeText(info.st_mode);
+  }
+  return {};
+}
 
 int SetLock(int fd, int command) {
   struct flock whole {};
@@ -67,22 +88,41 @@ Result<int> OpenPortLockFile(const std::string& path) {
       ::close(fd);
       return Failure{"lock file " + path + " is not a regular file; remove it"};
     }
-    const bool foreign_owner = info.st_uid != 0 && info.st_uid != ::geteuid();
-    if (foreign_owner || (info.st_mode & kOthersWrite) != 0) {
+    if (const std::string writers = ForeignWriters(info); !writers.empty()) {
       ::close(fd);
-      std::string reason = "lock file " + path + " may be written by others than root (";
-      if (foreign_owner) {
-        reason += "it belongs to user " + std::to_string(info.st_uid);
-      } else {
-        char mode[8];
-        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & kModeBits));
-        reason += std::string("its mode is ") + mode;
-      }
-      reason += "), so anyone could hold the port; remove it";
-      return Failure{reason, EPERM};
+      return Failure{"lock file " + path + " may be written by others than root (" + writers +
+                         "), so anyone could hold the port; remove it",
+                     EPERM};
     }
     return fd;
   }
+}
+
+Status MakePortLockFolder(const std::string& path) {
+  if (::mkdir(path.c_str(), kLockFolderMode) != 0 && errno != EEXIST) {
+    const int error = errno;
+    Failure failed = SystemFailure("lock folder " + path, error);
+    if (error == EACCES || error == EPERM) {
+      failed.Reason += " (a run as root makes it; or: sudo install -d -m 0755 " + path + ")";
+    }
+    return failed;
+  }
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) {
+    return SystemFailure("lock folder " + path, errno);
+  }
+  if (S_ISLNK(info.st_mode)) {
+    return Failure{"lock folder " + path + " is a symbolic link, not a folder; remove it", ELOOP};
+  }
+  if (!S_ISDIR(info.st_mode)) {
+    return Failure{"lock folder " + path + " is not a folder; remove it", ENOTDIR};
+  }
+  if (const std::string writers = ForeignWriters(info); !writers.empty()) {
+    return Failure{"lock folder " + path + " may be written by others than root (" + writers +
+                       "), so anyone could make a port's lock file first; remove it",
+                   EPERM};
+  }
+  return {};
 }
 
 }  // namespace emuload::port

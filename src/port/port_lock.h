@@ -17,6 +17,14 @@ namespace emuload::port {
 /// (EINTR). The lock lasts as long as the descriptor is open.
 Status LockPort(int fd, platform::Console& console, const std::string& waiting);
 
+/// Makes the folder of the lock files, `path`, where it is missing (mode
+/// 0755: root's alone to write in), and refuses one that is a symlink, not
+/// a folder, another user's, or a folder that others may write: whoever may
+/// make files in it could make a port's lock file first and keep every run
+/// of the port from it. Its parent must be a folder that root alone may
+/// write (/run).
+Status MakePortLockFolder(const std::string& path);
+
 /// Opens the lock file `path` read-write, making it (mode 0644, so that only
 /// its owner may write it) where it is missing. Refuses anything but a
 /// regular file of root's or this user's that no one else may write (a
