@@ -8,6 +8,8 @@
 #if EMULOAD_HAS_FTDI
 #include <ftdi.h>
 #include <libusb.h>
+
+#include "port/ftdi_claim.h"
 #endif
 
 namespace emuload::port {
@@ -163,8 +165,14 @@ std::vector<FtdiAdapter> FindFtdiAdapterDetails() {
   return found;
 }
 
-std::optional<int> OpenFtdiAt(ftdi_context* context, std::string_view path) {
 #if EMULOAD_HAS_FTDI
+namespace {
+
+/// Opens the adapter that `better` prefers of those plugged in, an FT232H
+/// before an FT2232H: `better(device, its path, the one chosen so far or
+/// null, its path)`.
+template <typename Better>
+std::optional<int> OpenChosen(ftdi_context* context, const Better& better) {
   for (const int product : {kFt232hProduct, kFt2232hProduct}) {
     ftdi_device_list* devices = nullptr;
     libusb_device* chosen = nullptr;
@@ -172,25 +180,49 @@ std::optional<int> OpenFtdiAt(ftdi_context* context, std::string_view path) {
     if (ftdi_usb_find_all(context, &devices, kFtdiVendor, product) > 0) {
       for (ftdi_device_list* at = devices; at != nullptr; at = at->next) {
         const std::string at_path = PortPathOf(at->dev);
-        const bool better =
-            path.empty() ? chosen == nullptr || PathOrder(at_path) < PathOrder(chosen_path) : at_path == path;
-        if (better) {
+        if (better(at->dev, at_path, chosen, chosen_path)) {
           chosen = at->dev;
           chosen_path = at_path;
         }
       }
     }
-    const int opened = chosen == nullptr ? 0 : ftdi_usb_open_dev(context, chosen);
+    const int opened = chosen == nullptr ? 0 : ClaimFtdiDevice(context, chosen);
     ftdi_list_free(&devices);
     if (chosen != nullptr) {
       return opened;
     }
   }
+  return std::nullopt;
+}
+
+}  // namespace
+#endif
+
+std::optional<int> OpenFtdiAt(ftdi_context* context, std::string_view path) {
+#if EMULOAD_HAS_FTDI
+  return OpenChosen(context, [path](libusb_device* /*device*/, const std::string& at_path, libusb_device* chosen,
+                                    const std::string& chosen_path) {
+    return path.empty() ? chosen == nullptr || PathOrder(at_path) < PathOrder(chosen_path) : at_path == path;
+  });
 #else
   (void)context;
   (void)path;
-#endif
   return std::nullopt;
+#endif
+}
+
+std::optional<int> OpenFtdiNumbered(ftdi_context* context, unsigned bus, unsigned address) {
+#if EMULOAD_HAS_FTDI
+  return OpenChosen(context, [bus, address](libusb_device* device, const std::string& /*at_path*/,
+                                            libusb_device* /*chosen*/, const std::string& /*chosen_path*/) {
+    return libusb_get_bus_number(device) == bus && libusb_get_device_address(device) == address;
+  });
+#else
+  (void)context;
+  (void)bus;
+  (void)address;
+  return std::nullopt;
+#endif
 }
 
 }  // namespace emuload::port

@@ -48,10 +48,14 @@ struct FtdiAdapter {
 /// first.
 [[nodiscard]] std::vector<FtdiAdapter> FindFtdiAdapterDetails();
 
-/// Opens on `context` the FT232H or FT2232H at the USB port path `path`,
-/// or, with an empty path, the first that `FindFtdiAdapterDetails` lists.
-/// Gives libftdi's code of ftdi_usb_open_dev (0 once open), nothing when
-/// there is no such adapter.
+/// Opens and claims on `context` the FT232H or FT2232H at the USB port path
+/// `path`, or, with an empty path, the first that `FindFtdiAdapterDetails`
+/// lists, without resetting it (`ClaimFtdiDevice`). Gives libftdi's code of
+/// ftdi_usb_open_dev (0 once open), nothing when there is no such adapter.
 [[nodiscard]] std::optional<int> OpenFtdiAt(ftdi_context* context, std::string_view path);
+
+/// The same for the adapter with device number `address` on bus `bus`, as
+/// libftdi's "d:BUS/DEV" names it.
+[[nodiscard]] std::optional<int> OpenFtdiNumbered(ftdi_context* context, unsigned bus, unsigned address);
 
 }  // namespace emuload::port

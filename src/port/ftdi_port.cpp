@@ -5,11 +5,14 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <utility>
 
 #include "platform/clock.h"
 #include "platform/program_end.h"
+#include "port/ftdi_claim.h"
 #include "port/port_fixes.h"
+#include "text/numbers.h"
 
 namespace emuload::port {
 namespace {
@@ -28,12 +31,17 @@ constexpr std::uint8_t kResetRequest = SIO_RESET_REQUEST;
 constexpr std::uint8_t kLatencyRequest = SIO_SET_LATENCY_TIMER_REQUEST;
 constexpr std::uint8_t kBitModeRequest = SIO_SET_BITMODE_REQUEST;
 constexpr unsigned kModeShift = 8;
-/// After libftdi's opening: the latency timer, out of any bit mode, into MPSSE.
+/// After the claim: the chip reset (which empties both its buffers), the
+/// latency timer, out of any bit mode (MPSSE, where an earlier run left
+/// it), into MPSSE. libftdi's own opening, where it opens the adapter,
+/// resets the chip itself.
 const std::vector<FtdiRequest> kOpening = {
+    {kResetRequest, SIO_RESET_SIO},
     {kLatencyRequest, kLatencyMs},
     {kBitModeRequest, BITMODE_RESET << kModeShift},
     {kBitModeRequest, BITMODE_MPSSE << kModeShift},
 };
+const std::vector<FtdiRequest> kOpeningAfterLibftdi(kOpening.begin() + 1, kOpening.end());
 /// At the end: out of MPSSE, so the lines are the chip's inputs again.
 const std::vector<FtdiRequest> kClosing = {{kBitModeRequest, BITMODE_RESET << kModeShift}};
 /// At an end with commands still on their way: the chip's buffers emptied
@@ -47,13 +55,28 @@ const std::vector<FtdiRequest> kBreakingOff = {
 /// How long the chip may take to answer, beyond the holds on their way.
 constexpr std::uint64_t kAnswerTimeoutNs = 5'000'000'000;
 constexpr std::uint64_t kNsPerMs = 1'000'000;
-/// libftdi's return codes of ftdi_usb_open*: no device found, and the
-/// device there but not to be opened.
+/// libftdi's return code of ftdi_usb_open_string for no device found.
 constexpr int kNoDevice = -3;
-constexpr int kOpenRefused = -4;
-constexpr int kNoPermission = -8;
-/// The device string of an adapter by its USB port path.
+/// The device strings of an adapter by its USB port path, and by its bus
+/// and device number.
 constexpr std::string_view kPathPrefix = "p:";
+constexpr std::string_view kNumberPrefix = "d:";
+/// The largest bus or device number that "d:" takes.
+constexpr std::uint64_t kMostUsbNumber = 0xFFFF;
+
+/// "BUS/DEV" of "d:BUS/DEV", each decimal.
+std::optional<std::pair<unsigned, unsigned>> BusAndDevice(std::string_view text) {
+  const std::size_t slash = text.find('/');
+  if (slash == std::string_view::npos) {
+    return std::nullopt;
+  }
+  const auto bus = text::ParseUnsigned(text.substr(0, slash), text::Radix::Decimal, kMostUsbNumber);
+  const auto device = text::ParseUnsigned(text.substr(slash + 1), text::Radix::Decimal, kMostUsbNumber);
+  if (!bus || !device) {
+    return std::nullopt;
+  }
+  return std::pair{static_cast<unsigned>(*bus), static_cast<unsigned>(*device)};
+}
 
 std::string Reason(ftdi_context* context) { return ftdi_get_error_string(context); }
 
@@ -90,6 +113,13 @@ Result<std::unique_ptr<FtdiPort>> FtdiPort::Open(const FtdiChoice& choice) {
     return fail("no channel " + std::string(1, choice.Channel) + ": " + Reason(context));
   }
   int opened = 0;
+  // Found by place, the adapter is claimed without libftdi's reset; by
+  // serial or index, libftdi opens it (and resets it).
+  bool reset_by_libftdi = false;
+  const std::optional<std::pair<unsigned, unsigned>> numbered =
+      choice.Device.starts_with(kNumberPrefix)
+          ? BusAndDevice(std::string_view(choice.Device).substr(kNumberPrefix.size()))
+          : std::nullopt;
   if (choice.Device.empty()) {
     // The first that -ports lists: an FT232H, else an FT2232H, by port path.
     const std::optional<int> first = OpenFtdiAt(context, {});
@@ -104,13 +134,20 @@ Result<std::unique_ptr<FtdiPort>> FtdiPort::Open(const FtdiChoice& choice) {
       return fail("no FT232H or FT2232H adapter found at USB port path " + path);
     }
     opened = *at;
+  } else if (numbered) {
+    const std::optional<int> at = OpenFtdiNumbered(context, numbered->first, numbered->second);
+    if (!at) {
+      return fail("no FT232H or FT2232H adapter found that matches " + choice.Device);
+    }
+    opened = *at;
   } else {
+    reset_by_libftdi = true;
     opened = ftdi_usb_open_string(context, choice.Device.c_str());
     if (opened == kNoDevice) {
       return fail("no adapter found that matches " + choice.Device);
     }
   }
-  if (opened == kOpenRefused || opened == kNoPermission) {
+  if (opened == kFtdiOpenRefused || opened == kFtdiNoPermission) {
     return fail(Reason(context) + UdevHint());
   }
   if (opened != 0) {
@@ -122,11 +159,9 @@ Result<std::unique_ptr<FtdiPort>> FtdiPort::Open(const FtdiChoice& choice) {
   if (context->type != TYPE_232H && context->type != TYPE_2232H) {
     return Failure{name + ": the chip cannot drive the board's lines (an FT232H or FT2232H is needed)"};
   }
-  // libftdi's opening has reset the chip, which empties both its buffers;
-  // leaving bit mode first takes it out of MPSSE where an earlier run left
-  // it. The settings go to the chip together, one round trip on the bus.
+  // The settings go to the chip together, one round trip on the bus.
   port->pipe_ = std::make_unique<FtdiPipe>(context);
-  if (std::string failed = port->pipe_->Control(kOpening); !failed.empty()) {
+  if (std::string failed = port->pipe_->Control(reset_by_libftdi ? kOpeningAfterLibftdi : kOpening); !failed.empty()) {
     return Failure{name + ": cannot put the chip into MPSSE mode: " + failed};
   }
   port->Probe();
