@@ -238,17 +238,20 @@ TEST_F(Cli, StandardInputIsAnImageAsAPipeOrAsDashAndWatchingItIsRefused) {
     EXPECT_EQ(r.Err, "");
     EXPECT_EQ(WholeFile<std::vector<std::uint8_t>>(board), Programmed(image));
   }
-  std::filesystem::remove(board);
-  std::filesystem::remove(trace);
-  Child::Options options = Sim();
-  options.StdinData = std::string(image.begin(), image.end());
-  const ChildResult watched = RunChild({"-", "-watch", "-nosound"}, options);
-  EXPECT_EQ(watched.Code, 1);
-  EXPECT_EQ(watched.Out, kBannerLine);
-  EXPECT_EQ(watched.Err,
-            "emuload: -watch cannot watch standard input (-): give the image file's name (a file named - is reached "
-            "as ./-)\n");
-  EXPECT_TRUE(dir.Entries().empty()) << "neither the board's memory nor the trace is touched";
+  // Each name of standard input, as the system gives it too.
+  for (const std::string name : {"-", "/dev/stdin", "/dev/fd/0", "/proc/self/fd/0"}) {
+    SCOPED_TRACE(name + " -watch");
+    std::filesystem::remove(board);
+    std::filesystem::remove(trace);
+    Child::Options options = Sim();
+    options.StdinData = std::string(image.begin(), image.end());
+    const ChildResult watched = RunChild({name, "-watch", "-nosound"}, options);
+    EXPECT_EQ(watched.Code, 1);
+    EXPECT_EQ(watched.Out, kBannerLine);
+    EXPECT_EQ(watched.Err, "emuload: -watch cannot watch standard input (" + name +
+                               "): give the image file's name (a file named - is reached as ./-)\n");
+    EXPECT_TRUE(dir.Entries().empty()) << "neither the board's memory nor the trace is touched";
+  }
 }
 
 TEST_F(Cli, AWriterOfMoreThanTheImageNeedsSeesNoBrokenPipe) {

@@ -1,5 +1,6 @@
 #include "app/command_line.h"
 
+#include <algorithm>
 #include <array>
 #include <limits>
 #include <utility>
@@ -27,6 +28,8 @@ constexpr std::string_view kBaseOption = "-base=";
 constexpr std::string_view kFillOption = "-fill=";
 constexpr std::string_view kFormatOption = "-format=";
 constexpr std::uint64_t kLargestByte = 0xFF;
+/// The names of standard input besides "-": the system's paths to it.
+constexpr std::array<std::string_view, 3> kStandardInputPaths = {"/dev/stdin", "/dev/fd/0", "/proc/self/fd/0"};
 
 template <std::size_t N>
 bool OneOf(const text::ShortString& word, const std::array<std::string_view, N>& words) {
@@ -223,14 +226,20 @@ std::string FormatWords(std::string_view prefix, std::string_view joint, std::st
   return text;
 }
 
+bool IsStandardInput(std::string_view name) {
+  return name == kStandardInputName ||
+         std::find(kStandardInputPaths.begin(), kStandardInputPaths.end(), name) != kStandardInputPaths.end();
+}
+
 std::string CommandLine::Problem() const {
   for (const std::string* problem : {&BaseProblem, &FillProblem, &FormatProblem}) {
     if (!problem->empty()) {
       return *problem;
     }
   }
-  if (Watch && ImageFile == kStandardInputName) {
-    return "-watch cannot watch standard input (-): give the image file's name (a file named - is reached as ./-)";
+  if (Watch && IsStandardInput(ImageFile)) {
+    return "-watch cannot watch standard input (" + ImageFile +
+           "): give the image file's name (a file named - is reached as ./-)";
   }
   return {};
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "image/format.h"
@@ -24,6 +25,11 @@ enum class RunKind {
 
 /// The image file name that means standard input.
 inline constexpr std::string_view kStandardInputName = "-";
+
+/// Whether the image file `name` is standard input: "-", or one of the
+/// paths that the system gives it ("/dev/stdin", "/dev/fd/0",
+/// "/proc/self/fd/0").
+[[nodiscard]] bool IsStandardInput(std::string_view name);
 
 /// The command line, read once from the arguments: the run, the image file
 /// and the options after the first argument. The main flow, the watch and
