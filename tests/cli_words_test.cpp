@@ -65,10 +65,27 @@ TEST_F(Cli, TheHelpNamesEveryWordAndOption) {
   const ChildResult r = RunChild({"--help"}, Sim());
   ASSERT_EQ(r.Code, 0);
   for (const char* word :
-       {"-reset", "-test", "-info", "-ports", "--help", "--version", "-slow", "-nosound", "-watch",
-        "-base=", "-port=", "--base=", "--port=", "EMULOAD_PORT", "EMULOAD_TRACE", "sim:FILE", "ftdi", "io:0xBASE"}) {
+       {"-reset",    "-test",        "-info",         "-ports",   "--help",   "--version", "-slow",   "-nosound",
+        "-watch",    "-base=",       "-port=",        "-fill=",   "-format=", "--base=",   "--port=", "--fill=",
+        "--format=", "EMULOAD_PORT", "EMULOAD_TRACE", "sim:FILE", "ftdi",     "io:0xBASE"}) {
     EXPECT_NE(r.Out.find(word), std::string::npos) << word;
   }
+  // The double-dash spellings and the refusal of the misspelt value words
+  // are said of all four, as the README and the manual page say them.
+  std::string prose = r.Out;
+  std::replace(prose.begin(), prose.end(), '\n', ' ');
+  EXPECT_NE(prose.find("--base=, --port=, --fill= and --format= are -base=, -port=, -fill= and -format=."),
+            std::string::npos)
+      << r.Out;
+  EXPECT_NE(prose.find("a misspelt -base, -port, -fill or -format"), std::string::npos) << r.Out;
+  // The help fits a terminal of 80 columns.
+  std::size_t longest = 0;
+  for (std::size_t at = 0; at < r.Out.size();) {
+    const std::size_t end = std::min(r.Out.find('\n', at), r.Out.size());
+    longest = std::max(longest, end - at);
+    at = end + 1;
+  }
+  EXPECT_LE(longest, 79U);
 }
 
 TEST_F(Cli, ThePortOptionWinsOverTheEnvironmentInEveryRun) {
