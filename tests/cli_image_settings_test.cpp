@@ -1,7 +1,7 @@
 // Whole-program runs of the image settings and of files that are no image:
-// a raw image past its base, addresses past 64 KB and 32 bits, UTF-16 text,
-// o65 objects, -fill= and -format=. Each case: the exit code, both streams,
-// and the board's memory after the run.
+// a raw image past its base, addresses past 64 KB and 32 bits (of record and
+// ELF files), UTF-16 text, o65 objects, -fill= and -format=. Each case: the
+// exit code, both streams, and the board's memory after the run.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,6 +10,7 @@
 
 #include "child_process.h"
 #include "cli_fixture.h"
+#include "elf_builder.h"
 #include "expected_output.h"
 #include "whole_file.h"
 
@@ -129,6 +130,24 @@ INSTANTIATE_TEST_SUITE_P(
                    kBannerLine,
                    "emuload: -base=0xFFFFFFFF is too high for a file of image addresses: its 8192 bytes would pass "
                    "0xFFFFFFFF; give at most -base=0xFFFFE000\n",
+                   {}},
+        SettingRun{"base_past_32_bits_for_elf",
+                   {"FILE", "-nosound", "-base=0xFFFFE001"},
+                   MakeElf(ElfLayout{false, false, ET_EXEC, {SegmentLayout{0xFFFFFFFC, {1, 2, 3, 4}}}}),
+                   1,
+                   kBannerLine,
+                   "emuload: -base=0xFFFFE001 is too high for a file of image addresses: its 8192 bytes would pass "
+                   "0xFFFFFFFF; give at most -base=0xFFFFE000\n",
+                   {}},
+        SettingRun{"elf_segment_past_32_bits",
+                   {"FILE", "-base=0xFFFFE000", "-nosound"},
+                   MakeElf(ElfLayout{false, true, ET_EXEC, {SegmentLayout{0xFFFFFFFE, {1, 2, 3, 4}}}}),
+                   2,
+                   HaltedRunOutput("FILE",
+                                   "bad ELF file, the loadable segment at 0xFFFFFFFE runs past 0xFFFFFFFF, the end of "
+                                   "the 32-bit address space"),
+                   "emuload: FILE: the loadable segment at 0xFFFFFFFE runs past 0xFFFFFFFF, the end of the 32-bit "
+                   "address space\n",
                    {}},
         SettingRun{"utf16_records",
                    {"FILE", "-nosound"},
