@@ -119,6 +119,12 @@ TEST_F(Cli, WordsPassedOverAreNamedAndMisspeltValueWordsAreRefused) {
   WriteBytes(fw, image);
   const std::vector<std::uint8_t> before(8192, 0x44);
   const std::vector<std::uint8_t> from_16(image.begin() + 16, image.end());
+  std::vector<std::uint8_t> filled_ff(8192, 0xFF);
+  std::copy(image.begin(), image.end(), filled_ff.begin());
+  // A raw binary whose first bytes read as an Intel HEX record (LDA 0x1030).
+  const std::vector<std::uint8_t> lda = {0x3A, 0x30, 0x10, 0xD3, 0x00, 0x76};
+  const std::string lda_file = dir.Path("lda.bin");
+  WriteBytes(lda_file, lda);
   struct Case {
     std::vector<std::string> Args;
     int Code;
@@ -143,6 +149,8 @@ TEST_F(Cli, WordsPassedOverAreNamedAndMisspeltValueWordsAreRefused) {
        true},
       {{fw, "--base=0x10", "-nosound"}, 0, ProgrammingRunOutput(fw, 2984), "", Programmed(from_16), true},
       {{fw, "-nosound", "--PORT=sim:" + board}, 0, ProgrammingRunOutput(fw, 3000), "", Programmed(image), true},
+      {{fw, "--fill=0xFF", "-nosound"}, 0, ProgrammingRunOutput(fw, 3000), "", filled_ff, true},
+      {{lda_file, "-nosound", "--Format=raw"}, 0, ProgrammingRunOutput(lda_file, 6), "", Programmed(lda), true},
       {{fw, "-BSAE=0x10", "-nosound"},
        0,
        ProgrammingRunOutput(fw, 3000),
