@@ -94,6 +94,8 @@ std::vector<std::uint8_t> Utf16(const std::string& text) {
 
 /// An 8080 image that begins with LDA 0x1030, whose first bytes read as ":0".
 const std::vector<std::uint8_t> kLdaImage = {0x3A, 0x30, 0x10, 0xD3, 0x00, 0x76, 0x0A, 0xFF};
+/// A binary whose first bytes are "S1", as an S-record's are, and binary after.
+const std::vector<std::uint8_t> kS1Image = {'S', '1', 0x13, 0x00, 0xE0, 0x8D, 0x00, 0x02, 0x60};
 
 INSTANTIATE_TEST_SUITE_P(
     Settings, CliImageSettings,
@@ -203,6 +205,23 @@ INSTANTIATE_TEST_SUITE_P(
                    ProgrammingRunOutput("FILE", 8),
                    "",
                    Memory(0, kLdaImage)},
+        SettingRun{"binary_that_begins_like_an_s_record",
+                   {"FILE", "-nosound"},
+                   kS1Image,
+                   2,
+                   HaltedRunOutput("FILE",
+                                   "bad S-record file, line 1: a byte 0x13 in a record file; if it is a raw binary, "
+                                   "-format=raw programs it as one"),
+                   "emuload: FILE:1: a byte 0x13 in a record file; if it is a raw binary, -format=raw programs it as "
+                   "one\n",
+                   {}},
+        SettingRun{"format_raw_for_a_binary_that_begins_with_s1",
+                   {"FILE", "-nosound", "-format=raw"},
+                   kS1Image,
+                   0,
+                   ProgrammingRunOutput("FILE", 9),
+                   "",
+                   Memory(0, kS1Image)},
         SettingRun{
             "format_srec_for_a_hex_file",
             {"FILE", "-format=srec", "-nosound"},
