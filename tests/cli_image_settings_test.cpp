@@ -78,11 +78,12 @@ const std::string kRawPastItsBase =
     "a raw image of 8192 bytes ends before -base=0xE000: for a raw file -base is a file offset, not the address the "
     "image is built for; leave -base out to program it from its first byte";
 const std::string kLinearAcross64K = ":020000040000FA\n:08FFFC000102030405060708D9\n:00000001FF\n";
+/// The reasons of the files that are no image, after what each file is: the
+/// console's line names that once, in its "bad ... file".
 const std::string kUtf16Reason =
-    "records saved as UTF-16 text (it begins with a UTF-16 byte-order mark); save the file as ASCII or UTF-8, as "
-    "assemblers and linkers write it";
-const std::string kO65Reason =
-    "an o65 object file, not an image (link it first: ld65 makes a binary or a HEX file of it)";
+    "whose records must be ASCII or UTF-8 text (it begins with a byte-order mark); save it as either, as assemblers "
+    "and linkers write them";
+const std::string kO65Reason = "not an image (link it first: ld65 makes a binary or a HEX file of it)";
 
 std::vector<std::uint8_t> Utf16(const std::string& text) {
   std::vector<std::uint8_t> file{0xFF, 0xFE};
@@ -156,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
                    Utf16(":0300300002337A1E\r\n:00000001FF\r\n"),
                    2,
                    HaltedRunOutput("FILE", "bad UTF-16 text file, " + kUtf16Reason),
-                   "emuload: FILE: " + kUtf16Reason + "\n",
+                   "emuload: FILE: a UTF-16 text file, " + kUtf16Reason + "\n",
                    {}},
         SettingRun{"o65_object",
                    {"FILE", "-nosound"},
@@ -164,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
                     0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00},
                    2,
                    HaltedRunOutput("FILE", "bad o65 object file, " + kO65Reason),
-                   "emuload: FILE: " + kO65Reason + "\n",
+                   "emuload: FILE: an o65 object file, " + kO65Reason + "\n",
                    {}},
         SettingRun{"fill_ff",
                    {"FILE", "-fill=0xFF", "-nosound"},
