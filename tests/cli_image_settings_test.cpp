@@ -1,7 +1,7 @@
 // Whole-program runs of the image settings and of files that are no image:
-// a raw image past its base, addresses past 64 KB and 32 bits, UTF-16 text,
-// o65 objects, -fill= and -format=. Each case: the exit code, both streams,
-// and the board's memory after the run.
+// a raw image past its base, addresses past 64 KB and 32 bits (of record and
+// ELF files), UTF-16 text, o65 objects, -fill= and -format=. Each case: the
+// exit code, both streams, and the board's memory after the run.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,6 +10,7 @@
 
 #include "child_process.h"
 #include "cli_fixture.h"
+#include "elf_builder.h"
 #include "expected_output.h"
 #include "whole_file.h"
 
@@ -77,11 +78,12 @@ const std::string kRawPastItsBase =
     "a raw image of 8192 bytes ends before -base=0xE000: for a raw file -base is a file offset, not the address the "
     "image is built for; leave -base out to program it from its first byte";
 const std::string kLinearAcross64K = ":020000040000FA\n:08FFFC000102030405060708D9\n:00000001FF\n";
+/// The reasons of the files that are no image, after what each file is: the
+/// console's line names that once, in its "bad ... file".
 const std::string kUtf16Reason =
-    "records saved as UTF-16 text (it begins with a UTF-16 byte-order mark); save the file as ASCII or UTF-8, as "
-    "assemblers and linkers write it";
-const std::string kO65Reason =
-    "an o65 object file, not an image (link it first: ld65 makes a binary or a HEX file of it)";
+    "whose records must be ASCII or UTF-8 text (it begins with a byte-order mark); save it as either, as assemblers "
+    "and linkers write them";
+const std::string kO65Reason = "not an image (link it first: ld65 makes a binary or a HEX file of it)";
 
 std::vector<std::uint8_t> Utf16(const std::string& text) {
   std::vector<std::uint8_t> file{0xFF, 0xFE};
@@ -93,6 +95,8 @@ std::vector<std::uint8_t> Utf16(const std::string& text) {
 
 /// An 8080 image that begins with LDA 0x1030, whose first bytes read as ":0".
 const std::vector<std::uint8_t> kLdaImage = {0x3A, 0x30, 0x10, 0xD3, 0x00, 0x76, 0x0A, 0xFF};
+/// A binary whose first bytes are "S1", as an S-record's are, and binary after.
+const std::vector<std::uint8_t> kS1Image = {'S', '1', 0x13, 0x00, 0xE0, 0x8D, 0x00, 0x02, 0x60};
 
 INSTANTIATE_TEST_SUITE_P(
     Settings, CliImageSettings,
@@ -130,12 +134,30 @@ INSTANTIATE_TEST_SUITE_P(
                    "emuload: -base=0xFFFFFFFF is too high for a file of image addresses: its 8192 bytes would pass "
                    "0xFFFFFFFF; give at most -base=0xFFFFE000\n",
                    {}},
+        SettingRun{"base_past_32_bits_for_elf",
+                   {"FILE", "-nosound", "-base=0xFFFFE001"},
+                   MakeElf(ElfLayout{false, false, ET_EXEC, {SegmentLayout{0xFFFFFFFC, {1, 2, 3, 4}}}}),
+                   1,
+                   kBannerLine,
+                   "emuload: -base=0xFFFFE001 is too high for a file of image addresses: its 8192 bytes would pass "
+                   "0xFFFFFFFF; give at most -base=0xFFFFE000\n",
+                   {}},
+        SettingRun{"elf_segment_past_32_bits",
+                   {"FILE", "-base=0xFFFFE000", "-nosound"},
+                   MakeElf(ElfLayout{false, true, ET_EXEC, {SegmentLayout{0xFFFFFFFE, {1, 2, 3, 4}}}}),
+                   2,
+                   HaltedRunOutput("FILE",
+                                   "bad ELF file, the loadable segment at 0xFFFFFFFE runs past 0xFFFFFFFF, the end of "
+                                   "the 32-bit address space"),
+                   "emuload: FILE: the loadable segment at 0xFFFFFFFE runs past 0xFFFFFFFF, the end of the 32-bit "
+                   "address space\n",
+                   {}},
         SettingRun{"utf16_records",
                    {"FILE", "-nosound"},
                    Utf16(":0300300002337A1E\r\n:00000001FF\r\n"),
                    2,
                    HaltedRunOutput("FILE", "bad UTF-16 text file, " + kUtf16Reason),
-                   "emuload: FILE: " + kUtf16Reason + "\n",
+                   "emuload: FILE: a UTF-16 text file, " + kUtf16Reason + "\n",
                    {}},
         SettingRun{"o65_object",
                    {"FILE", "-nosound"},
@@ -143,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
                     0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00},
                    2,
                    HaltedRunOutput("FILE", "bad o65 object file, " + kO65Reason),
-                   "emuload: FILE: " + kO65Reason + "\n",
+                   "emuload: FILE: an o65 object file, " + kO65Reason + "\n",
                    {}},
         SettingRun{"fill_ff",
                    {"FILE", "-fill=0xFF", "-nosound"},
@@ -184,6 +206,23 @@ INSTANTIATE_TEST_SUITE_P(
                    ProgrammingRunOutput("FILE", 8),
                    "",
                    Memory(0, kLdaImage)},
+        SettingRun{"binary_that_begins_like_an_s_record",
+                   {"FILE", "-nosound"},
+                   kS1Image,
+                   2,
+                   HaltedRunOutput("FILE",
+                                   "bad S-record file, line 1: a byte 0x13 in a record file; if it is a raw binary, "
+                                   "-format=raw programs it as one"),
+                   "emuload: FILE:1: a byte 0x13 in a record file; if it is a raw binary, -format=raw programs it as "
+                   "one\n",
+                   {}},
+        SettingRun{"format_raw_for_a_binary_that_begins_with_s1",
+                   {"FILE", "-nosound", "-format=raw"},
+                   kS1Image,
+                   0,
+                   ProgrammingRunOutput("FILE", 9),
+                   "",
+                   Memory(0, kS1Image)},
         SettingRun{
             "format_srec_for_a_hex_file",
             {"FILE", "-format=srec", "-nosound"},
@@ -238,17 +277,20 @@ TEST_F(Cli, StandardInputIsAnImageAsAPipeOrAsDashAndWatchingItIsRefused) {
     EXPECT_EQ(r.Err, "");
     EXPECT_EQ(WholeFile<std::vector<std::uint8_t>>(board), Programmed(image));
   }
-  std::filesystem::remove(board);
-  std::filesystem::remove(trace);
-  Child::Options options = Sim();
-  options.StdinData = std::string(image.begin(), image.end());
-  const ChildResult watched = RunChild({"-", "-watch", "-nosound"}, options);
-  EXPECT_EQ(watched.Code, 1);
-  EXPECT_EQ(watched.Out, kBannerLine);
-  EXPECT_EQ(watched.Err,
-            "emuload: -watch cannot watch standard input (-): give the image file's name (a file named - is reached "
-            "as ./-)\n");
-  EXPECT_TRUE(dir.Entries().empty()) << "neither the board's memory nor the trace is touched";
+  // Each name of standard input, as the system gives it too.
+  for (const std::string name : {"-", "/dev/stdin", "/dev/fd/0", "/proc/self/fd/0"}) {
+    SCOPED_TRACE(name + " -watch");
+    std::filesystem::remove(board);
+    std::filesystem::remove(trace);
+    Child::Options options = Sim();
+    options.StdinData = std::string(image.begin(), image.end());
+    const ChildResult watched = RunChild({name, "-watch", "-nosound"}, options);
+    EXPECT_EQ(watched.Code, 1);
+    EXPECT_EQ(watched.Out, kBannerLine);
+    EXPECT_EQ(watched.Err, "emuload: -watch cannot watch standard input (" + name +
+                               "): give the image file's name (a file named - is reached as ./-)\n");
+    EXPECT_TRUE(dir.Entries().empty()) << "neither the board's memory nor the trace is touched";
+  }
 }
 
 TEST_F(Cli, AWriterOfMoreThanTheImageNeedsSeesNoBrokenPipe) {

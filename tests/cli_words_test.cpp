@@ -65,10 +65,27 @@ TEST_F(Cli, TheHelpNamesEveryWordAndOption) {
   const ChildResult r = RunChild({"--help"}, Sim());
   ASSERT_EQ(r.Code, 0);
   for (const char* word :
-       {"-reset", "-test", "-info", "-ports", "--help", "--version", "-slow", "-nosound", "-watch",
-        "-base=", "-port=", "--base=", "--port=", "EMULOAD_PORT", "EMULOAD_TRACE", "sim:FILE", "ftdi", "io:0xBASE"}) {
+       {"-reset",    "-test",        "-info",         "-ports",   "--help",   "--version", "-slow",   "-nosound",
+        "-watch",    "-base=",       "-port=",        "-fill=",   "-format=", "--base=",   "--port=", "--fill=",
+        "--format=", "EMULOAD_PORT", "EMULOAD_TRACE", "sim:FILE", "ftdi",     "io:0xBASE"}) {
     EXPECT_NE(r.Out.find(word), std::string::npos) << word;
   }
+  // The double-dash spellings and the refusal of the misspelt value words
+  // are said of all four, as the README and the manual page say them.
+  std::string prose = r.Out;
+  std::replace(prose.begin(), prose.end(), '\n', ' ');
+  EXPECT_NE(prose.find("--base=, --port=, --fill= and --format= are -base=, -port=, -fill= and -format=."),
+            std::string::npos)
+      << r.Out;
+  EXPECT_NE(prose.find("a misspelt -base, -port, -fill or -format"), std::string::npos) << r.Out;
+  // The help fits a terminal of 80 columns.
+  std::size_t longest = 0;
+  for (std::size_t at = 0; at < r.Out.size();) {
+    const std::size_t end = std::min(r.Out.find('\n', at), r.Out.size());
+    longest = std::max(longest, end - at);
+    at = end + 1;
+  }
+  EXPECT_LE(longest, 79U);
 }
 
 TEST_F(Cli, ThePortOptionWinsOverTheEnvironmentInEveryRun) {
@@ -102,6 +119,12 @@ TEST_F(Cli, WordsPassedOverAreNamedAndMisspeltValueWordsAreRefused) {
   WriteBytes(fw, image);
   const std::vector<std::uint8_t> before(8192, 0x44);
   const std::vector<std::uint8_t> from_16(image.begin() + 16, image.end());
+  std::vector<std::uint8_t> filled_ff(8192, 0xFF);
+  std::copy(image.begin(), image.end(), filled_ff.begin());
+  // A raw binary whose first bytes read as an Intel HEX record (LDA 0x1030).
+  const std::vector<std::uint8_t> lda = {0x3A, 0x30, 0x10, 0xD3, 0x00, 0x76};
+  const std::string lda_file = dir.Path("lda.bin");
+  WriteBytes(lda_file, lda);
   struct Case {
     std::vector<std::string> Args;
     int Code;
@@ -126,6 +149,8 @@ TEST_F(Cli, WordsPassedOverAreNamedAndMisspeltValueWordsAreRefused) {
        true},
       {{fw, "--base=0x10", "-nosound"}, 0, ProgrammingRunOutput(fw, 2984), "", Programmed(from_16), true},
       {{fw, "-nosound", "--PORT=sim:" + board}, 0, ProgrammingRunOutput(fw, 3000), "", Programmed(image), true},
+      {{fw, "--fill=0xFF", "-nosound"}, 0, ProgrammingRunOutput(fw, 3000), "", filled_ff, true},
+      {{lda_file, "-nosound", "--Format=raw"}, 0, ProgrammingRunOutput(lda_file, 6), "", Programmed(lda), true},
       {{fw, "-BSAE=0x10", "-nosound"},
        0,
        ProgrammingRunOutput(fw, 3000),

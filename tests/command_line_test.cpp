@@ -268,5 +268,21 @@ TEST(CommandLine, ARunIsHeldOnlyToTheSettingsItTakes) {
   }
 }
 
+/// A watch of standard input is refused whichever of its names is given;
+/// a file that merely looks like one is watched.
+TEST(CommandLine, AWatchOfStandardInputIsRefusedByEachOfItsNames) {
+  for (const std::string name : {"-", "/dev/stdin", "/dev/fd/0", "/proc/self/fd/0"}) {
+    EXPECT_TRUE(app::IsStandardInput(name)) << name;
+    EXPECT_EQ(app::ProblemOf(Read({name, "-watch"}).Asked),
+              "-watch cannot watch standard input (" + name +
+                  "): give the image file's name (a file named - is reached as ./-)");
+    EXPECT_EQ(app::ProblemOf(Read({name}).Asked), "") << name << " is read once";
+  }
+  for (const std::string name : {"./-", "--", "/dev/stdout", "/dev/fd/1", "/proc/self/fd/1", "/dev/stdin.hex"}) {
+    EXPECT_FALSE(app::IsStandardInput(name)) << name;
+    EXPECT_EQ(app::ProblemOf(Read({name, "-watch"}).Asked), "") << name;
+  }
+}
+
 }  // namespace
 }  // namespace emuload::testing

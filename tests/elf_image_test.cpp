@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "elf_builder.h"
 #include "image/checksums.h"
 #include "image/loader.h"
 
@@ -20,72 +21,6 @@ namespace {
 
 using image::AddressRange;
 using image::Format;
-
-/// One program header of a made-up file.
-struct SegmentLayout {
-  std::uint64_t Address = 0;  ///< physical: where its bytes are loaded
-  std::vector<std::uint8_t> Bytes;
-  std::uint64_t MemorySize = 0;  ///< 0: as many as its bytes
-  std::uint64_t RunAddress = 0;  ///< virtual; 0: the physical address
-  std::uint32_t Type = PT_LOAD;
-};
-
-/// A made-up ELF file: the header, the program headers and then the
-/// segments' bytes, each field written in the file's own byte order.
-struct ElfLayout {
-  bool Wide = false;  ///< 64-bit
-  bool BigEndian = false;
-  std::uint16_t Type = ET_EXEC;
-  std::vector<SegmentLayout> Segments;
-};
-
-void Put(std::vector<std::uint8_t>& out, std::size_t at, std::uint64_t value, std::size_t size, bool big_endian) {
-  for (std::size_t i = 0; i < size; ++i) {
-    const std::size_t shift = 8 * (big_endian ? size - 1 - i : i);
-    out[at + i] = static_cast<std::uint8_t>(value >> shift);
-  }
-}
-
-template <typename Header, typename ProgramHeader>
-std::vector<std::uint8_t> Build(const ElfLayout& layout) {
-  const bool big = layout.BigEndian;
-  const std::size_t table = sizeof(Header);
-  std::size_t data = table + layout.Segments.size() * sizeof(ProgramHeader);
-  std::vector<std::uint8_t> out(data);
-  out[EI_MAG0] = ELFMAG0;
-  out[EI_MAG1] = ELFMAG1;
-  out[EI_MAG2] = ELFMAG2;
-  out[EI_MAG3] = ELFMAG3;
-  out[EI_CLASS] = layout.Wide ? ELFCLASS64 : ELFCLASS32;
-  out[EI_DATA] = big ? ELFDATA2MSB : ELFDATA2LSB;
-  out[EI_VERSION] = EV_CURRENT;
-  Put(out, offsetof(Header, e_type), layout.Type, sizeof(Header::e_type), big);
-  Put(out, offsetof(Header, e_machine), EM_NONE, sizeof(Header::e_machine), big);
-  Put(out, offsetof(Header, e_version), EV_CURRENT, sizeof(Header::e_version), big);
-  Put(out, offsetof(Header, e_phoff), table, sizeof(Header::e_phoff), big);
-  Put(out, offsetof(Header, e_ehsize), sizeof(Header), sizeof(Header::e_ehsize), big);
-  Put(out, offsetof(Header, e_phentsize), sizeof(ProgramHeader), sizeof(Header::e_phentsize), big);
-  Put(out, offsetof(Header, e_phnum), layout.Segments.size(), sizeof(Header::e_phnum), big);
-  for (std::size_t i = 0; i < layout.Segments.size(); ++i) {
-    const SegmentLayout& s = layout.Segments[i];
-    const std::size_t at = table + i * sizeof(ProgramHeader);
-    Put(out, at + offsetof(ProgramHeader, p_type), s.Type, sizeof(ProgramHeader::p_type), big);
-    Put(out, at + offsetof(ProgramHeader, p_offset), data, sizeof(ProgramHeader::p_offset), big);
-    Put(out, at + offsetof(ProgramHeader, p_vaddr), s.RunAddress != 0 ? s.RunAddress : s.Address,
-        sizeof(ProgramHeader::p_vaddr), big);
-    Put(out, at + offsetof(ProgramHeader, p_paddr), s.Address, sizeof(ProgramHeader::p_paddr), big);
-    Put(out, at + offsetof(ProgramHeader, p_filesz), s.Bytes.size(), sizeof(ProgramHeader::p_filesz), big);
-    Put(out, at + offsetof(ProgramHeader, p_memsz), s.MemorySize != 0 ? s.MemorySize : s.Bytes.size(),
-        sizeof(ProgramHeader::p_memsz), big);
-    out.insert(out.end(), s.Bytes.begin(), s.Bytes.end());
-    data += s.Bytes.size();
-  }
-  return out;
-}
-
-std::vector<std::uint8_t> MakeElf(const ElfLayout& layout) {
-  return layout.Wide ? Build<Elf64_Ehdr, Elf64_Phdr>(layout) : Build<Elf32_Ehdr, Elf32_Phdr>(layout);
-}
 
 const std::vector<std::uint8_t> kCode = {0xA9, 0x01, 0x8D, 0x00, 0x02, 0x4C, 0x00, 0xE0};
 const std::vector<std::uint8_t> kData = {0x11, 0x22, 0x33, 0x44};
@@ -216,7 +151,16 @@ INSTANTIATE_TEST_SUITE_P(
             MakeElf(ElfLayout{false, false, ET_EXEC, {SegmentLayout{0x0000, kCode}, SegmentLayout{0xFFFA, kVectors}}}),
             "the loadable segment at 0xFFFA-0xFFFF, outside 0x0000-0x1FFF"},
         BadElf{"a_segment_below_the_rom", MakeElf(ElfLayout{false, false, ET_EXEC, {SegmentLayout{0xD000, kCode}}}),
-               "the loadable segment at 0xD000-0xD007, outside 0x0000-0x1FFF; -base=0xC000 loads it"}),
+               "the loadable segment at 0xD000-0xD007, outside 0x0000-0x1FFF; -base=0xC000 loads it"},
+        // Image addresses are 32 bits, whatever the class of the file.
+        BadElf{"a_segment_running_past_32_bits",
+               MakeElf(ElfLayout{false, false, ET_EXEC, {SegmentLayout{0xFFFFFFFC, kCode}}}),
+               "the loadable segment at 0xFFFFFFFC runs past 0xFFFFFFFF, the end of the 32-bit address space"},
+        BadElf{"a_wide_segment_running_past_32_bits",
+               MakeElf(ElfLayout{true, true, ET_EXEC, {SegmentLayout{0xFFFFFFFF, kCode}}}),
+               "the loadable segment at 0xFFFFFFFF runs past 0xFFFFFFFF, the end of the 32-bit address space"},
+        BadElf{"a_segment_above_32_bits", MakeElf(ElfLayout{true, false, ET_EXEC, {SegmentLayout{0x100000000, kCode}}}),
+               "a loadable segment lies above 0xFFFFFFFF, the end of the 32-bit address space"}),
     [](const auto& info) { return std::string(info.param.Label); });
 
 std::vector<std::uint8_t> Fixture(const std::string& name) {

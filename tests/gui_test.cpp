@@ -429,12 +429,14 @@ void GuiTest::AnImageNamedLikeAWordIsAFileAndTheOptionsWaitDuringARun() {
   QVERIFY(!window.Main.SoundBox()->isEnabled());
   QVERIFY(!window.Main.WatchBox()->isEnabled());
   QVERIFY(!window.Main.BaseField()->isEnabled());
+  QVERIFY(!window.Main.FillField()->isEnabled());
   QTRY_VERIFY_WITH_TIMEOUT(!window.Main.Busy(), 10000);
   // The program looked for a file named -test and did not start the line test.
   QCOMPARE(window.Main.LastExitCode(), 2);
   QVERIFY(window.Main.LogBytes().contains("open binary file '-test'"));
   QVERIFY(!window.Main.LogBytes().contains("set address"));
   QVERIFY(window.Main.SoundBox()->isEnabled());
+  QVERIFY(window.Main.FillField()->isEnabled());
   QVERIFY(QDir::setCurrent(folder));
 }
 

@@ -255,7 +255,8 @@ TEST(FormatTable, FilesThatAreNoImageAreRefusedByName) {
   struct Case {
     std::vector<std::uint8_t> File;
     Format Kind;
-    std::string Reason;
+    std::string Reason;   ///< standing alone, as standard error and the window give it
+    std::string Console;  ///< the console's line, which names the format once
   };
   const std::string hex = ":0300300002337A1E\r\n:00000001FF\r\n";
   std::vector<std::uint8_t> little{0xFF, 0xFE};
@@ -264,23 +265,25 @@ TEST(FormatTable, FilesThatAreNoImageAreRefusedByName) {
     little.insert(little.end(), {static_cast<std::uint8_t>(ch), 0});
     big.insert(big.end(), {0, static_cast<std::uint8_t>(ch)});
   }
+  const std::string o65 = "not an image (link it first: ld65 makes a binary or a HEX file of it)";
+  const std::string utf16 =
+      "whose records must be ASCII or UTF-8 text (it begins with a byte-order mark); save it as either, as assemblers "
+      "and linkers write them";
   const std::vector<Case> cases = {
       {{0x01, 0x00, 'o', '6', '5', 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x00},
        Format::O65,
-       "an o65 object file, not an image (link it first: ld65 makes a binary or a HEX file of it)"},
-      {little, Format::Utf16Text,
-       "records saved as UTF-16 text (it begins with a UTF-16 byte-order mark); save the file as ASCII or UTF-8, as "
-       "assemblers and linkers write it"},
-      {big, Format::Utf16Text,
-       "records saved as UTF-16 text (it begins with a UTF-16 byte-order mark); save the file as ASCII or UTF-8, as "
-       "assemblers and linkers write it"},
+       "an o65 object file, " + o65,
+       "bad o65 object file, " + o65},
+      {little, Format::Utf16Text, "a UTF-16 text file, " + utf16, "bad UTF-16 text file, " + utf16},
+      {big, Format::Utf16Text, "a UTF-16 text file, " + utf16, "bad UTF-16 text file, " + utf16},
   };
   for (const Case& c : cases) {
     ASSERT_EQ(image::FormatOf(c.File), c.Kind) << c.Reason;
     const Result<image::LoadedImage, image::Refusal> loaded = image::LoadImage(c.File, 0);
     ASSERT_FALSE(loaded);
     EXPECT_EQ(loaded.Error().Kind, c.Kind);
-    EXPECT_EQ(loaded.Error().Reason, c.Reason);
+    EXPECT_EQ(image::RefusalText(loaded.Error()), c.Reason);
+    EXPECT_EQ(image::ConsoleRefusal(loaded.Error()), c.Console);
     image::SpanSource source(c.File);
     EXPECT_TRUE(image::LoadImage(source, image::LoadSettings{0, 0, Format::Raw})) << "-format=raw programs it";
   }

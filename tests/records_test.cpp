@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "elf_builder.h"
 #include "image/loader.h"
 
 namespace emuload::testing {
@@ -496,13 +499,24 @@ TEST(Addresses, LinearAddressesRunOnPast64KAndWrapAt4GWhileSegmentsWrapWithinThe
 }
 
 TEST(Addresses, ABaseWhoseWindowPasses32BitsIsASettingThatRecordAndElfFilesRefuse) {
-  const Result<image::LoadedImage, image::Refusal> loaded =
-      image::LoadImage(Bytes("S309FFFFFFFC01020304F3\nS70500000000FA\n"), 0xFFFFE001);
-  ASSERT_FALSE(loaded);
-  EXPECT_EQ(loaded.Error().Why, image::RefusalKind::BadSetting);
-  EXPECT_EQ(loaded.Error().Reason,
-            "-base=0xFFFFE001 is too high for a file of image addresses: its 8192 bytes would pass 0xFFFFFFFF; give "
-            "at most -base=0xFFFFE000");
+  const std::vector<std::uint8_t> top = {0x01, 0x02, 0x03, 0x04};
+  const std::vector<std::uint8_t> records = Bytes("S309FFFFFFFC01020304F3\nS70500000000FA\n");
+  const std::vector<std::uint8_t> elf = MakeElf(ElfLayout{false, false, ET_EXEC, {SegmentLayout{0xFFFFFFFC, top}}});
+  for (const auto& [file, kind] : {std::pair{records, Format::SRecord}, std::pair{elf, Format::Elf}}) {
+    SCOPED_TRACE(image::FormatName(kind));
+    const Result<image::LoadedImage, image::Refusal> loaded = image::LoadImage(file, 0xFFFFE001);
+    ASSERT_FALSE(loaded);
+    EXPECT_EQ(loaded.Error().Kind, kind);
+    EXPECT_EQ(loaded.Error().Why, image::RefusalKind::BadSetting);
+    EXPECT_EQ(loaded.Error().Reason,
+              "-base=0xFFFFE001 is too high for a file of image addresses: its 8192 bytes would pass 0xFFFFFFFF; give "
+              "at most -base=0xFFFFE000");
+    // The highest base whose window ends at 0xFFFFFFFF loads the top bytes.
+    const Result<image::LoadedImage, image::Refusal> highest = image::LoadImage(file, 0xFFFFE000);
+    ASSERT_TRUE(highest) << image::RefusalText(highest.Error());
+    EXPECT_EQ(highest->Ranges, (std::vector<image::AddressRange>{{0xFFFFFFFC, 0xFFFFFFFF}}));
+    EXPECT_TRUE(std::equal(top.begin(), top.end(), highest->Memory.end() - 4));
+  }
   // A raw file's base is a file offset, which may be as large as the file.
   const Result<image::LoadedImage, image::Refusal> raw = image::LoadImage(std::vector<std::uint8_t>(4), 0xFFFFE001);
   ASSERT_FALSE(raw) << "it ends before its base";

@@ -30,6 +30,8 @@ constexpr std::string_view kBaseOption = "-base=";
 constexpr std::string_view kFillOption = "-fill=";
 constexpr std::string_view kFormatOption = "-format=";
 constexpr std::uint64_t kLargestByte = 0xFF;
+/// The names of standard input besides "-": the system's paths to it.
+constexpr std::array<std::string_view, 3> kStandardInputPaths = {"/dev/stdin", "/dev/fd/0", "/proc/self/fd/0"};
 
 template <std::size_t N>
 bool OneOf(const text::ShortString& word, const std::array<std::string_view, N>& words) {
@@ -265,6 +267,11 @@ std::string FormatWords(std::string_view prefix, std::string_view joint, std::st
   return text;
 }
 
+bool IsStandardInput(std::string_view name) {
+  return name == kStandardInputName ||
+         std::find(kStandardInputPaths.begin(), kStandardInputPaths.end(), name) != kStandardInputPaths.end();
+}
+
 std::string ImageSettings::Problem() const {
   for (const std::string* problem : {&BaseProblem, &FillProblem, &FormatProblem}) {
     if (!problem->empty()) {
@@ -280,8 +287,9 @@ std::string ProgramRun::Problem() const {
   if (std::string problem = Image.Problem(); !problem.empty()) {
     return problem;
   }
-  if (Watch && Image.File == kStandardInputName) {
-    return "-watch cannot watch standard input (-): give the image file's name (a file named - is reached as ./-)";
+  if (Watch && IsStandardInput(Image.File)) {
+    return "-watch cannot watch standard input (" + Image.File +
+           "): give the image file's name (a file named - is reached as ./-)";
   }
   return {};
 }

@@ -16,6 +16,11 @@ namespace emuload::app {
 /// The image file name that means standard input.
 inline constexpr std::string_view kStandardInputName = "-";
 
+/// Whether the image file `name` is standard input: "-", or one of the
+/// paths that the system gives it ("/dev/stdin", "/dev/fd/0",
+/// "/proc/self/fd/0").
+[[nodiscard]] bool IsStandardInput(std::string_view name);
+
 /// The image file of a run and how it is read: what a programming run and
 /// "-info" share.
 struct ImageSettings {

@@ -63,8 +63,7 @@ void TakeImage(platform::Services& services, link::Link& link, ImageState& image
     }
     // The console line says it all; standard error repeats it as compilers
     // put theirs, for editors and build logs, unless it shows there too.
-    Halt(services, link, events,
-         std::string("bad ") + image::FormatName(refusal.Kind) + " file, " + image::RefusalText(refusal),
+    Halt(services, link, events, image::ConsoleRefusal(refusal),
          services.ErrorsShowOnTheConsole() ? std::string() : RefusalLine(file_name, refusal));
   }
   ReportWarnings(services, file_name, *loaded);

@@ -46,9 +46,10 @@ the board, or walks a test bit across its lines.
          ports.Default +
          R"()
 
-Words are matched in any letter case; --base= and --port= are -base= and
--port=. A word that is no option is named on standard error and passed
-over, but a misspelt -base or -port (-base 0xE000, -port) is refused.
+Words are matched in any letter case; --base=, --port=, --fill= and
+--format= are -base=, -port=, -fill= and -format=. A word that is no option
+is named on standard error and passed over, but a misspelt -base, -port,
+-fill or -format (-base 0xE000, -port, -fill:FF) is refused.
 PORT, as -port= or EMULOAD_PORT:
 )" + ports.Lines +
          R"(EMULOAD_TRACE=FILE writes every port write to FILE as a VCD waveform.

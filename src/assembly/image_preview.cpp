@@ -31,7 +31,7 @@ std::vector<std::pair<unsigned, unsigned>> BoardRanges(const image::LoadedImage&
 /// Whether `path` is a stream (standard input, a pipe, a device): a read
 /// for the panel would take the bytes that the run must program.
 bool IsStream(const std::string& path) {
-  if (path == app::kStandardInputName) {
+  if (app::IsStandardInput(path)) {
     return true;
   }
   std::error_code error;

@@ -483,10 +483,10 @@ void MainWindow::ShowError(const QString& reason) {
 
 void MainWindow::SetRunning(bool running) {
   running_ = running;
-  for (QWidget* widget :
-       {static_cast<QWidget*>(reset_), static_cast<QWidget*>(line_test_), static_cast<QWidget*>(image_),
-        static_cast<QWidget*>(choose_), static_cast<QWidget*>(base_), static_cast<QWidget*>(port_),
-        static_cast<QWidget*>(slow_), static_cast<QWidget*>(sound_), static_cast<QWidget*>(watch_)}) {
+  for (QWidget* widget : {static_cast<QWidget*>(reset_), static_cast<QWidget*>(line_test_),
+                          static_cast<QWidget*>(image_), static_cast<QWidget*>(choose_), static_cast<QWidget*>(base_),
+                          static_cast<QWidget*>(fill_), static_cast<QWidget*>(port_), static_cast<QWidget*>(slow_),
+                          static_cast<QWidget*>(sound_), static_cast<QWidget*>(watch_)}) {
     widget->setEnabled(!running);
   }
   stop_->setEnabled(running);

@@ -39,9 +39,10 @@ bool IsO65(std::span<const std::uint8_t> head) {
 }
 
 Result<Decoded, Refusal> RefuseO65(FileBytes& /*file*/, std::span<std::uint8_t> /*memory*/, std::uint32_t /*base*/) {
-  return Refusal{Format::O65,
-                 "an o65 object file, not an image (link it first: ld65 makes a binary or a HEX file of it)", 0,
-                 std::nullopt};
+  Refusal refusal{Format::O65, "not an image (link it first: ld65 makes a binary or a HEX file of it)", 0,
+                  std::nullopt};
+  refusal.What = "an o65 object file";
+  return refusal;
 }
 
 bool IsUtf16Records(std::span<const std::uint8_t> head) {
@@ -65,10 +66,12 @@ bool IsUtf16Records(std::span<const std::uint8_t> head) {
 }
 
 Result<Decoded, Refusal> RefuseUtf16(FileBytes& /*file*/, std::span<std::uint8_t> /*memory*/, std::uint32_t /*base*/) {
-  return Refusal{Format::Utf16Text,
-                 "records saved as UTF-16 text (it begins with a UTF-16 byte-order mark); save the file as ASCII or "
-                 "UTF-8, as assemblers and linkers write it",
-                 0, std::nullopt};
+  Refusal refusal{Format::Utf16Text,
+                  "whose records must be ASCII or UTF-8 text (it begins with a byte-order mark); save it as either, as "
+                  "assemblers and linkers write them",
+                  0, std::nullopt};
+  refusal.What = "a UTF-16 text file";
+  return refusal;
 }
 
 }  // namespace emuload::image

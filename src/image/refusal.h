@@ -33,14 +33,22 @@ struct Refusal {
   std::string Hint = {};
   /// The system's error number of a file that could not be opened or read.
   int ErrorNumber = 0;
+  /// What the file is, when that is why it is refused ("an o65 object
+  /// file"): the reason follows it where it stands alone, and the console's
+  /// line, which names the format itself, leaves it out.
+  std::string What = {};
 };
 
 /// The reason with the suggested base and the hint, if any:
 /// "data at address 0xFFFE, outside 0x0000-0x1FFF; -base=0xE000 loads it".
 [[nodiscard]] std::string ExplainedReason(const Refusal& refusal);
 
-/// The console's form: "line 3: " and the explained reason, or the explained
-/// reason alone for the file as a whole.
+/// The reason as it stands alone: "line 3: " and the explained reason, or
+/// the explained reason alone for the file as a whole.
 [[nodiscard]] std::string RefusalText(const Refusal& refusal);
+
+/// The console's line: "bad Intel HEX file, line 3: ...", "bad o65 object
+/// file, not an image (...)", the format named once.
+[[nodiscard]] std::string ConsoleRefusal(const Refusal& refusal);
 
 }  // namespace emuload::image
