@@ -253,6 +253,8 @@ struct Judge {
   void Look() {
     const link::ControlLines lines = Lines();
     Board.DriveLines(DataLines(), lines);
+    ++Steps;
+    StepsInProgrammingMode += Board.programming_mode() ? 1 : 0;
     if (!Open) {
       return;
     }
@@ -269,6 +271,9 @@ struct Judge {
   board::SimBoard Board;
   bool Open = false;
   int BadStates = 0;
+  /// The states seen, and those of them with the board in programming mode.
+  int Steps = 0;
+  int StepsInProgrammingMode = 0;
 };
 
 /// Every write goes to the simulated board as the parallel port shows it
@@ -408,6 +413,61 @@ TEST(GpioPort, AfterABreakInProgrammingModeTheReleaseLeavesTheBoardInReadModeAtR
   }
 }
 
+/// The 12 lines of a request, as a mask.
+constexpr std::uint64_t kAllLines = (std::uint64_t{1} << kGpioSignals) - 1;
+
+/// `request` with its lines in the reverse order (the strobes first, the
+/// mode line last), each keeping its initial level and its pull.
+GpioRequest InReverseOrder(GpioRequest request) {
+  std::reverse(request.Offsets.begin(), request.Offsets.end());
+  std::uint64_t high = 0;
+  std::uint64_t pulls = 0;
+  for (std::size_t i = 0; i < kGpioSignals; ++i) {
+    high |= ((request.InitialHigh >> i) & 1U) << (kGpioSignals - 1 - i);
+    pulls |= ((request.PullUp >> i) & 1U) << (kGpioSignals - 1 - i);
+  }
+  request.InitialHigh = high;
+  request.PullUp = pulls;
+  return request;
+}
+
+TEST(GpioPort, AReleaseFromLevelsOppositeToRestLetsEachLineFallWithoutAStore) {
+  // Every line away from its rest level when the request is freed: the
+  // mode line high (programming mode), the data lines high and all three
+  // strobes low at once, which no run writes.
+  constexpr std::uint8_t kEveryStrobeLowInProgrammingMode = link::control::kDataStrobe | link::control::kStateStrobe;
+  constexpr std::uint8_t kEveryDataLineHigh = 0xFF;
+  for (const Wiring& wiring : Wirings()) {
+    FakeGpio gpio = OnePi();
+    Judge judge(gpio.Pins, wiring.Offsets);
+    Result<std::unique_ptr<port::GpioPort>> opened = port::GpioPort::Open(Choice(wiring.Value), gpio);
+    ASSERT_TRUE(opened) << wiring.Name << ": " << Reason(opened);
+    (*opened)->Write(link::PortRegister::Data, kEveryDataLineHigh);
+    (*opened)->Write(link::PortRegister::Control, kEveryStrobeLowInProgrammingMode);
+    for (std::size_t i = 0; i < kGpioSignals; ++i) {
+      const auto signal = static_cast<GpioSignal>(i);
+      ASSERT_EQ(gpio.Pins.High.at(wiring.Offsets[i]), !port::GpioRestsHigh(signal))
+          << wiring.Name << ": " << port::GpioSignalName(signal) << " stands opposite to its rest level";
+    }
+    ASSERT_TRUE(judge.Board.programming_mode()) << wiring.Name;
+    judge.Board.memory().fill(0x5A);  // so that a store of any latch shows
+    const board::Memory before = judge.Board.memory();
+    const int steps_before = judge.Steps;
+    const int programming_before = judge.StepsInProgrammingMode;
+
+    opened->reset();
+    EXPECT_EQ(judge.Steps - steps_before, static_cast<int>(kGpioSignals))
+        << wiring.Name << ": the board saw each of the 12 lines fall on its own";
+    EXPECT_EQ(judge.StepsInProgrammingMode, programming_before)
+        << wiring.Name << ": the mode line falls first, so no strobe rises in programming mode";
+    ExpectAtRest(judge, wiring.Name + std::string(", after the release"));
+    EXPECT_FALSE(judge.Board.programming_mode()) << wiring.Name;
+    EXPECT_EQ(judge.Board.memory(), before) << wiring.Name << ": the release stored nothing";
+    EXPECT_EQ(judge.Board.violations().StoreInReadMode, 0U) << wiring.Name << ": no write cycle in read mode";
+    EXPECT_EQ(judge.Board.state_latch() & link::state::kWriteEnable, 0) << wiring.Name;
+  }
+}
+
 TEST(GpioPort, TheJudgeSeesARequestInTheWrongOrderStoreAByte) {
   // The board model is not blind: strobes driven before the mode line,
   // from the opposite levels, store the data lines in programming mode.
@@ -418,20 +478,31 @@ TEST(GpioPort, TheJudgeSeesARequestInTheWrongOrderStoreAByte) {
   Judge judge(gpio.Pins, port::kDefaultGpioWiring);
   judge.Look();
   judge.Board.memory().fill(0x5A);
-  GpioRequest wrong = port::GpioRequestFor(port::kDefaultGpioWiring);
-  std::reverse(wrong.Offsets.begin(), wrong.Offsets.end());
-  std::uint64_t high = 0;
-  std::uint64_t pulls = 0;
-  for (std::size_t i = 0; i < kGpioSignals; ++i) {
-    high |= ((wrong.InitialHigh >> i) & 1U) << (kGpioSignals - 1 - i);
-    pulls |= ((wrong.PullUp >> i) & 1U) << (kGpioSignals - 1 - i);
-  }
-  wrong.InitialHigh = high;
-  wrong.PullUp = pulls;
+  const GpioRequest wrong = InReverseOrder(port::GpioRequestFor(port::kDefaultGpioWiring));
   Result<std::unique_ptr<GpioChip>> chip = gpio.OpenChip("/dev/gpiochip0");
   ASSERT_TRUE(chip);
   const Result<std::unique_ptr<GpioLines>> lines = (*chip)->Request(wrong);
   ASSERT_TRUE(lines);
+  EXPECT_TRUE(
+      std::any_of(judge.Board.memory().begin(), judge.Board.memory().end(), [](std::uint8_t b) { return b != 0x5A; }));
+}
+
+TEST(GpioPort, TheJudgeSeesAReleaseInTheWrongOrderStoreAByte) {
+  // Nor is it blind to the release: from the opposite levels, strobes freed
+  // before the mode line complete a write cycle in programming mode.
+  FakeGpio gpio = OnePi();
+  Judge judge(gpio.Pins, port::kDefaultGpioWiring);
+  const GpioRequest wrong = InReverseOrder(port::GpioRequestFor(port::kDefaultGpioWiring));
+  Result<std::unique_ptr<GpioChip>> chip = gpio.OpenChip("/dev/gpiochip0");
+  ASSERT_TRUE(chip);
+  Result<std::unique_ptr<GpioLines>> lines = (*chip)->Request(wrong);
+  ASSERT_TRUE(lines);
+  // Each line pulled up is driven low and each pulled down driven high.
+  ASSERT_EQ((*lines)->SetValues(~wrong.PullUp & kAllLines, kAllLines), 0);
+  ASSERT_TRUE(judge.Board.programming_mode());
+  judge.Board.memory().fill(0x5A);
+  lines->reset();
+  ExpectAtRest(judge, "after the release in the wrong order");
   EXPECT_TRUE(
       std::any_of(judge.Board.memory().begin(), judge.Board.memory().end(), [](std::uint8_t b) { return b != 0x5A; }));
 }
