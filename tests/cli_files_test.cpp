@@ -175,30 +175,56 @@ TEST_F(Cli, AFileOfTheKernelsInterfacesIsRefusedBeforeItIsRead) {
 
 /// A read that gives nothing for a second says on standard error that the
 /// run waits for the file, and Ctrl-C gives up; a read that then comes back
-/// goes on as any other.
+/// goes on as any other. So for a programming run and for -info, which
+/// reads the image the same way and leaves the board alone.
 TEST_F(Cli, AReadThatWaitsSaysSoAndGoesOnWhenItsBytesCome) {
   const auto image = RandomImage(8192, 34);
   const std::string stalled = dir.Path("fw.slow");
   WriteBytes(stalled, image);
-  Child::Options options = Sim();
-  PreloadReadFaults(options);
-  const std::string notice = "waiting for " + stalled + ", whose read has given no data for a second; Ctrl-C gives up";
-  {
-    Child child({stalled, "-nosound"}, options);
-    EXPECT_TRUE(child.ReadErrUntil([&notice](const std::string& err) { return Mentions(err, notice); }, kPatienceMs));
-    EXPECT_FALSE(child.Exited());
-    child.Signal(SIGINT);
+  const std::string plain = dir.Path("fw.bin");
+  WriteBytes(plain, image);
+  const ChildResult plain_info = RunChild({"-info", plain}, Sim());
+  ASSERT_EQ(plain_info.Code, 0) << plain_info.Err;
+  ASSERT_TRUE(Mentions(plain_info.Out, "bytes: 8192")) << plain_info.Out;
+  struct Case {
+    std::vector<std::string> Args;
+    std::string Out;  ///< once the bytes have come
+    bool Programs = false;
+  };
+  for (const Case& c : {Case{{stalled, "-nosound"}, ProgrammingRunOutput(stalled, 8192), true},
+                        Case{{"-info", stalled}, plain_info.Out, false}}) {
+    const std::string what = c.Args[0] == "-info" ? "-info" : "a programming run";
+    std::filesystem::remove(board);
+    std::filesystem::remove(stalled + ".go");
+    Child::Options options = Sim();
+    PreloadReadFaults(options);
+    const std::string notice =
+        "emuload: waiting for " + stalled + ", whose read has given no data for a second; Ctrl-C gives up\n";
+    {
+      Child child(c.Args, options);
+      EXPECT_TRUE(child.ReadErrUntil([&notice](const std::string& err) { return Mentions(err, notice); }, kPatienceMs))
+          << what;
+      EXPECT_FALSE(child.Exited()) << what;
+      child.Signal(SIGINT);
+      const ChildResult r = child.Finish();
+      EXPECT_EQ(r.Code, 255) << what << ": " << r.Err;
+      EXPECT_TRUE(r.Out.ends_with("^C\r\n")) << what << ": " << r.Out;
+      EXPECT_EQ(r.Err, notice) << what << ": told once";
+    }
+    Child child(c.Args, options);
+    EXPECT_TRUE(child.ReadErrUntil([&notice](const std::string& err) { return Mentions(err, notice); }, kPatienceMs))
+        << what;
+    WriteBytes(stalled + ".go", {});
     const ChildResult r = child.Finish();
-    EXPECT_EQ(r.Code, 255) << r.Err;
-    EXPECT_TRUE(r.Out.ends_with("^C\r\n")) << r.Out;
+    EXPECT_EQ(r.Code, 0) << what << ": " << r.Err;
+    EXPECT_EQ(r.Out, c.Out) << what;
+    EXPECT_EQ(r.Err, notice) << what;
+    if (c.Programs) {
+      EXPECT_EQ(WholeFile<Bytes>(board), image);
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(board)) << "-info leaves the board alone";
+    }
   }
-  Child child({stalled, "-nosound"}, options);
-  EXPECT_TRUE(child.ReadErrUntil([&notice](const std::string& err) { return Mentions(err, notice); }, kPatienceMs));
-  WriteBytes(stalled + ".go", {});
-  const ChildResult r = child.Finish();
-  EXPECT_EQ(r.Code, 0) << r.Err;
-  EXPECT_EQ(r.Out, ProgrammingRunOutput(stalled, 8192));
-  EXPECT_EQ(WholeFile<Bytes>(board), image);
 }
 
 /// A read that fails after a good open returns the board to read mode

@@ -4,11 +4,11 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <optional>
 
 #include "app/main_flow.h"
 #include "app/run_state.h"
 #include "board/sim_board.h"
+#include "fake_gpio.h"
 #include "fakes.h"
 #include "port/device_table.h"
 #include "port/port_choice.h"
@@ -19,168 +19,11 @@ namespace emuload::testing {
 namespace {
 
 using port::GpioChip;
-using port::GpioChipInfo;
-using port::GpioLineInfo;
 using port::GpioLines;
 using port::GpioOffsets;
 using port::GpioRequest;
 using port::GpioSignal;
 using port::kGpioSignals;
-
-/// The levels of a pin controller's lines, which every step of the fake
-/// kernel moves one line at a time and shows to whoever watches.
-struct PinLevels {
-  std::array<bool, port::kGpioMaxLines> High{};
-  std::function<void()> OnChange;
-  void Set(unsigned offset, bool high) {
-    if (High.at(offset) != high) {
-      High.at(offset) = high;
-      if (OnChange) {
-        OnChange();
-      }
-    }
-  }
-};
-
-struct FakeLine {
-  std::string Name;
-  bool Used = false;
-  std::string Consumer;
-};
-
-struct FakeChipSpec {
-  std::string Node;
-  std::string Name;
-  std::string Label;
-  std::vector<FakeLine> Lines;
-  int OpenError = 0;
-};
-
-/// What the fake kernel saw.
-struct KernelLog {
-  int Requests = 0;
-  int SetValuesCalls = 0;
-  int Releases = 0;
-  std::optional<GpioRequest> LastRequest;
-};
-
-/// The lines of a request on a pin controller that, as the Raspberry Pi
-/// 0-4's, has no multi-line set: the kernel sets the lines of one call one
-/// by one in ascending offset order, and frees them in request order, each
-/// falling back to its pull.
-class FakeLines final : public GpioLines {
- public:
-  FakeLines(GpioRequest request, PinLevels& pins, FakeChipSpec& spec, KernelLog& log)
-      : request_(std::move(request)), pins_(pins), spec_(spec), log_(log) {}
-  FakeLines(const FakeLines&) = delete;
-  FakeLines& operator=(const FakeLines&) = delete;
-  ~FakeLines() override {
-    ++log_.Releases;
-    for (std::size_t i = 0; i < kGpioSignals; ++i) {
-      spec_.Lines[request_.Offsets[i]].Used = false;
-      pins_.Set(request_.Offsets[i], ((request_.PullUp >> i) & 1U) != 0);
-    }
-  }
-  int SetValues(std::uint64_t bits, std::uint64_t mask) override {
-    ++log_.SetValuesCalls;
-    std::vector<std::size_t> set;
-    for (std::size_t i = 0; i < kGpioSignals; ++i) {
-      if (((mask >> i) & 1U) != 0) {
-        set.push_back(i);
-      }
-    }
-    std::sort(set.begin(), set.end(),
-              [this](std::size_t a, std::size_t b) { return request_.Offsets[a] < request_.Offsets[b]; });
-    for (const std::size_t i : set) {
-      pins_.Set(request_.Offsets[i], ((bits >> i) & 1U) != 0);
-    }
-    return 0;
-  }
-
- private:
-  GpioRequest request_;
-  PinLevels& pins_;
-  FakeChipSpec& spec_;
-  KernelLog& log_;
-};
-
-class FakeChip final : public GpioChip {
- public:
-  FakeChip(FakeChipSpec& spec, PinLevels& pins, KernelLog& log) : spec_(spec), pins_(pins), log_(log) {}
-  [[nodiscard]] GpioChipInfo Info() const override {
-    return {spec_.Name, spec_.Label, static_cast<unsigned>(spec_.Lines.size())};
-  }
-  [[nodiscard]] Result<GpioLineInfo> LineInfo(unsigned offset) override {
-    if (offset >= spec_.Lines.size()) {
-      return SystemFailure("line " + std::to_string(offset), EINVAL);
-    }
-    const FakeLine& line = spec_.Lines[offset];
-    return GpioLineInfo{line.Name, line.Used, line.Consumer};
-  }
-  /// As the kernel does: the lines are taken and driven one by one in the
-  /// request's order, up to a busy one.
-  [[nodiscard]] Result<std::unique_ptr<GpioLines>> Request(const GpioRequest& request) override {
-    ++log_.Requests;
-    log_.LastRequest = request;
-    for (std::size_t i = 0; i < kGpioSignals; ++i) {
-      FakeLine& line = spec_.Lines.at(request.Offsets[i]);
-      if (line.Used) {
-        return SystemFailure("the request for the lines", EBUSY);
-      }
-      line.Used = true;
-      line.Consumer = request.Consumer;
-      pins_.Set(request.Offsets[i], ((request.InitialHigh >> i) & 1U) != 0);
-    }
-    return std::unique_ptr<GpioLines>(std::make_unique<FakeLines>(request, pins_, spec_, log_));
-  }
-
- private:
-  FakeChipSpec& spec_;
-  PinLevels& pins_;
-  KernelLog& log_;
-};
-
-class FakeGpio final : public port::GpioSystem {
- public:
-  std::vector<std::string> ChipNodes() override {
-    std::vector<std::string> nodes;
-    for (const FakeChipSpec& chip : Chips) {
-      nodes.push_back(chip.Node);
-    }
-    return nodes;
-  }
-  Result<std::unique_ptr<GpioChip>> OpenChip(const std::string& node) override {
-    for (FakeChipSpec& chip : Chips) {
-      if (chip.Node == node) {
-        if (chip.OpenError != 0) {
-          return SystemFailure(node, chip.OpenError);
-        }
-        return std::unique_ptr<GpioChip>(std::make_unique<FakeChip>(chip, Pins, Log));
-      }
-    }
-    return SystemFailure(node, ENOENT);
-  }
-  std::vector<FakeChipSpec> Chips;
-  PinLevels Pins;
-  KernelLog Log;
-};
-
-/// A chip of `count` lines named as Debian's kernel names the BCM2711's
-/// (some after their other functions), with `label`.
-FakeChipSpec PiChip(const std::string& node, const std::string& label, unsigned count = 58) {
-  FakeChipSpec chip{node, node.substr(node.rfind('/') + 1), label, {}, 0};
-  for (unsigned i = 0; i < count; ++i) {
-    chip.Lines.push_back({i == 8 ? "SPI_CE0_N" : "GPIO" + std::to_string(i), false, {}});
-  }
-  return chip;
-}
-
-/// The chip named by `label` at /dev/gpiochip0, alone.
-FakeGpio OnePi(const std::string& label = "pinctrl-bcm2711") {
-  FakeGpio gpio;
-  gpio.Chips.push_back(PiChip("/dev/gpiochip0", label));
-  return gpio;
-}
 
 port::GpioChoice Choice(const std::string& value) {
   const Result<port::GpioChoice> choice = port::ParseGpioChoice(value);
@@ -410,6 +253,8 @@ struct Judge {
   void Look() {
     const link::ControlLines lines = Lines();
     Board.DriveLines(DataLines(), lines);
+    ++Steps;
+    StepsInProgrammingMode += Board.programming_mode() ? 1 : 0;
     if (!Open) {
       return;
     }
@@ -426,6 +271,9 @@ struct Judge {
   board::SimBoard Board;
   bool Open = false;
   int BadStates = 0;
+  /// The states seen, and those of them with the board in programming mode.
+  int Steps = 0;
+  int StepsInProgrammingMode = 0;
 };
 
 /// Every write goes to the simulated board as the parallel port shows it
@@ -565,6 +413,61 @@ TEST(GpioPort, AfterABreakInProgrammingModeTheReleaseLeavesTheBoardInReadModeAtR
   }
 }
 
+/// The 12 lines of a request, as a mask.
+constexpr std::uint64_t kAllLines = (std::uint64_t{1} << kGpioSignals) - 1;
+
+/// `request` with its lines in the reverse order (the strobes first, the
+/// mode line last), each keeping its initial level and its pull.
+GpioRequest InReverseOrder(GpioRequest request) {
+  std::reverse(request.Offsets.begin(), request.Offsets.end());
+  std::uint64_t high = 0;
+  std::uint64_t pulls = 0;
+  for (std::size_t i = 0; i < kGpioSignals; ++i) {
+    high |= ((request.InitialHigh >> i) & 1U) << (kGpioSignals - 1 - i);
+    pulls |= ((request.PullUp >> i) & 1U) << (kGpioSignals - 1 - i);
+  }
+  request.InitialHigh = high;
+  request.PullUp = pulls;
+  return request;
+}
+
+TEST(GpioPort, AReleaseFromLevelsOppositeToRestLetsEachLineFallWithoutAStore) {
+  // Every line away from its rest level when the request is freed: the
+  // mode line high (programming mode), the data lines high and all three
+  // strobes low at once, which no run writes.
+  constexpr std::uint8_t kEveryStrobeLowInProgrammingMode = link::control::kDataStrobe | link::control::kStateStrobe;
+  constexpr std::uint8_t kEveryDataLineHigh = 0xFF;
+  for (const Wiring& wiring : Wirings()) {
+    FakeGpio gpio = OnePi();
+    Judge judge(gpio.Pins, wiring.Offsets);
+    Result<std::unique_ptr<port::GpioPort>> opened = port::GpioPort::Open(Choice(wiring.Value), gpio);
+    ASSERT_TRUE(opened) << wiring.Name << ": " << Reason(opened);
+    (*opened)->Write(link::PortRegister::Data, kEveryDataLineHigh);
+    (*opened)->Write(link::PortRegister::Control, kEveryStrobeLowInProgrammingMode);
+    for (std::size_t i = 0; i < kGpioSignals; ++i) {
+      const auto signal = static_cast<GpioSignal>(i);
+      ASSERT_EQ(gpio.Pins.High.at(wiring.Offsets[i]), !port::GpioRestsHigh(signal))
+          << wiring.Name << ": " << port::GpioSignalName(signal) << " stands opposite to its rest level";
+    }
+    ASSERT_TRUE(judge.Board.programming_mode()) << wiring.Name;
+    judge.Board.memory().fill(0x5A);  // so that a store of any latch shows
+    const board::Memory before = judge.Board.memory();
+    const int steps_before = judge.Steps;
+    const int programming_before = judge.StepsInProgrammingMode;
+
+    opened->reset();
+    EXPECT_EQ(judge.Steps - steps_before, static_cast<int>(kGpioSignals))
+        << wiring.Name << ": the board saw each of the 12 lines fall on its own";
+    EXPECT_EQ(judge.StepsInProgrammingMode, programming_before)
+        << wiring.Name << ": the mode line falls first, so no strobe rises in programming mode";
+    ExpectAtRest(judge, wiring.Name + std::string(", after the release"));
+    EXPECT_FALSE(judge.Board.programming_mode()) << wiring.Name;
+    EXPECT_EQ(judge.Board.memory(), before) << wiring.Name << ": the release stored nothing";
+    EXPECT_EQ(judge.Board.violations().StoreInReadMode, 0U) << wiring.Name << ": no write cycle in read mode";
+    EXPECT_EQ(judge.Board.state_latch() & link::state::kWriteEnable, 0) << wiring.Name;
+  }
+}
+
 TEST(GpioPort, TheJudgeSeesARequestInTheWrongOrderStoreAByte) {
   // The board model is not blind: strobes driven before the mode line,
   // from the opposite levels, store the data lines in programming mode.
@@ -575,20 +478,31 @@ TEST(GpioPort, TheJudgeSeesARequestInTheWrongOrderStoreAByte) {
   Judge judge(gpio.Pins, port::kDefaultGpioWiring);
   judge.Look();
   judge.Board.memory().fill(0x5A);
-  GpioRequest wrong = port::GpioRequestFor(port::kDefaultGpioWiring);
-  std::reverse(wrong.Offsets.begin(), wrong.Offsets.end());
-  std::uint64_t high = 0;
-  std::uint64_t pulls = 0;
-  for (std::size_t i = 0; i < kGpioSignals; ++i) {
-    high |= ((wrong.InitialHigh >> i) & 1U) << (kGpioSignals - 1 - i);
-    pulls |= ((wrong.PullUp >> i) & 1U) << (kGpioSignals - 1 - i);
-  }
-  wrong.InitialHigh = high;
-  wrong.PullUp = pulls;
+  const GpioRequest wrong = InReverseOrder(port::GpioRequestFor(port::kDefaultGpioWiring));
   Result<std::unique_ptr<GpioChip>> chip = gpio.OpenChip("/dev/gpiochip0");
   ASSERT_TRUE(chip);
   const Result<std::unique_ptr<GpioLines>> lines = (*chip)->Request(wrong);
   ASSERT_TRUE(lines);
+  EXPECT_TRUE(
+      std::any_of(judge.Board.memory().begin(), judge.Board.memory().end(), [](std::uint8_t b) { return b != 0x5A; }));
+}
+
+TEST(GpioPort, TheJudgeSeesAReleaseInTheWrongOrderStoreAByte) {
+  // Nor is it blind to the release: from the opposite levels, strobes freed
+  // before the mode line complete a write cycle in programming mode.
+  FakeGpio gpio = OnePi();
+  Judge judge(gpio.Pins, port::kDefaultGpioWiring);
+  const GpioRequest wrong = InReverseOrder(port::GpioRequestFor(port::kDefaultGpioWiring));
+  Result<std::unique_ptr<GpioChip>> chip = gpio.OpenChip("/dev/gpiochip0");
+  ASSERT_TRUE(chip);
+  Result<std::unique_ptr<GpioLines>> lines = (*chip)->Request(wrong);
+  ASSERT_TRUE(lines);
+  // Each line pulled up is driven low and each pulled down driven high.
+  ASSERT_EQ((*lines)->SetValues(~wrong.PullUp & kAllLines, kAllLines), 0);
+  ASSERT_TRUE(judge.Board.programming_mode());
+  judge.Board.memory().fill(0x5A);
+  lines->reset();
+  ExpectAtRest(judge, "after the release in the wrong order");
   EXPECT_TRUE(
       std::any_of(judge.Board.memory().begin(), judge.Board.memory().end(), [](std::uint8_t b) { return b != 0x5A; }));
 }

@@ -14,6 +14,7 @@
 #include <QRegularExpression>
 #include <QSettings>
 #include <QtTest/QtTest>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -22,8 +23,12 @@
 #include "assembly/usage_text.h"
 #include "base/version.h"
 #include "expected_output.h"
+#include "fake_gpio.h"
 #include "gui/help_texts.h"
 #include "gui/main_window.h"
+#include "port/device_table.h"
+#include "port/gpio_port.h"
+#include "port/sim_device.h"
 #include "reference_crc32.h"
 #include "temp_dir.h"
 #include "whole_file.h"
@@ -355,6 +360,34 @@ void GuiTest::ThePortsComeFromTheCoresListAndAreLookedForAgain() {
   box.Refresh();
   QVERIFY(box.Unusable().isEmpty());
   QCOMPARE(Listed(box).count(QStringLiteral("/dev/parport0")), 1);
+}
+
+void GuiTest::TheGpioChipsOfTheMachineAreInThePortBox() {
+  const TempDir dir;
+  FakeGpio gpio;
+  gpio.Chips.push_back(PiChip("/dev/gpiochip0", "pinctrl-bcm2711", 58));
+  gpio.Chips.push_back(PiChip("/dev/gpiochip1", "gpio-sim", 32));
+  gpio.Chips[1].OpenError = EACCES;
+  port::DeviceTable table;
+  table.Devices.push_back(port::MakeSimDevice());
+  table.Devices.push_back(port::MakeGpioDevice(gpio));
+  QSettings settings(QString::fromStdString(dir.Path("settings.ini")), QSettings::IniFormat);
+  gui::MainWindow window(settings, assembly::PortFinder::Of(table));
+  gui::PortBox& box = *window.Ports();
+  QCOMPARE(Listed(box), (QStringList{QStringLiteral("gpio:pinctrl-bcm2711"), QStringLiteral("gpio:/dev/gpiochip1"),
+                                     QStringLiteral("Simulated board")}));
+  QCOMPARE(box.itemText(0), QStringLiteral("gpio:pinctrl-bcm2711: GPIO chip gpiochip0 \"pinctrl-bcm2711\", 58 lines "
+                                           "(the Raspberry Pi's header), default lines free"));
+  QCOMPARE(box.itemData(0, Qt::ToolTipRole).toString(), QStringLiteral("may be opened now"));
+  QCOMPARE(box.itemText(1), QStringLiteral("gpio:/dev/gpiochip1: GPIO chip gpiochip1 (no access now)"));
+  QVERIFY(box.itemData(1, Qt::ToolTipRole).toString().contains(QStringLiteral("60-emuload-gpio.rules")));
+  // A chip that comes later is in the box after the rescan; the choice stays.
+  box.Choose(QStringLiteral("gpio:pinctrl-bcm2711"));
+  gpio.Chips.push_back(PiChip("/dev/gpiochip2", "gpio-sim.0-node0", 32));
+  box.Rescan();
+  QCOMPARE(Listed(box).value(2), QStringLiteral("gpio:gpio-sim.0-node0"));
+  QCOMPARE(box.ChosenValue(), QStringLiteral("gpio:pinctrl-bcm2711"));
+  QVERIFY(box.Unusable().isEmpty());
 }
 
 void GuiTest::ARememberedPortThatIsAbsentIsKeptAndARunOnItRefused() {

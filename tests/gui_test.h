@@ -19,6 +19,7 @@ class GuiTest : public QObject {
   static void TheImagePanelGivesTheFiguresOfInfoAndMapsTheRanges();
   static void ARefusedHighRomOffersTheBaseThatLoadsItAndTakesIt();
   static void ThePortsComeFromTheCoresListAndAreLookedForAgain();
+  static void TheGpioChipsOfTheMachineAreInThePortBox();
   static void ARememberedPortThatIsAbsentIsKeptAndARunOnItRefused();
   static void HelpShowsTheUsageTheWiringAndTheVersion();
   static void TheLogKeepsLinesApartShowsUtf8NamesAndStaysBounded();

@@ -8,6 +8,10 @@
 
 #include <cerrno>
 #include <fstream>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "fakes.h"
 #include "port/port_lock.h"
@@ -73,6 +77,97 @@ TEST(PpdevNode, WhatIsNoPpdevNodeIsRefusedWithWhatItIsAndWhatIsMissingWithItsFix
   EXPECT_EQ(missing.Error().Reason,
             dir.Path("parport9") +
                 ": No such file or directory (load the parallel port drivers: sudo modprobe parport_pc ppdev)");
+}
+
+/// One path's node as the check sees it and the device that the read-write
+/// open then reaches, as the system would give them; it keeps each open and
+/// which descriptors are still open.
+class FakeNodeCalls final : public port::PpdevNodeCalls {
+ public:
+  struct Opening {
+    std::string Path;
+    int Flags = 0;
+  };
+  Result<int> Open(const std::string& path, int flags) override {
+    Openings.push_back({path, flags});
+    if (NoProc && path.starts_with("/proc/")) {
+      return Failure{path, ENOENT};
+    }
+    const int fd = next_fd_++;
+    seen_[fd] = (flags & O_PATH) != 0 ? Checked : Opened;
+    Live.insert(fd);
+    return fd;
+  }
+  Result<struct stat> Stat(int fd) override { return seen_.at(fd); }
+  void Close(int fd) override { Live.erase(fd); }
+
+  struct stat Checked {};
+  struct stat Opened {};
+  bool NoProc = false;  ///< no /proc mounted: /proc/self/fd/N is not there
+  std::vector<Opening> Openings;
+  std::set<int> Live;
+
+ private:
+  int next_fd_ = 3;
+  std::map<int, struct stat> seen_;
+};
+
+/// A ppdev node at inode `inode` of file system `file_system`.
+struct stat PpdevNodeAt(unsigned minor_number, ino_t inode, dev_t file_system) {
+  struct stat info = Made(S_IFCHR, 99, minor_number);
+  info.st_ino = inode;
+  info.st_dev = file_system;
+  return info;
+}
+
+/// The path's node is checked through a path descriptor, and the device
+/// that the read-write open reaches must be that node: one swapped in
+/// between (another port, another node of the same numbers, a serial port
+/// where /proc is missing and the path itself is opened) is refused and
+/// closed, and no descriptor is left open.
+TEST(PpdevNode, TheDeviceOpenedMustBeTheNodeThatWasChecked) {
+  const std::string path = "/dev/parport0";
+  const struct stat node = PpdevNodeAt(0, 412, makedev(0, 5));
+  struct Case {
+    std::string Name;
+    struct stat Opened;
+    bool NoProc = false;
+    bool Refused = true;
+  };
+  for (const Case& c : {
+           Case{"the same node", node, false, false},
+           Case{"the same node, without /proc", node, true, false},
+           Case{"another parallel port", PpdevNodeAt(1, 412, makedev(0, 5))},
+           Case{"another node of the same numbers", PpdevNodeAt(0, 977, makedev(0, 5))},
+           Case{"a node of the same numbers on another file system", PpdevNodeAt(0, 412, makedev(0, 24))},
+           Case{"a serial port, without /proc", Made(S_IFCHR, 188, 0), true},
+       }) {
+    FakeNodeCalls calls;
+    calls.Checked = node;
+    calls.Opened = c.Opened;
+    calls.NoProc = c.NoProc;
+    const Result<int> fd = port::OpenPpdevNode(path, calls);
+    ASSERT_FALSE(calls.Openings.empty()) << c.Name;
+    EXPECT_EQ(calls.Openings.front().Path, path) << c.Name;
+    EXPECT_NE(calls.Openings.front().Flags & O_PATH, 0) << c.Name << ": the check opens no device";
+    const FakeNodeCalls::Opening& device = calls.Openings.back();
+    EXPECT_EQ(device.Path, c.NoProc ? path : "/proc/self/fd/3") << c.Name;
+    EXPECT_EQ(device.Flags & (O_ACCMODE | O_NOCTTY | O_CLOEXEC), O_RDWR | O_NOCTTY | O_CLOEXEC) << c.Name;
+    if (!c.Refused) {
+      EXPECT_TRUE(fd) << c.Name << ": " << fd.Error().Reason;
+      EXPECT_EQ(calls.Live, fd ? std::set<int>{*fd} : std::set<int>{}) << c.Name << ": only the device stays open";
+      continue;
+    }
+    if (fd) {
+      ADD_FAILURE() << c.Name << ": opened";
+      continue;
+    }
+    EXPECT_EQ(fd.Error().Reason,
+              path + " changed while it was opened: it is no longer the parallel port that was checked")
+        << c.Name;
+    EXPECT_EQ(fd.Error().ErrorNumber, EAGAIN) << c.Name;
+    EXPECT_TRUE(calls.Live.empty()) << c.Name << ": the device opened is closed again";
+  }
 }
 
 /// The port's lock is a write lock that needs a descriptor open for

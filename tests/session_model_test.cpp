@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -15,10 +16,14 @@
 #include "app/command_line.h"
 #include "assembly/image_preview.h"
 #include "assembly/real_run.h"
+#include "fake_gpio.h"
 #include "fakes.h"
 #include "platform/arguments.h"
 #include "port/device_ports.h"
+#include "port/device_table.h"
+#include "port/gpio_port.h"
 #include "port/port_list.h"
+#include "port/sim_device.h"
 #include "temp_dir.h"
 
 namespace emuload::testing {
@@ -244,6 +249,41 @@ TEST(SessionModel, ThePortListLeavesTheStandInsToTheWindow) {
   EXPECT_EQ(assembly::PortItems(entries),
             (std::vector<assembly::PortItem>{{"/dev/parport0", "parallel port parport0", true, ""},
                                              {"ftdi", "USB adapter FT232H", false, "the udev rule"}}));
+}
+
+/// The window's list is the machine's: a GPIO chip that the device table
+/// lists is there with its value and what it is, one that this user may not
+/// open with the fix, and a chip that comes later at the next look.
+TEST(SessionModel, ThePortListShowsTheMachinesGpioChipsFromTheDeviceTable) {
+  FakeGpio gpio;
+  gpio.Chips.push_back(PiChip("/dev/gpiochip0", "pinctrl-bcm2711", 58));
+  gpio.Chips.push_back(PiChip("/dev/gpiochip1", "gpio-sim", 32));
+  gpio.Chips[1].OpenError = EACCES;
+  port::DeviceTable table;
+  table.Devices.push_back(port::MakeSimDevice());
+  table.Devices.push_back(port::MakeGpioDevice(gpio));
+  const assembly::PortFinder finder = assembly::PortFinder::Of(table);
+  const std::vector<assembly::PortItem> items = finder.All();
+  ASSERT_EQ(items.size(), 2U) << "the simulated board is the window's own entry";
+  EXPECT_EQ(items[0], (assembly::PortItem{"gpio:pinctrl-bcm2711",
+                                          "GPIO chip gpiochip0 \"pinctrl-bcm2711\", 58 lines (the Raspberry Pi's "
+                                          "header), default lines free",
+                                          true,
+                                          {}}));
+  EXPECT_EQ(items[1].Value, "gpio:/dev/gpiochip1");
+  EXPECT_EQ(items[1].Description, "GPIO chip gpiochip1");
+  EXPECT_FALSE(items[1].MayOpen);
+  EXPECT_NE(items[1].Fix.find("60-emuload-gpio.rules"), std::string::npos) << items[1].Fix;
+
+  gpio.Chips.push_back(PiChip("/dev/gpiochip2", "gpio-sim.0-node0", 32));
+  gpio.Chips[2].Lines[20].Used = true;
+  gpio.Chips[2].Lines[20].Consumer = "ledtrig";
+  const std::vector<assembly::PortItem> again = finder.All();
+  ASSERT_EQ(again.size(), 3U);
+  EXPECT_EQ(again[2].Value, "gpio:gpio-sim.0-node0");
+  EXPECT_NE(again[2].Description.find("default lines held: 20 by \"ledtrig\""), std::string::npos)
+      << again[2].Description;
+  EXPECT_FALSE(again[2].MayOpen);
 }
 
 TEST(SessionModel, TheFileDialogKnowsEveryImageFormatsNames) {

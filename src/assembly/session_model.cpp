@@ -7,6 +7,7 @@
 #include "app/image_file.h"
 #include "image/hex_text.h"
 #include "link/protocol.h"
+#include "port/device_table.h"
 #include "port/port_list.h"
 #include "text/numbers.h"
 
@@ -114,9 +115,11 @@ std::string MigratedBase(std::string_view remembered) {
   return old ? image::AddressText(*old) : std::string(text);
 }
 
-PortFinder PortFinder::OfThisMachine() {
+PortFinder PortFinder::OfThisMachine() { return Of(port::TheDevices()); }
+
+PortFinder PortFinder::Of(const port::DeviceTable& devices) {
   PortFinder finder;
-  finder.All = [] { return PortItems(port::ListPorts()); };
+  finder.All = [&devices] { return PortItems(port::ListPorts(devices)); };
   return finder;
 }
 

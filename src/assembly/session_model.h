@@ -12,6 +12,7 @@
 #include "app/run_events.h"
 
 namespace emuload::port {
+struct DeviceTable;
 struct PortEntry;
 }  // namespace emuload::port
 
@@ -67,6 +68,10 @@ struct PortFinder {
   std::function<std::vector<PortItem>()> All;
   /// This machine's ports, as `emuload -ports` lists them.
   static PortFinder OfThisMachine();
+  /// The ports that the devices of `devices` list, looked at anew each
+  /// time; `devices` must outlive the finder. The machine's are those of
+  /// its built-in table.
+  static PortFinder Of(const port::DeviceTable& devices);
 };
 
 /// The window's entries of `entries` (a list of `-ports`): all but the stand-ins.

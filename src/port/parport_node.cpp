@@ -27,6 +27,19 @@ constexpr unsigned kPtmxMinor = 2;
 
 constexpr const char* kPpdevHint = "a parallel port through ppdev is /dev/parportN, and emuload -ports lists them";
 
+class SystemCalls final : public PpdevNodeCalls {
+ public:
+  Result<int> Open(const std::string& path, int flags) override {
+    const int fd = ::open(path.c_str(), flags);
+    return fd >= 0 ? Result<int>(fd) : Result<int>(Failure{path, errno});
+  }
+  Result<struct stat> Stat(int fd) override {
+    struct stat info {};
+    return ::fstat(fd, &info) == 0 ? Result<struct stat>(info) : Result<struct stat>(Failure{"fstat", errno});
+  }
+  void Close(int fd) override { ::close(fd); }
+};
+
 std::string ReadText(const char* path) {
   std::ifstream in(path);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -120,40 +133,43 @@ Failure PpdevOpenFailure(const std::string& path, int error_number) {
   return failure;
 }
 
-Result<int> OpenPpdevNode(const std::string& path) {
+PpdevNodeCalls& SystemPpdevNodeCalls() {
+  static SystemCalls calls;
+  return calls;
+}
+
+Result<int> OpenPpdevNode(const std::string& path, PpdevNodeCalls& calls) {
   // A path descriptor reaches the node without opening the device, so its
   // driver never sees an open; the device itself is then opened through it.
-  const int at = ::open(path.c_str(), O_PATH | O_CLOEXEC);
-  if (at < 0) {
-    return PpdevOpenFailure(path, errno);
+  const Result<int> at = calls.Open(path, O_PATH | O_CLOEXEC);
+  if (!at) {
+    return PpdevOpenFailure(path, at.Error().ErrorNumber);
   }
-  struct stat checked {};
-  if (::fstat(at, &checked) != 0) {
-    const int error = errno;
-    ::close(at);
-    return PpdevOpenFailure(path, error);
+  const Result<struct stat> checked = calls.Stat(*at);
+  if (!checked) {
+    calls.Close(*at);
+    return PpdevOpenFailure(path, checked.Error().ErrorNumber);
   }
-  if (!IsPpdevNode(checked)) {
-    ::close(at);
-    return Failure{path + ": it" + NotAParallelPort(checked, ReadText("/proc/devices")), ENOTTY};
+  if (!IsPpdevNode(*checked)) {
+    calls.Close(*at);
+    return Failure{path + ": it" + NotAParallelPort(*checked, ReadText("/proc/devices")), ENOTTY};
   }
   constexpr int kFlags = O_RDWR | O_CLOEXEC | O_NOCTTY;
-  int fd = ::open(("/proc/self/fd/" + std::to_string(at)).c_str(), kFlags);
-  if (fd < 0 && errno == ENOENT) {
-    fd = ::open(path.c_str(), kFlags);  // no /proc: the path itself, checked below
+  Result<int> fd = calls.Open("/proc/self/fd/" + std::to_string(*at), kFlags);
+  if (!fd && fd.Error().ErrorNumber == ENOENT) {
+    fd = calls.Open(path, kFlags);  // no /proc: the path itself, checked below
   }
-  const int open_error = errno;
-  ::close(at);
-  if (fd < 0) {
-    return PpdevOpenFailure(path, open_error);
+  calls.Close(*at);
+  if (!fd) {
+    return PpdevOpenFailure(path, fd.Error().ErrorNumber);
   }
-  struct stat opened {};
-  if (::fstat(fd, &opened) != 0 || opened.st_rdev != checked.st_rdev || opened.st_ino != checked.st_ino ||
-      opened.st_dev != checked.st_dev) {
-    ::close(fd);
+  const Result<struct stat> opened = calls.Stat(*fd);
+  if (!opened || opened->st_rdev != checked->st_rdev || opened->st_ino != checked->st_ino ||
+      opened->st_dev != checked->st_dev) {
+    calls.Close(*fd);
     return Failure{path + " changed while it was opened: it is no longer the parallel port that was checked", EAGAIN};
   }
-  return fd;
+  return *fd;
 }
 
 }  // namespace emuload::port

@@ -20,12 +20,28 @@ namespace emuload::port {
 /// of the known ones.
 [[nodiscard]] std::string NotAParallelPort(const struct stat& info, std::string_view drivers);
 
+/// The system calls that open a ppdev node: an interface so that a test can
+/// show a node that changes between its check and its open, which no file
+/// system does on cue. Failures carry the system's error number.
+class PpdevNodeCalls {
+ public:
+  virtual ~PpdevNodeCalls() = default;
+  /// open(2) of `path` with `flags`.
+  [[nodiscard]] virtual Result<int> Open(const std::string& path, int flags) = 0;
+  /// fstat(2) of `fd`.
+  [[nodiscard]] virtual Result<struct stat> Stat(int fd) = 0;
+  virtual void Close(int fd) = 0;
+};
+
+/// The kernel's own calls.
+[[nodiscard]] PpdevNodeCalls& SystemPpdevNodeCalls();
+
 /// Opens the ppdev node `path` read-write, once it is known to be one:
 /// nothing else is ever opened for writing (opening a serial port raises its
 /// modem lines, whatever the flags), and the device opened must be the one
 /// checked. Gives the descriptor (close-on-exec), or the failure, whose
 /// reason starts with `path` and ends with the fix where one is known.
-[[nodiscard]] Result<int> OpenPpdevNode(const std::string& path);
+[[nodiscard]] Result<int> OpenPpdevNode(const std::string& path, PpdevNodeCalls& calls = SystemPpdevNodeCalls());
 
 /// The failure of a ppdev node that the system refused with
 /// `error_number`, with what the user can do about it where that is known.
