@@ -20,6 +20,9 @@ cp "$emuload" "$root/emuload"
 cp "$port_timer" "$root/port_timer"
 cp "$image" "$root/image.bin"
 cp "$model" "$root/ft232h_model"
+# Their debugging information is of no use in there (no debugger, no
+# symbolizer) and would take half of the file system's room in memory.
+strip --strip-debug "$root/emuload" "$root/port_timer" "$root/ft232h_model"
 tools=()
 for tool in usbip usbipd tc; do
   path=$(command -v "$tool" || true)
