@@ -125,6 +125,30 @@ TEST(DevicePorts, AnOpenFailureNamesTheDeviceAndOnlyARealPortsFailureOffersTheSi
   EXPECT_EQ(traced.Finish(1), 1);
 }
 
+/// The ranges are hexadecimal, digits that read as decimal ones included.
+TEST(IoPort, ReadsTheParallelPortRangesOfIoportsInHexadecimal) {
+  const std::vector<port::IoRange> ranges = port::ParallelPortRanges(
+      "0000-0cf7 : PCI Bus 0000:00\n"
+      "  0278-0279 : parport2\n"
+      "\t0378-037A\t:\tparport0\n"
+      "  03f8-03ff : serial\n"
+      "  d010 : parport1\n"
+      "  0x10-0x12 : parport3\n"
+      "  zz10-zz12 : parport4\n"
+      "  100000000-100000002 : parport5\n"
+      "e000-e002 : parport6");
+  ASSERT_EQ(ranges.size(), 3U);
+  EXPECT_EQ(ranges[0].Name, "parport2");
+  EXPECT_EQ(ranges[0].First, 0x278U);
+  EXPECT_EQ(ranges[0].Last, 0x279U);
+  EXPECT_EQ(ranges[1].Name, "parport0");
+  EXPECT_EQ(ranges[1].First, 0x378U);
+  EXPECT_EQ(ranges[1].Last, 0x37AU);
+  EXPECT_EQ(ranges[2].Name, "parport6");
+  EXPECT_EQ(ranges[2].First, 0xE000U);
+  EXPECT_EQ(ranges[2].Last, 0xE002U);
+}
+
 TEST(IoPort, AcceptsOnlyBasesThatAreParallelPorts) {
   const std::string ioports =
       "0000-0cf7 : PCI Bus 0000:00\n"

@@ -417,6 +417,7 @@ void GuiTest::HelpShowsTheUsageTheWiringAndTheVersion() {
                                  QStringLiteral("&About emuload")}));
   QVERIFY(gui::AboutText().contains(QString::fromLatin1(kVersion)));
   QVERIFY(gui::AboutText().contains(QStringLiteral("MIT license")));
+  QVERIFY(gui::AboutText().contains(QStringLiteral("(parallel port, USB adapter or GPIO chip)")));
   QVERIFY(gui::HelpText().startsWith(QString::fromStdString(assembly::UsageText())));
   QVERIFY(gui::HelpText().contains(QStringLiteral("man emuload")));
   const QPixmap wiring = gui::WiringPicture();

@@ -71,11 +71,18 @@ class LoopDevice final : public port::PortDevice {
     ++Opened;
     return std::unique_ptr<port::OpenDevice>(std::make_unique<port::PlainDevice>(std::make_unique<LentPort>(port_)));
   }
-  std::vector<port::PortEntry> List() const override { return {{"loop:3", "loop", "loop-back line 3", true, ""}}; }
+  std::optional<std::string> WhenNoneFound() const override { return "a loop-back line shows once it is plugged in"; }
+  std::vector<port::PortEntry> List() const override {
+    if (!Plugged) {
+      return {};
+    }
+    return {{"loop:3", "loop", "loop-back line 3", true, ""}};
+  }
   port::DeviceUsage Usage() const override { return {"loop, loop:N", {"a loop-back line of the test, 1 to 9"}}; }
   port::DeviceCompletion Completion() const override { return {{"loop", "loop:"}, {}, "/dev/loopback[0-9]*"}; }
 
   mutable int Opened = 0;
+  bool Plugged = true;
 
  private:
   RecordingPort& port_;
@@ -126,11 +133,20 @@ TEST(DeviceTable, AMadeUpDeviceIsParsedOpenedListedShownAndCompletedFromItsTable
   // Listed as a real port, before the simulated board.
   const std::vector<port::PortEntry> entries = port::ListPorts(table);
   EXPECT_TRUE(port::HasRealPort(entries));
-  EXPECT_EQ(port::PortListLines(entries),
+  EXPECT_EQ(port::PortListLines(table, entries),
             (std::vector<std::string>{
                 "loop:3    loop-back line 3 - may be opened now",
                 "sim       simulated board, memory 0xFF at the start, forgotten at the end - may be opened now",
                 "sim:FILE  simulated board, memory kept in FILE - may be opened now"}));
+  // Unplugged, it is named where the list says that no real port is found.
+  device.Plugged = false;
+  const std::vector<port::PortEntry> unplugged = port::ListPorts(table);
+  EXPECT_FALSE(port::HasRealPort(unplugged));
+  ASSERT_EQ(unplugged.size(), 2U) << "the simulated board's two";
+  EXPECT_EQ(port::PortListLines(table, unplugged).back(),
+            "no parallel port, no USB adapter and no loop-back port found (sudo modprobe parport_pc ppdev loads the "
+            "parallel port drivers; a USB adapter shows here once it is plugged in; a loop-back line shows once it "
+            "is plugged in)");
 
   // In the usage text, after the other real ports and before the simulated board.
   const std::string usage = app::UsageText({port::PortUsageLines(table), table.Default});

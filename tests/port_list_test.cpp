@@ -75,7 +75,7 @@ TEST(PortList, NamesEveryPortWithItsValueWhetherItMayBeOpenedAndTheFix) {
           std::string(kMayOpen),
       "sim:FILE                       simulated board, memory kept in FILE" + std::string(kMayOpen),
   };
-  EXPECT_EQ(port::PortListLines(entries), expected);
+  EXPECT_EQ(port::PortListLines(port::BuiltInDevices(probe), entries), expected);
 
   std::vector<std::string> kinds;
   kinds.reserve(entries.size());
@@ -109,9 +109,10 @@ TEST(PortList, DirectIoMayBeOpenedWithTheRightAndNeverWithoutAPortSpace) {
 
 TEST(PortList, AMachineWithoutAnyRealPortSaysSoPlainly) {
   FakeProbe probe;
-  const std::vector<port::PortEntry> entries = port::ListPorts(probe);
+  const port::DeviceTable devices = port::BuiltInDevices(probe);
+  const std::vector<port::PortEntry> entries = port::ListPorts(devices);
   EXPECT_FALSE(port::HasRealPort(entries));
-  const std::vector<std::string> lines = port::PortListLines(entries);
+  const std::vector<std::string> lines = port::PortListLines(devices, entries);
   ASSERT_EQ(lines.size(), 3U);
   EXPECT_EQ(lines[0], "sim       simulated board, memory 0xFF at the start, forgotten at the end - may be opened now");
   EXPECT_EQ(lines[1], "sim:FILE  simulated board, memory kept in FILE - may be opened now");
@@ -121,7 +122,7 @@ TEST(PortList, AMachineWithoutAnyRealPortSaysSoPlainly) {
 
   // Printed as lines, each with the console's line end.
   FakePlatform platform;
-  port::PrintPortList(platform.Services, entries);
+  port::PrintPortList(platform.Services, devices, entries);
   EXPECT_EQ(platform.Console.Out, lines[0] + "\r\n" + lines[1] + "\r\n" + lines[2] + "\r\n");
 }
 

@@ -286,6 +286,20 @@ TEST(SessionModel, ThePortListShowsTheMachinesGpioChipsFromTheDeviceTable) {
   EXPECT_FALSE(again[2].MayOpen);
 }
 
+/// What the window's About says it programs through comes from the devices:
+/// each real port's kind once, the stand-ins left out.
+TEST(SessionModel, ThePortKindsAreTheRealDevicesNounsEachOnce) {
+  FakeGpio gpio;
+  port::DeviceTable table;
+  table.Devices.push_back(port::MakeSimDevice());
+  EXPECT_EQ(assembly::PortKinds(table), "");
+  table.Devices.push_back(port::MakeGpioDevice(gpio));
+  EXPECT_EQ(assembly::PortKinds(table), "GPIO chip");
+  table.Devices.push_back(port::MakeGpioDevice(gpio));
+  EXPECT_EQ(assembly::PortKinds(table), "GPIO chip") << "a kind of two devices is named once";
+  EXPECT_EQ(assembly::PortKinds(), "parallel port, USB adapter or GPIO chip");
+}
+
 TEST(SessionModel, TheFileDialogKnowsEveryImageFormatsNames) {
   const std::vector<std::string> patterns = assembly::ImagePatterns();
   for (const char* pattern :

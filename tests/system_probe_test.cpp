@@ -48,15 +48,23 @@ TEST_F(FakeRoots, KernelPortsComeFromIoportsWithTheBaseFromTheirOwnEntryWhereIop
       "  d010-d012 : parport1\n");
   Put("proc/sys/dev/parport/parport0/base-addr", "888\t1912\n");
   Put("proc/sys/dev/parport/parport3/base-addr", "0\t0\n");  // a port on USB
+  // Decimal, digits that read as hexadecimal ones included; a field of
+  // another shape gives no base.
+  Put("proc/sys/dev/parport/parport4/base-addr", "632\t1656\n");
+  Put("proc/sys/dev/parport/parport5/base-addr", "0x3bc\t0\n");
   Put("proc/sys/dev/parport/default/timeslice", "200\n");
-  EXPECT_EQ(Probe().KernelParports(),
-            (std::vector<port::KernelParport>{
-                {"parport0", 0x378, true}, {"parport1", 0xD010, true}, {"parport3", 0, false}}));
+  EXPECT_EQ(Probe().KernelParports(), (std::vector<port::KernelParport>{{"parport0", 0x378, true},
+                                                                        {"parport1", 0xD010, true},
+                                                                        {"parport3", 0, false},
+                                                                        {"parport4", 0x278, false},
+                                                                        {"parport5", 0, false}}));
 
   // As a user without the right to see the addresses reads them.
   Put("proc/ioports", "  0000-0000 : parport0\n  0000-0000 : parport0\n");
-  EXPECT_EQ(Probe().KernelParports(),
-            (std::vector<port::KernelParport>{{"parport0", 0x378, true}, {"parport3", 0, false}}));
+  EXPECT_EQ(
+      Probe().KernelParports(),
+      (std::vector<port::KernelParport>{
+          {"parport0", 0x378, true}, {"parport3", 0, false}, {"parport4", 0x278, false}, {"parport5", 0, false}}));
 
   EXPECT_TRUE(port::SystemProbe({dir.Path("none"), dir.Path("none")}).KernelParports().empty());
 }

@@ -62,7 +62,7 @@ int RunWithRealDevices(const FrontEnd& front_end, const app::CommandLine& comman
     }
     // Looks at what the machine offers, claims nothing.
     try {
-      port::PrintPortList(services, port::ListPorts());
+      port::PrintPortList(services, port::TheDevices(), port::ListPorts());
     } catch (const platform::ProgramEnd& end) {
       return end.Code;
     }

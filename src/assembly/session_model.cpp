@@ -1,5 +1,6 @@
 #include "assembly/session_model.h"
 
+#include <algorithm>
 #include <utility>
 #include <variant>
 
@@ -122,6 +123,25 @@ PortFinder PortFinder::Of(const port::DeviceTable& devices) {
   finder.All = [&devices] { return PortItems(port::ListPorts(devices)); };
   return finder;
 }
+
+std::string PortKinds(const port::DeviceTable& devices) {
+  std::vector<std::string_view> nouns;
+  for (const port::PortDevice* device : port::ShownOrder(devices)) {
+    if (!device->StandIn() && std::find(nouns.begin(), nouns.end(), device->Noun()) == nouns.end()) {
+      nouns.push_back(device->Noun());
+    }
+  }
+  std::string text;
+  for (std::size_t i = 0; i < nouns.size(); ++i) {
+    if (i > 0) {
+      text += i + 1 == nouns.size() ? " or " : ", ";
+    }
+    text += nouns[i];
+  }
+  return text;
+}
+
+std::string PortKinds() { return PortKinds(port::TheDevices()); }
 
 std::vector<PortItem> PortItems(const std::vector<port::PortEntry>& entries) {
   std::vector<PortItem> items;

@@ -10,6 +10,9 @@
 
 #include "app/command_line.h"
 #include "app/run_events.h"
+// The window's Help shows the usage text of --help (`UsageText`), which the
+// window reaches through its model alone.
+#include "assembly/usage_text.h"
 
 namespace emuload::port {
 struct DeviceTable;
@@ -73,6 +76,13 @@ struct PortFinder {
   /// its built-in table.
   static PortFinder Of(const port::DeviceTable& devices);
 };
+
+/// The kinds of real port that the devices of `devices` reach, as their
+/// open failures name them, each once: "parallel port, USB adapter or GPIO
+/// chip" for the built-in devices.
+[[nodiscard]] std::string PortKinds(const port::DeviceTable& devices);
+/// Those of the machine's devices, for the window's About.
+[[nodiscard]] std::string PortKinds();
 
 /// The window's entries of `entries` (a list of `-ports`): all but the stand-ins.
 [[nodiscard]] std::vector<PortItem> PortItems(const std::vector<port::PortEntry>& entries);

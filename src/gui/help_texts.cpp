@@ -1,6 +1,6 @@
 #include "gui/help_texts.h"
 
-#include "assembly/usage_text.h"
+#include "assembly/session_model.h"
 #include "base/version.h"
 
 /// The window's pictures live in a static library, whose resources are
@@ -12,10 +12,10 @@ namespace emuload::gui {
 QString AboutText() {
   return QStringLiteral(
              "<h3>emuload-gui %1</h3>"
-             "<p>Programs, resets and line-tests an 8 KB emulator board on a parallel port or a USB "
-             "adapter, over the same core as the command line <tt>emuload</tt>.</p>"
+             "<p>Programs, resets and line-tests an 8 KB emulator board through the port it is wired "
+             "to (%2), over the same core as the command line <tt>emuload</tt>.</p>"
              "<p>MIT license: free to use, change and share, with no warranty.</p>")
-      .arg(QString::fromLatin1(kVersion));
+      .arg(QString::fromLatin1(kVersion), QString::fromStdString(assembly::PortKinds()));
 }
 
 QString HelpText() {

@@ -1,5 +1,6 @@
 #include "port/ftdi_device.h"
 
+#include <optional>
 #include <string>
 
 #include "port/ftdi_finder.h"
@@ -22,6 +23,7 @@ class FtdiDevice final : public PortDevice {
   bool Takes(std::string_view text) const override { return PortKeyword(text) == kKeyword; }
   std::vector<std::string> Forms() const override { return {"ftdi", "ftdi:DEVICE"}; }
   std::string_view Noun() const override { return "USB adapter"; }
+  std::optional<std::string> WhenNoneFound() const override { return "a USB adapter shows here once it is plugged in"; }
 
   Result<std::any> Parse(std::string_view text) const override {
     FtdiChoice choice;

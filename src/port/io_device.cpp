@@ -24,6 +24,8 @@ class IoDevice final : public PortDevice {
   bool Takes(std::string_view text) const override { return IsKeywordValue(text, kKeyword); }
   std::vector<std::string> Forms() const override { return {"io", "io:0xBASE"}; }
   std::string_view Noun() const override { return "parallel port"; }
+  /// Named with ppdev, whose drivers' hint serves both.
+  std::optional<std::string> WhenNoneFound() const override { return std::string(); }
   bool NeedsBorrowedRights() const override { return true; }
 
   Result<std::any> Parse(std::string_view text) const override {

@@ -4,11 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
-#include <cstdio>
+#include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <optional>
 #include <sstream>
 
@@ -17,6 +19,7 @@
 #include "port/port_fixes.h"
 #include "port/port_lock.h"
 #include "port/system_probe.h"
+#include "text/numbers.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <sys/io.h>
@@ -38,8 +41,41 @@ constexpr std::array<unsigned, 3> kStandardBases = {0x378, 0x278, 0x3BC};
 constexpr const char* kLockDirectory = "/run/emuload";
 /// What /proc/ioports calls the ranges of parallel ports.
 constexpr std::string_view kParportName = "parport";
+/// What stands around the fields of a line of /proc/ioports.
+constexpr std::string_view kBlanks = " \t";
 
 std::string DeviceName(unsigned base) { return "io:" + HexText(base); }
+
+/// `text` without the blanks around it.
+std::string_view Trimmed(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(kBlanks);
+  if (first == std::string_view::npos) {
+    return {};
+  }
+  return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
+}
+
+/// One line of /proc/ioports, "  0378-037a : parport0": the range, in
+/// hexadecimal digits, and the name after the colon; nothing for a line of
+/// another shape.
+std::optional<IoRange> IoportsLine(std::string_view line) {
+  const std::size_t dash = line.find('-');
+  const std::size_t colon = line.find(':', dash);
+  if (colon == std::string_view::npos) {
+    return std::nullopt;
+  }
+  constexpr std::uint64_t kHighest = std::numeric_limits<unsigned>::max();
+  const std::optional<std::uint64_t> first =
+      text::ParseUnsigned(Trimmed(line.substr(0, dash)), text::Radix::Hex, kHighest);
+  const std::optional<std::uint64_t> last =
+      text::ParseUnsigned(Trimmed(line.substr(dash + 1, colon - dash - 1)), text::Radix::Hex, kHighest);
+  if (!first || !last) {
+    return std::nullopt;
+  }
+  const std::string_view name = line.substr(colon + 1);
+  return IoRange{std::string(name.substr(std::min(name.size(), name.find_first_not_of(kBlanks)))),
+                 static_cast<unsigned>(*first), static_cast<unsigned>(*last)};
+}
 
 std::string ReadIoPorts() {
   std::ifstream in("/proc/ioports");
@@ -108,15 +144,8 @@ std::vector<IoRange> ParallelPortRanges(std::string_view ioports) {
   std::istringstream lines{std::string(ioports)};
   std::string line;
   while (std::getline(lines, line)) {
-    unsigned first = 0;
-    unsigned last = 0;
-    int name_at = 0;
-    if (std::sscanf(line.c_str(), " %x-%x : %n", &first, &last, &name_at) < 2 || name_at == 0) {
-      continue;
-    }
-    const std::string_view name = std::string_view(line).substr(static_cast<std::size_t>(name_at));
-    if (name.starts_with(kParportName)) {
-      ranges.push_back({std::string(name), first, last});
+    if (std::optional<IoRange> range = IoportsLine(line); range && range->Name.starts_with(kParportName)) {
+      ranges.push_back(std::move(*range));
     }
   }
   return ranges;

@@ -114,6 +114,11 @@ class PortDevice {
   [[nodiscard]] virtual std::string_view Noun() const = 0;
   /// Whether it stands in for a real port (the simulated board).
   [[nodiscard]] virtual bool StandIn() const { return false; }
+  /// Whether the port list of a machine without any real port names this
+  /// device in its last line ("no parallel port ... found", by its `Noun`),
+  /// and what makes one show there (may be empty). Nothing by default: the
+  /// device is not named there.
+  [[nodiscard]] virtual std::optional<std::string> WhenNoneFound() const { return std::nullopt; }
   /// Whether it is opened with a setuid start's borrowed rights, before
   /// they are dropped; every other device is opened after.
   [[nodiscard]] virtual bool NeedsBorrowedRights() const { return false; }

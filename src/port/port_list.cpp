@@ -1,15 +1,52 @@
 #include "port/port_list.h"
 
 #include <algorithm>
+#include <optional>
+#include <string_view>
 
 namespace emuload::port {
 namespace {
 
 /// Between the value and the description.
 constexpr std::size_t kColumnGap = 2;
-constexpr const char* kNoRealPortLine =
-    "no parallel port and no USB adapter found (sudo modprobe parport_pc ppdev loads the parallel port drivers; a "
-    "USB adapter shows here once it is plugged in)";
+constexpr std::string_view kHintSeparator = "; ";
+
+/// "no parallel port and no USB adapter found (HINT; HINT)": each device
+/// that asks to be named when no real port is found, by its noun (each
+/// noun once), with what makes one show; nothing when none asks.
+std::optional<std::string> NoRealPortLine(const DeviceTable& devices) {
+  std::vector<std::string_view> nouns;
+  std::vector<std::string> hints;
+  for (const PortDevice* device : ShownOrder(devices)) {
+    std::optional<std::string> hint = device->WhenNoneFound();
+    if (!hint || device->StandIn()) {
+      continue;
+    }
+    if (std::find(nouns.begin(), nouns.end(), device->Noun()) == nouns.end()) {
+      nouns.push_back(device->Noun());
+    }
+    if (!hint->empty()) {
+      hints.push_back(std::move(*hint));
+    }
+  }
+  if (nouns.empty()) {
+    return std::nullopt;
+  }
+  std::string line;
+  for (std::size_t i = 0; i < nouns.size(); ++i) {
+    line += i == 0 ? "no " : (i + 1 == nouns.size() ? " and no " : ", no ");
+    line += nouns[i];
+  }
+  line += " found";
+  for (std::size_t i = 0; i < hints.size(); ++i) {
+    line += i == 0 ? " (" : kHintSeparator;
+    line += hints[i];
+  }
+  if (!hints.empty()) {
+    line += ")";
+  }
+  return line;
+}
 
 }  // namespace
 
@@ -31,7 +68,7 @@ bool HasRealPort(const std::vector<PortEntry>& entries) {
   return std::any_of(entries.begin(), entries.end(), [](const PortEntry& entry) { return !entry.StandIn; });
 }
 
-std::vector<std::string> PortListLines(const std::vector<PortEntry>& entries) {
+std::vector<std::string> PortListLines(const DeviceTable& devices, const std::vector<PortEntry>& entries) {
   std::size_t width = 0;
   for (const PortEntry& entry : entries) {
     width = std::max(width, entry.Value.size());
@@ -50,13 +87,15 @@ std::vector<std::string> PortListLines(const std::vector<PortEntry>& entries) {
     lines.push_back(std::move(line));
   }
   if (!HasRealPort(entries)) {
-    lines.emplace_back(kNoRealPortLine);
+    if (std::optional<std::string> none_found = NoRealPortLine(devices)) {
+      lines.push_back(std::move(*none_found));
+    }
   }
   return lines;
 }
 
-void PrintPortList(platform::LineSink& lines, const std::vector<PortEntry>& entries) {
-  for (const std::string& line : PortListLines(entries)) {
+void PrintPortList(platform::LineSink& lines, const DeviceTable& devices, const std::vector<PortEntry>& entries) {
+  for (const std::string& line : PortListLines(devices, entries)) {
     lines.WriteLine(line);
   }
 }

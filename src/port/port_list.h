@@ -30,11 +30,12 @@ namespace emuload::port {
 
 /// The list as the console shows it: one line per entry, the value first
 /// (padded, so the descriptions line up), then what it is and whether this
-/// user may open it now, with the fix where not; and a last line that says
-/// so when there is no real port.
-[[nodiscard]] std::vector<std::string> PortListLines(const std::vector<PortEntry>& entries);
+/// user may open it now, with the fix where not; and, when there is no real
+/// port, a last line that says so, naming the devices of `devices` that ask
+/// to be named there (`PortDevice::WhenNoneFound`).
+[[nodiscard]] std::vector<std::string> PortListLines(const DeviceTable& devices, const std::vector<PortEntry>& entries);
 
 /// Writes `PortListLines` of `entries` to `lines`, one line each.
-void PrintPortList(platform::LineSink& lines, const std::vector<PortEntry>& entries);
+void PrintPortList(platform::LineSink& lines, const DeviceTable& devices, const std::vector<PortEntry>& entries);
 
 }  // namespace emuload::port

@@ -21,6 +21,9 @@ class PpdevDevice final : public PortDevice {
   Result<std::any> Parse(std::string_view text) const override { return std::any(PpdevSettings{std::string(text)}); }
   std::vector<std::string> Forms() const override { return {"a device path"}; }
   std::string_view Noun() const override { return "parallel port"; }
+  std::optional<std::string> WhenNoneFound() const override {
+    return "sudo modprobe parport_pc ppdev loads the parallel port drivers";
+  }
 
   Result<std::unique_ptr<OpenDevice>> Open(const std::string& /*value*/, const std::any& settings,
                                            const OpenContext& context) const override {

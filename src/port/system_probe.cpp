@@ -6,11 +6,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
+#include <optional>
 #include <sstream>
+#include <string_view>
 
 #include "port/io_port.h"
 #include "text/numbers.h"
@@ -26,6 +28,15 @@ constexpr unsigned kCapSysRawio = 17;
 std::string ReadText(const std::string& path) {
   std::ifstream in(path);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+/// The first field of `text` ("888" of "888\t1912\n"), read as a decimal
+/// number that fits an unsigned.
+std::optional<std::uint64_t> DecimalField(std::string_view text) {
+  constexpr std::string_view kBlanks = " \t\n";
+  const std::size_t start = std::min(text.size(), text.find_first_not_of(kBlanks));
+  const std::string_view field = text.substr(start, text.find_first_of(kBlanks, start) - start);
+  return text::ParseUnsigned(field, text::Radix::Decimal, std::numeric_limits<unsigned>::max());
 }
 
 /// The names in `dir` that are "parport" and a number, in the order of the numbers.
@@ -117,9 +128,8 @@ std::vector<KernelParport> SystemProbe::KernelParports() {
       // "888\t1912": the base and the ECP base, in decimal.
       std::string path = sysctl_dir;
       path.append("/").append(name).append("/base-addr");
-      unsigned base = 0;
-      if (std::sscanf(ReadText(path).c_str(), "%u", &base) == 1) {
-        known->Base = base;
+      if (const std::optional<std::uint64_t> base = DecimalField(ReadText(path))) {
+        known->Base = static_cast<unsigned>(*base);
       }
     }
   }
