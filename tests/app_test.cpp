@@ -683,7 +683,10 @@ std::vector<std::uint8_t> Bytes(std::string_view text) { return {text.begin(), t
 TEST(Watch, AFileStillBeingWrittenStartsNoRun) {
   const std::string finished_hex = ":0300300002337A1E\n:00000001FF\n";
   for (const std::string& unfinished :
-       {std::string(), std::string(":0300300002337A1E\n"), std::string("S1060000010203F3\n")}) {
+       {std::string(), std::string(":0300300002337A1E\n"), std::string("S1060000010203F3\n"),
+        // A last line cut off where a writer stopped, inside its end record.
+        std::string(":0300300002337A1E\n:00000001"), std::string(":0300300002337A1E\n:00000001F"),
+        std::string("S1060000010203F3\nS9030000")}) {
     SCOPED_TRACE(unfinished);
     WatchRun run({"fw.hex", "-watch", "-nosound"});
     run.Platform.Files.Contents = Bytes(finished_hex);
@@ -769,6 +772,15 @@ TEST(UnfinishedImage, IsAnEmptyFileOrRecordsWithoutTheirEnd) {
       {"plain text that is no record\n", false},
       {":0300300002337A1F\n", true},
       {":0300300002337A1F\n:000000", true},
+      // A last line cut off, and records whose last line is whole but no end: still being written.
+      {":0300300002337A1F\n:00000001F", true},
+      {"S1060000010203F3\nS5030001", true},
+      // An end record that is whole but damaged closes the file: it is finished, and refused.
+      {":0300300002337A1F\n:00000001FE\n", false},
+      {":0300300002337A1F\n:00000001FE", false},
+      {":0300300002337A1F\n:00000001FF00\n", false},
+      {"S1060000010203F3\nS9030000FD\n", false},
+      {"S1060000010203F3\nS5030001FC\n", false},
       {":0300300002337A1F\r\n:00000001FF\r\n", false},
       {":0300300002337a1f\n  :00000001ff  \n\n", false},
       {"S00600004844521B\nS1060000010203F3\n", true},
@@ -792,6 +804,35 @@ TEST(UnfinishedImage, IsAnEmptyFileOrRecordsWithoutTheirEnd) {
   // A binary image, and an ELF file, are finished whatever they hold.
   EXPECT_FALSE(LooksUnfinished(std::vector<std::uint8_t>{0x3A, 0x00, 0xFF, 0x12}));
   EXPECT_FALSE(LooksUnfinished(std::vector<std::uint8_t>{0x7F, 'E', 'L', 'F', 1, 1, 1, 0}));
+}
+
+TEST(Watch, AChangedFileWhoseEndRecordIsDamagedIsRunAndRefusedAsAPlainRunRefusesIt) {
+  // Each file is finished, its last line whole: only what the line says is wrong.
+  for (const std::string& damaged :
+       {std::string(":0300300002337A1E\n:00000001FE\n"), std::string(":0300300002337A1E\n:00000001FE"),
+        std::string(":0300300002337A1E\n:00000001FF00\n"), std::string("S1060000010203F3\nS9030000FD\n"),
+        std::string("S1060000010203F3\nS5030001FC\n\x1A")}) {
+    SCOPED_TRACE(damaged);
+    PortRun plain({"fw.hex", "-nosound"});
+    plain.Platform.Files.Contents = Bytes(damaged);
+    const int refused = plain.Go();
+    ASSERT_EQ(refused, 2) << plain.Platform.Console.Out;
+    const std::string& plain_out = plain.Platform.Console.Out;
+    ASSERT_TRUE(plain_out.starts_with(kBannerLine)) << plain_out;
+
+    WatchRun run({"fw.hex", "-watch", "-nosound"});
+    run.Platform.Files.Contents = Bytes(":0300300002337A1E\n:00000001FF\n");
+    run.Watch.Results = {platform::WatchResult::Changed};
+    run.Watch.OnWait = [&] { run.Platform.Files.Contents = Bytes(damaged); };
+    EXPECT_EQ(run.Go(), 0) << "Ctrl-C while waiting ends the watch normally";
+    EXPECT_EQ(run.Finished, (std::vector<int>{0, refused})) << "the change is run, and refused";
+    const std::string& out = run.Platform.Console.Out;
+    const std::size_t changed = out.find("file 'fw.hex' changed at ");
+    ASSERT_NE(changed, std::string::npos) << out;
+    const std::size_t run_begins = out.find("\r\n", changed) + 2;
+    EXPECT_EQ(out.substr(run_begins), plain_out.substr(kBannerLine.size()) + "end of watch\r\n")
+        << "the reason, as a plain run gives it";
+  }
 }
 
 TEST(MainFlow, ReadsTheImageOnceThePortIsOpenAndBeforeTheBoardIsSwitchedIntoProgrammingMode) {

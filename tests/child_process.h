@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -204,13 +205,14 @@ class Child {
   }
 
   /// Waits up to `timeout_ms` for the child to end; gives whether it did.
+  /// The kernel tells the end through a pidfd, which becomes readable then
+  /// (opened by its system call: glibc 2.36's header lacks C linkage).
   bool WaitForExit(int timeout_ms) {
-    constexpr int kStepMs = 20;
-    for (int waited = 0; waited < timeout_ms; waited += kStepMs) {
-      if (Exited()) {
-        return true;
-      }
-      ::usleep(kStepMs * 1000);
+    const auto pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
+    if (pidfd >= 0) {
+      pollfd ended{pidfd, POLLIN, 0};
+      (void)::poll(&ended, 1, timeout_ms);
+      ::close(pidfd);
     }
     return Exited();
   }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "board_saves.h"
 #include "child_process.h"
 #include "cli_fixture.h"
 #include "expected_output.h"
@@ -235,16 +236,19 @@ TEST_F(Cli, AWatchGoesOnAfterAReadThatFails) {
   ASSERT_EQ(::symlink("damaged.eio", image.c_str()), 0);
   Child::Options options = Sim();
   PreloadReadFaults(options);
+  BoardSaves saves(board);
+  const BoardSaves::Mark none = saves.Now();
   Child child({image, "-nosound", "-watch"}, options);
   child.ReadUntil([](const std::string& out) { return Mentions(out, "Runtime error 005 at 0001:0120.\r\n"); });
-  ::usleep(500'000);
+  EXPECT_TRUE(saves.SavedSince(none)) << "the failed run releases the board";
   ASSERT_FALSE(child.Exited()) << "the watch ended on the failed read";
 
+  const BoardSaves::Mark failed = saves.Now();
   const auto good = RandomImage(8192, 32);
   WriteBytes(dir.Path("fw.tmp"), good);
   ASSERT_EQ(std::rename(dir.Path("fw.tmp").c_str(), image.c_str()), 0);
   child.ReadUntil([](const std::string& out) { return Mentions(out, "All done\r\n"); });
-  ::usleep(200'000);  // past the end of that run: the signal ends the wait
+  ASSERT_TRUE(saves.SavedSince(failed)) << "past the end of that run: the signal ends the wait";
   child.Signal(SIGINT);
   const ChildResult r = child.Finish();
   EXPECT_EQ(r.Code, 0);

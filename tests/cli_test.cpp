@@ -1,6 +1,7 @@
 // Whole-program runs of the emuload binary on the simulated board.
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -360,23 +361,31 @@ TEST_F(Cli, AUsbAdapterThatIsNotThereIsReportedWithWhatWasLookedFor) {
   }
 }
 
-TEST_F(Cli, APortThatCannotBeOpenedIsReportedAndNothingElseIsWritten) {
-  struct Case {
-    std::string Setting;
-    std::string Err;
+/// A port setting that cannot be used, and what standard error says of it.
+struct UnusablePort {
+  std::string Setting;
+  std::string Err;
+};
+
+/// A path that is no port, a word that is none, and a memory file of the
+/// simulated board that `small` (3 bytes) cannot be.
+std::vector<UnusablePort> UnusablePorts(const std::string& small) {
+  return {
+      {"/nonexistent/parport0",
+       "emuload: cannot open parallel port /nonexistent/parport0: No such file or directory (load the "
+       "parallel port drivers: sudo modprobe parport_pc ppdev)\n"
+       "emuload: -port=sim (or EMULOAD_PORT=sim) selects the simulated board instead of a real port\n"},
+      {"bogus",
+       "emuload: cannot use port bogus: the port must be empty (for /dev/parport0), a device path, sim, "
+       "sim:PATH, io, io:0xBASE, ftdi, ftdi:DEVICE, gpio or gpio:CHIP\n"},
+      {"SIM:" + small,
+       "emuload: cannot open the simulated board's memory file " + small + ": holds 3 bytes, not 8192\n"},
   };
+}
+
+TEST_F(Cli, APortThatCannotBeOpenedIsReportedAndNothingElseIsWritten) {
   WriteBytes(dir.Path("small.bin"), {1, 2, 3});
-  for (const Case& c : {
-           Case{"/nonexistent/parport0",
-                "emuload: cannot open parallel port /nonexistent/parport0: No such file or directory (load the "
-                "parallel port drivers: sudo modprobe parport_pc ppdev)\n"
-                "emuload: -port=sim (or EMULOAD_PORT=sim) selects the simulated board instead of a real port\n"},
-           Case{"bogus",
-                "emuload: cannot use port bogus: the port must be empty (for /dev/parport0), a device path, sim, "
-                "sim:PATH, io, io:0xBASE, ftdi, ftdi:DEVICE, gpio or gpio:CHIP\n"},
-           Case{"SIM:" + dir.Path("small.bin"), "emuload: cannot open the simulated board's memory file " +
-                                                    dir.Path("small.bin") + ": holds 3 bytes, not 8192\n"},
-       }) {
+  for (const UnusablePort& c : UnusablePorts(dir.Path("small.bin"))) {
     Child::Options options;
     options.Env["EMULOAD_PORT"] = c.Setting;
     const ChildResult r = RunChild({"-reset"}, options);
@@ -385,6 +394,33 @@ TEST_F(Cli, APortThatCannotBeOpenedIsReportedAndNothingElseIsWritten) {
     EXPECT_EQ(r.Err, c.Err);
   }
   EXPECT_EQ(WholeFile<Bytes>(dir.Path("small.bin")), (std::vector<std::uint8_t>{1, 2, 3})) << "left untouched";
+}
+
+/// The port is opened before the image: a programming run on a port that
+/// cannot be used ends there, and never opens its image, here a FIFO that
+/// nobody writes, whose read would wait.
+TEST_F(Cli, AProgrammingRunOnAPortThatCannotBeOpenedNeverOpensItsImage) {
+  constexpr int kPatienceMs = 10'000;
+  WriteBytes(dir.Path("small.bin"), {1, 2, 3});
+  const std::string fifo = dir.Path("fw.bin");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const int opens = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+  ASSERT_GE(opens, 0);
+  ASSERT_GE(::inotify_add_watch(opens, fifo.c_str(), IN_OPEN), 0);
+  for (const UnusablePort& c : UnusablePorts(dir.Path("small.bin"))) {
+    Child child({fifo, "-nosound", "-port=" + c.Setting}, {});
+    if (!child.WaitForExit(kPatienceMs)) {
+      ADD_FAILURE() << c.Setting << ": the run waits on its image";
+      continue;
+    }
+    const ChildResult r = child.Finish();
+    EXPECT_EQ(r.Code, 1) << c.Setting;
+    EXPECT_EQ(r.Out, kBannerLine) << c.Setting;
+    EXPECT_EQ(r.Err, c.Err);
+    alignas(inotify_event) char events[4096];
+    EXPECT_LT(::read(opens, events, sizeof events), 0) << c.Setting << ": the image was opened";
+  }
+  ::close(opens);
 }
 
 TEST_F(Cli, APpdevNodeThatTheUserMayNotOpenNamesTheLpGroup) {

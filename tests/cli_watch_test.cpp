@@ -17,6 +17,7 @@
 #include <mutex>
 #include <thread>
 
+#include "board_saves.h"
 #include "child_process.h"
 #include "cli_fixture.h"
 #include "expected_output.h"
@@ -32,40 +33,30 @@ std::size_t Count(const std::string& text, const std::string& part) {
   return n;
 }
 
-/// The board memory once the run that printed "All done" has saved it:
-/// waits up to two seconds for `path` to hold `expected`.
-std::vector<std::uint8_t> SavedMemory(const std::string& path, const std::vector<std::uint8_t>& expected) {
-  auto memory = WholeFile<Bytes>(path);
-  for (int i = 0; i < 100 && memory != expected; ++i) {
-    ::usleep(20'000);
-    memory = WholeFile<Bytes>(path);
-  }
-  return memory;
-}
-
 TEST_F(Cli, WatchProgramsTheBoardAgainWheneverTheImageChanges) {
   const std::string image = dir.Path("fw.bin");
   const auto a = RandomImage(8192, 21);
   WriteBytes(image, a);
+  BoardSaves saves(board);
   Child child({image, "-nosound", "-Watch"}, Sim());
   const auto runs_done = [](std::size_t n) {
     return [n](const std::string& out) { return Count(out, "All done\r\n") >= n; };
   };
   child.ReadUntil(runs_done(1));
-  EXPECT_EQ(SavedMemory(board, a), a);
+  EXPECT_EQ(saves.Holding(a), a);
 
   // Written in place.
   const auto b = RandomImage(8192, 22);
   WriteBytes(image, b);
   child.ReadUntil(runs_done(2));
-  EXPECT_EQ(SavedMemory(board, b), b);
+  EXPECT_EQ(saves.Holding(b), b);
 
   // A new file renamed over the old one.
   const auto c = RandomImage(5000, 23);
   WriteBytes(dir.Path("fw.tmp"), c);
   ASSERT_EQ(std::rename(dir.Path("fw.tmp").c_str(), image.c_str()), 0);
   child.ReadUntil(runs_done(3));
-  EXPECT_EQ(SavedMemory(board, Programmed(c)), Programmed(c));
+  EXPECT_EQ(saves.Holding(Programmed(c)), Programmed(c));
 
   // Removed, then made again.
   ASSERT_EQ(std::remove(image.c_str()), 0);
@@ -73,14 +64,15 @@ TEST_F(Cli, WatchProgramsTheBoardAgainWheneverTheImageChanges) {
   const auto d = RandomImage(8192, 24);
   WriteBytes(image, d);
   child.ReadUntil(runs_done(4));
-  EXPECT_EQ(SavedMemory(board, d), d);
+  EXPECT_EQ(saves.Holding(d), d);
 
   // A damaged HEX file is reported and the watch goes on.
+  const BoardSaves::Mark programmed = saves.Now();
   { std::ofstream(image) << ":0300300002337A1F\n:00000001FF\n"; }
   child.ReadUntil([](const std::string& out) { return out.find("program halted") != std::string::npos; });
-  // Past the end of that run (a signal during its last line would be a
-  // break of the run), the watch waits again.
-  ::usleep(500'000);
+  // Past the end of that run, its release (a signal during its last line
+  // would be a break of the run), the watch waits again.
+  EXPECT_TRUE(saves.SavedSince(programmed)) << "the refused run releases the board";
   EXPECT_FALSE(child.Exited());
 
   child.Signal(SIGINT);
@@ -102,6 +94,7 @@ TEST_F(Cli, TheWatchSaysItWaitsAndARebuildOfTheSameBytesSaysSo) {
   const std::string image = dir.Path("fw.bin");
   const auto a = RandomImage(4000, 25);
   WriteBytes(image, a);
+  BoardSaves saves(board);
   Child child({image, "-nosound", "-watch"}, Sim());
   const std::string waiting = "emuload: watching " + image + " for changes; Ctrl-C ends the watch\n";
   EXPECT_TRUE(child.ReadErrUntil([&](const std::string& err) { return err == waiting; }, 10'000));
@@ -113,7 +106,7 @@ TEST_F(Cli, TheWatchSaysItWaitsAndARebuildOfTheSameBytesSaysSo) {
   const auto b = RandomImage(4000, 26);
   WriteBytes(image, b);
   child.ReadUntil([](const std::string& out) { return Count(out, "All done\r\n") >= 3; });
-  EXPECT_EQ(SavedMemory(board, Programmed(b)), Programmed(b));
+  EXPECT_EQ(saves.Holding(Programmed(b)), Programmed(b));
   child.Signal(SIGINT);
   const ChildResult r = child.Finish();
   EXPECT_EQ(r.Code, 0);
@@ -435,6 +428,7 @@ class CliWatch : public Cli, public ::testing::WithParamInterface<WatchCase> {};
 TEST_P(CliWatch, EachFinishedImageIsProgrammedOnce) {
   const WatchCase& c = GetParam();
   c.Lay(dir);
+  BoardSaves saves(board);
   Child child({dir.Path(c.Image), "-nosound", "-watch"}, Sim());
   const TimeLimit limit(child.Pid(), kCaseTimeLimit);
   const Writer writer{dir, child};
@@ -443,7 +437,7 @@ TEST_P(CliWatch, EachFinishedImageIsProgrammedOnce) {
   writer.WaitForRuns(c.Outcomes.size());
   // Time for a run too many to show itself.
   ::usleep(kPauseUs);
-  EXPECT_TRUE(SavedMemory(board, c.Memory) == c.Memory) << "the board holds the last image";
+  EXPECT_TRUE(saves.Holding(c.Memory) == c.Memory) << "the board holds the last image";
   const std::string folder = std::filesystem::canonical(dir.Path("")).string();
   EXPECT_EQ(FilesStillOpen(child.Pid(), folder), std::vector<std::string>{}) << "nothing is held open between runs";
 

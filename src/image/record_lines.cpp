@@ -2,6 +2,8 @@
 
 #include <array>
 #include <optional>
+#include <string>
+#include <utility>
 
 #include "image/text_lines.h"
 #include "text/numbers.h"
@@ -84,62 +86,72 @@ std::uint32_t BigEndian(const std::vector<std::uint8_t>& bytes, std::size_t firs
   return value;
 }
 
+/// A line that is no record, or not yet a whole one.
+LineProblem NotARecord(std::string reason) { return LineProblem{std::move(reason), std::nullopt}; }
+
+/// A whole record of type `type` that its line gets wrong.
+LineProblem Damaged(std::string reason, unsigned type) { return LineProblem{std::move(reason), type}; }
+
 std::string WrongChecksum(unsigned found, unsigned needed) {
   return "wrong checksum " + Hex(found) + ", the record needs " + Hex(needed);
 }
 
-Result<Record, std::string> ReadIntelHex(std::string_view line) {
+Result<Record, LineProblem> ReadIntelHex(std::string_view line) {
   if (line.front() != intel::kMark) {
-    return std::string("not an Intel HEX record (it must begin with ':')");
+    return NotARecord("not an Intel HEX record (it must begin with ':')");
   }
   Result<std::vector<std::uint8_t>, std::string> parsed = HexBytes(line.substr(1));
   if (!parsed) {
-    return parsed.Error();
+    return NotARecord(parsed.Error());
   }
   const std::vector<std::uint8_t>& bytes = *parsed;
   if (bytes.size() < intel::kFrameBytes) {
-    return std::string("a short line: a record needs at least 5 bytes");
+    return NotARecord("a short line: a record needs at least 5 bytes");
   }
   const unsigned count = bytes[0];
+  const unsigned type = bytes[intel::kTypeByte];
   if (bytes.size() != count + intel::kFrameBytes) {
-    return "the record says " + std::to_string(count) + " data bytes but holds " +
-           std::to_string(bytes.size() - intel::kFrameBytes);
+    std::string reason = "the record says " + std::to_string(count) + " data bytes but holds " +
+                         std::to_string(bytes.size() - intel::kFrameBytes);
+    return bytes.size() > count + intel::kFrameBytes ? Damaged(std::move(reason), type) : NotARecord(std::move(reason));
   }
   unsigned sum = 0;
   for (const unsigned byte : bytes) {
     sum += byte;
   }
   if ((sum & kByteMask) != 0) {
-    return WrongChecksum(bytes.back(), (bytes.back() - sum) & kByteMask);
+    return Damaged(WrongChecksum(bytes.back(), (bytes.back() - sum) & kByteMask), type);
   }
   Record record;
-  record.Type = bytes[intel::kTypeByte];
+  record.Type = type;
   record.Address = BigEndian(bytes, 1, intel::kAddressBytes);
   record.Data.assign(bytes.begin() + intel::kFirstDataByte, bytes.end() - 1);
   return record;
 }
 
-Result<Record, std::string> ReadSRecord(std::string_view line) {
+Result<Record, LineProblem> ReadSRecord(std::string_view line) {
   if (line.size() < 2 || line.front() != srecord::kMark || !IsDigit(line[1])) {
-    return std::string("not an S-record (it must begin with S and a digit)");
+    return NotARecord("not an S-record (it must begin with S and a digit)");
   }
   const auto type = static_cast<unsigned>(line[1] - '0');
   if (type == srecord::kReserved) {
-    return std::string("S4 records are reserved");
+    return NotARecord("S4 records are reserved");
   }
   Result<std::vector<std::uint8_t>, std::string> parsed = HexBytes(line.substr(2));
   if (!parsed) {
-    return parsed.Error();
+    return NotARecord(parsed.Error());
   }
   const std::vector<std::uint8_t>& bytes = *parsed;
   const std::size_t address_bytes = srecord::kAddressBytes[type];
   if (bytes.size() < address_bytes + 2) {
-    return "a short line: an S" + std::to_string(type) + " record needs at least " + std::to_string(address_bytes + 2) +
-           " bytes";
+    return NotARecord("a short line: an S" + std::to_string(type) + " record needs at least " +
+                      std::to_string(address_bytes + 2) + " bytes");
   }
   const unsigned count = bytes[0];
   if (bytes.size() != count + 1U) {
-    return "the record says " + std::to_string(count) + " bytes follow but " + std::to_string(bytes.size() - 1) + " do";
+    std::string reason =
+        "the record says " + std::to_string(count) + " bytes follow but " + std::to_string(bytes.size() - 1) + " do";
+    return bytes.size() > count + 1U ? Damaged(std::move(reason), type) : NotARecord(std::move(reason));
   }
   unsigned sum = 0;
   for (std::size_t i = 0; i + 1 < bytes.size(); ++i) {
@@ -147,7 +159,7 @@ Result<Record, std::string> ReadSRecord(std::string_view line) {
   }
   const unsigned expected = ~sum & kByteMask;
   if (bytes.back() != expected) {
-    return WrongChecksum(bytes.back(), expected);
+    return Damaged(WrongChecksum(bytes.back(), expected), type);
   }
   Record record;
   record.Type = type;
@@ -238,14 +250,17 @@ bool IsClosed(const RecordDialect& dialect, const std::vector<std::string_view>&
     if (!LineFault(line).empty()) {
       continue;
     }
-    Result<Record, std::string> record = dialect.Read(line);
-    if (!record) {
-      continue;
+    Result<Record, LineProblem> read = dialect.Read(line);
+    if (!read && !read.Error().WholeType) {
+      continue;  // no record, or one whose writer has not finished its line
     }
-    if (dialect.Ends(*record)) {
+    // A whole record counts by its type, damaged or not: a file whose end
+    // record is damaged is finished, and its decoding says what is wrong.
+    Record record = read ? std::move(*read) : Record{*read.Error().WholeType, 0, {}};
+    if (dialect.Ends(record)) {
       return true;
     }
-    last = std::move(*record);
+    last = std::move(record);
   }
   return last && dialect.EndsWhenLast(*last);
 }

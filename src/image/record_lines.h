@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -19,6 +20,15 @@ struct Record {
   std::vector<std::uint8_t> Data;  ///< the bytes after the address, before the checksum
 };
 
+/// Why a line is not a record.
+struct LineProblem {
+  std::string Reason;
+  /// The type of a record whose line is whole (hex digits, all the bytes its
+  /// count asks for) but whose checksum, or a byte past its count, is wrong:
+  /// a damaged record, where a line cut off by its writer has none.
+  std::optional<unsigned> WholeType = std::nullopt;
+};
+
 /// A dialect of record files, known in one place: what its lines look
 /// like to the sniffing, how one is read, and which records close a file.
 /// The sniffing, the decoder and the completeness verdict all read lines
@@ -33,7 +43,7 @@ struct RecordDialect {
   bool (*LooksLike)(std::string_view line);
   /// Reads one line that holds no blank before it and no byte that is not
   /// text: the record, or what is wrong with it.
-  Result<Record, std::string> (*Read)(std::string_view line);
+  Result<Record, LineProblem> (*Read)(std::string_view line);
   /// Whether `record` ends the file wherever it stands (no record may follow it).
   bool (*Ends)(const Record& record);
   /// Whether `record` ends the file when it is the last record.
@@ -57,8 +67,9 @@ extern const RecordDialect kSRecordDialect;
 [[nodiscard]] std::string LineFault(std::string_view line);
 
 /// The completeness verdict: whether the lines, as `RecordFileLines` gives
-/// them, hold a record that ends the file. A file without one is still
-/// being written, or was cut short.
+/// them, hold a record that ends the file, whole even if damaged (the
+/// decoder refuses it with its reason). A file without one is still being
+/// written, or was cut short.
 [[nodiscard]] bool IsClosed(const RecordDialect& dialect, const std::vector<std::string_view>& lines);
 
 }  // namespace emuload::image

@@ -216,9 +216,9 @@ Result<Decoded, Refusal> DecodeLines(const RecordDialect& dialect, RecordMeaning
     if (ended) {
       return decoding.Fail(number, std::string(dialect.AfterEnd));
     }
-    Result<Record, std::string> record = dialect.Read(line);
+    Result<Record, LineProblem> record = dialect.Read(line);
     if (!record) {
-      return decoding.Fail(number, record.Error());
+      return decoding.Fail(number, record.Error().Reason);
     }
     if (auto refused = meaning(*record, number, decoding, state)) {
       return *refused;
