@@ -103,7 +103,9 @@ Status MakePortLockFolder(const std::string& path) {
     const int error = errno;
     Failure failed = SystemFailure("lock folder " + path, error);
     if (error == EACCES || error == EPERM) {
-      failed.Reason += " (a run as root makes it; or: sudo install -d -m 0755 " + path + ")";
+      failed.Reason += " (a run as root makes it; or: sudo install -d -m 0755 ";
+      failed.Reason += path;
+      failed.Reason += ")";
     }
     return failed;
   }
