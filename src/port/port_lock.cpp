@@ -90,9 +90,11 @@ Result<int> OpenPortLockFile(const std::string& path) {
     }
     if (const std::string writers = ForeignWriters(info); !writers.empty()) {
       ::close(fd);
-      return Failure{"lock file " + path + " may be written by others than root (" + writers +
-                         "), so anyone could hold the port; remove it",
-                     EPERM};
+      std::string reason = "lock file " + path;
+      reason += " may be written by others than root (";
+      reason += writers;
+      reason += "), so anyone could hold the port; remove it";
+      return Failure{reason, EPERM};
     }
     return fd;
   }
