@@ -39,7 +39,7 @@ struct FakeLine {
   std::string Consumer;
 };
 
-struct FakeChipSpec {
+struct FakeChipSetup {
   std::string Node;
   std::string Name;
   std::string Label;
@@ -61,14 +61,14 @@ struct KernelLog {
 /// falling back to its pull.
 class FakeLines final : public port::GpioLines {
  public:
-  FakeLines(port::GpioRequest request, PinLevels& pins, FakeChipSpec& spec, KernelLog& log)
-      : request_(std::move(request)), pins_(pins), spec_(spec), log_(log) {}
+  FakeLines(port::GpioRequest request, PinLevels& pins, FakeChipSetup& setup, KernelLog& log)
+      : request_(std::move(request)), pins_(pins), setup_(setup), log_(log) {}
   FakeLines(const FakeLines&) = delete;
   FakeLines& operator=(const FakeLines&) = delete;
   ~FakeLines() override {
     ++log_.Releases;
     for (std::size_t i = 0; i < port::kGpioSignals; ++i) {
-      spec_.Lines[request_.Offsets[i]].Used = false;
+      setup_.Lines[request_.Offsets[i]].Used = false;
       pins_.Set(request_.Offsets[i], ((request_.PullUp >> i) & 1U) != 0);
     }
   }
@@ -91,21 +91,21 @@ class FakeLines final : public port::GpioLines {
  private:
   port::GpioRequest request_;
   PinLevels& pins_;
-  FakeChipSpec& spec_;
+  FakeChipSetup& setup_;
   KernelLog& log_;
 };
 
 class FakeChip final : public port::GpioChip {
  public:
-  FakeChip(FakeChipSpec& spec, PinLevels& pins, KernelLog& log) : spec_(spec), pins_(pins), log_(log) {}
+  FakeChip(FakeChipSetup& setup, PinLevels& pins, KernelLog& log) : setup_(setup), pins_(pins), log_(log) {}
   [[nodiscard]] port::GpioChipInfo Info() const override {
-    return {spec_.Name, spec_.Label, static_cast<unsigned>(spec_.Lines.size())};
+    return {setup_.Name, setup_.Label, static_cast<unsigned>(setup_.Lines.size())};
   }
   [[nodiscard]] Result<port::GpioLineInfo> LineInfo(unsigned offset) override {
-    if (offset >= spec_.Lines.size()) {
+    if (offset >= setup_.Lines.size()) {
       return SystemFailure("line " + std::to_string(offset), EINVAL);
     }
-    const FakeLine& line = spec_.Lines[offset];
+    const FakeLine& line = setup_.Lines[offset];
     return port::GpioLineInfo{line.Name, line.Used, line.Consumer};
   }
   /// As the kernel does: the lines are taken and driven one by one in the
@@ -114,7 +114,7 @@ class FakeChip final : public port::GpioChip {
     ++log_.Requests;
     log_.LastRequest = request;
     for (std::size_t i = 0; i < port::kGpioSignals; ++i) {
-      FakeLine& line = spec_.Lines.at(request.Offsets[i]);
+      FakeLine& line = setup_.Lines.at(request.Offsets[i]);
       if (line.Used) {
         return SystemFailure("the request for the lines", EBUSY);
       }
@@ -122,11 +122,11 @@ class FakeChip final : public port::GpioChip {
       line.Consumer = request.Consumer;
       pins_.Set(request.Offsets[i], ((request.InitialHigh >> i) & 1U) != 0);
     }
-    return std::unique_ptr<port::GpioLines>(std::make_unique<FakeLines>(request, pins_, spec_, log_));
+    return std::unique_ptr<port::GpioLines>(std::make_unique<FakeLines>(request, pins_, setup_, log_));
   }
 
  private:
-  FakeChipSpec& spec_;
+  FakeChipSetup& setup_;
   PinLevels& pins_;
   KernelLog& log_;
 };
@@ -135,13 +135,13 @@ class FakeGpio final : public port::GpioSystem {
  public:
   std::vector<std::string> ChipNodes() override {
     std::vector<std::string> nodes;
-    for (const FakeChipSpec& chip : Chips) {
+    for (const FakeChipSetup& chip : Chips) {
       nodes.push_back(chip.Node);
     }
     return nodes;
   }
   Result<std::unique_ptr<port::GpioChip>> OpenChip(const std::string& node) override {
-    for (FakeChipSpec& chip : Chips) {
+    for (FakeChipSetup& chip : Chips) {
       if (chip.Node == node) {
         if (chip.OpenError != 0) {
           return SystemFailure(node, chip.OpenError);
@@ -151,15 +151,15 @@ class FakeGpio final : public port::GpioSystem {
     }
     return SystemFailure(node, ENOENT);
   }
-  std::vector<FakeChipSpec> Chips;
+  std::vector<FakeChipSetup> Chips;
   PinLevels Pins;
   KernelLog Log;
 };
 
 /// A chip of `count` lines named as Debian's kernel names the BCM2711's
 /// (some after their other functions), with `label`.
-inline FakeChipSpec PiChip(const std::string& node, const std::string& label, unsigned count = 58) {
-  FakeChipSpec chip{node, node.substr(node.rfind('/') + 1), label, {}, 0};
+inline FakeChipSetup PiChip(const std::string& node, const std::string& label, unsigned count = 58) {
+  FakeChipSetup chip{node, node.substr(node.rfind('/') + 1), label, {}, 0};
   for (unsigned i = 0; i < count; ++i) {
     chip.Lines.push_back({i == 8 ? "SPI_CE0_N" : "GPIO" + std::to_string(i), false, {}});
   }
