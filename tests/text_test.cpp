@@ -8,6 +8,7 @@
 
 #include "text/numbers.h"
 #include "text/text_utils.h"
+#include "text/trim.h"
 
 namespace emuload::text {
 namespace {
@@ -184,6 +185,14 @@ TEST(HexText, GivesUpperCaseDigitsPaddedToTheWidthWithOrWithoutTheMark) {
   EXPECT_TRUE(IsHexDigits("09afAF"));
   EXPECT_FALSE(IsHexDigits(""));
   EXPECT_FALSE(IsHexDigits("0x1"));
+}
+
+TEST(TrimBlanks, TakesOffSpacesAndTabsAroundAndNothingElse) {
+  EXPECT_EQ(TrimBlanks(" \t0x10\t "), "0x10");
+  EXPECT_EQ(TrimBlanks("a b"), "a b");
+  EXPECT_EQ(TrimBlanks(" \t "), "");
+  EXPECT_EQ(TrimBlanks(""), "");
+  EXPECT_EQ(TrimBlanks("\n1\n"), "\n1\n") << "a line end is no blank";
 }
 
 }  // namespace

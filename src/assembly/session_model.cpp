@@ -11,6 +11,7 @@
 #include "port/device_table.h"
 #include "port/port_list.h"
 #include "text/numbers.h"
+#include "text/trim.h"
 
 namespace emuload::assembly {
 namespace {
@@ -20,17 +21,6 @@ constexpr std::uint64_t kMsPerSecond = 1000;
 constexpr std::uint64_t kLargestByte = 0xFF;
 constexpr std::string_view kFillFix = "give 0xHEX or DECIMAL, from 0 to 255 (0xFF as an erased EPROM holds)";
 constexpr std::string_view kBaseFix = "give 0xHEX (hexadecimal after 0x) or DECIMAL, from 0 to 0xFFFFFFFF";
-
-std::string_view Trimmed(std::string_view text) {
-  const auto blank = [](char ch) { return ch == ' ' || ch == '\t'; };
-  while (!text.empty() && blank(text.front())) {
-    text.remove_prefix(1);
-  }
-  while (!text.empty() && blank(text.back())) {
-    text.remove_suffix(1);
-  }
-  return text;
-}
 
 bool HexPrefixed(std::string_view text) { return text.starts_with("0x") || text.starts_with("0X"); }
 
@@ -86,7 +76,7 @@ bool SlowRun(const app::Run& run) {
 }  // namespace
 
 BaseField ReadBaseField(std::string_view text) {
-  const std::string_view field = Trimmed(text);
+  const std::string_view field = text::TrimBlanks(text);
   const std::optional<std::uint32_t> value =
       field.empty() ? std::optional<std::uint32_t>(0) : app::ReadBaseAddress(field);
   if (!value) {
@@ -96,7 +86,7 @@ BaseField ReadBaseField(std::string_view text) {
 }
 
 FillField ReadFillField(std::string_view text) {
-  const std::string_view field = Trimmed(text);
+  const std::string_view field = text::TrimBlanks(text);
   const std::optional<std::uint64_t> value = field.empty()
                                                  ? std::optional<std::uint64_t>(0)
                                                  : text::ParseUnsigned(field, text::Radix::HexAfter0x, kLargestByte);
@@ -108,7 +98,7 @@ FillField ReadFillField(std::string_view text) {
 }
 
 std::string MigratedBase(std::string_view remembered) {
-  const std::string_view text = Trimmed(remembered);
+  const std::string_view text = text::TrimBlanks(remembered);
   if (text.empty() || HexPrefixed(text)) {
     return std::string(text);
   }

@@ -20,6 +20,7 @@
 #include "port/port_lock.h"
 #include "port/system_probe.h"
 #include "text/numbers.h"
+#include "text/trim.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <sys/io.h>
@@ -46,15 +47,6 @@ constexpr std::string_view kBlanks = " \t";
 
 std::string DeviceName(unsigned base) { return "io:" + HexText(base); }
 
-/// `text` without the blanks around it.
-std::string_view Trimmed(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(kBlanks);
-  if (first == std::string_view::npos) {
-    return {};
-  }
-  return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
-}
-
 /// One line of /proc/ioports, "  0378-037a : parport0": the range, in
 /// hexadecimal digits, and the name after the colon; nothing for a line of
 /// another shape.
@@ -66,9 +58,9 @@ std::optional<IoRange> IoportsLine(std::string_view line) {
   }
   constexpr std::uint64_t kHighest = std::numeric_limits<unsigned>::max();
   const std::optional<std::uint64_t> first =
-      text::ParseUnsigned(Trimmed(line.substr(0, dash)), text::Radix::Hex, kHighest);
+      text::ParseUnsigned(text::TrimBlanks(line.substr(0, dash)), text::Radix::Hex, kHighest);
   const std::optional<std::uint64_t> last =
-      text::ParseUnsigned(Trimmed(line.substr(dash + 1, colon - dash - 1)), text::Radix::Hex, kHighest);
+      text::ParseUnsigned(text::TrimBlanks(line.substr(dash + 1, colon - dash - 1)), text::Radix::Hex, kHighest);
   if (!first || !last) {
     return std::nullopt;
   }
