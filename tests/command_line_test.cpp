@@ -284,5 +284,24 @@ TEST(CommandLine, AWatchOfStandardInputIsRefusedByEachOfItsNames) {
   }
 }
 
+/// The settings that the front ends read off a run: the port where the
+/// kind takes one, slow where it takes "-slow", nothing and fast elsewhere.
+TEST(CommandLine, ThePortAndTheSlownessOfARunAreThoseItTakes) {
+  struct Case {
+    std::vector<std::string> Words;
+    std::optional<std::string> Port;
+    bool Slow;
+  };
+  for (const Case& c : {Case{{"fw.hex", "-port=sim", "-slow"}, "sim", true}, Case{{"fw.hex"}, std::nullopt, false},
+                        Case{{"-reset", "-PORT=io:0x278", "-slow"}, "io:0x278", true},
+                        Case{{"-test", "-port=ftdi", "-slow"}, "ftdi", false},
+                        Case{{"-info", "fw.hex", "-port=sim", "-slow"}, std::nullopt, false},
+                        Case{{"-ports", "-slow"}, std::nullopt, false}}) {
+    const app::Run run = Read(c.Words).Asked;
+    EXPECT_EQ(app::PortOf(run), c.Port) << c.Words.front();
+    EXPECT_EQ(app::SlowOf(run), c.Slow) << c.Words.front();
+  }
+}
+
 }  // namespace
 }  // namespace emuload::testing

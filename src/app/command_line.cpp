@@ -294,6 +294,28 @@ std::string ProgramRun::Problem() const {
   return {};
 }
 
+std::optional<std::string> PortOf(const Run& run) {
+  return std::visit(
+      [](const auto& kind) -> std::optional<std::string> {
+        if constexpr (TakesPort<decltype(kind)>) {
+          return kind.Port;
+        }
+        return std::nullopt;
+      },
+      run);
+}
+
+bool SlowOf(const Run& run) {
+  return std::visit(
+      [](const auto& kind) {
+        if constexpr (TakesSlow<decltype(kind)>) {
+          return kind.Slow;
+        }
+        return false;
+      },
+      run);
+}
+
 std::string ProblemOf(const Run& run) {
   return std::visit([](const auto& kind) { return kind.Problem(); }, run);
 }

@@ -146,6 +146,13 @@ struct CommandLine {
 /// Why `run` cannot start: its kind's `Problem`.
 [[nodiscard]] std::string ProblemOf(const Run& run);
 
+/// The "-port=" that `run` was given, for the kinds that take one; nothing
+/// for the others and where none was given.
+[[nodiscard]] std::optional<std::string> PortOf(const Run& run);
+
+/// Whether `run` is slow: "-slow", for the kinds that take it.
+[[nodiscard]] bool SlowOf(const Run& run);
+
 /// Reads `arguments`: the first word, lowered, selects the run; the words
 /// after it, lowered, set the options they name. "--base=", "--port=",
 /// "--fill=" and "--format=" are the one-dash words. Any other word is

@@ -24,18 +24,6 @@ constexpr std::string_view kSimulatedBoardDevice = "sim";
 
 const char* ValueOf(const std::optional<std::string>& name) { return name ? name->c_str() : nullptr; }
 
-/// The "-port=" of `run`, for the runs that take one; nothing where none was given.
-std::optional<std::string> PortGiven(const app::Run& run) {
-  return std::visit(
-      [](const auto& kind) -> std::optional<std::string> {
-        if constexpr (requires { kind.Port; }) {
-          return kind.Port;
-        }
-        return std::nullopt;
-      },
-      run);
-}
-
 }  // namespace
 
 port::PortChoice SimulatedBoard(const std::string& memory_file) {
@@ -71,7 +59,7 @@ int RunWithRealDevices(const FrontEnd& front_end, const app::CommandLine& comman
   const auto* program = std::get_if<app::ProgramRun>(&command_line.Asked);
   const std::optional<std::string> image = program != nullptr ? std::optional(program->Image.File) : std::nullopt;
   // "-port=" wins over EMULOAD_PORT.
-  const std::optional<std::string> given = PortGiven(command_line.Asked);
+  const std::optional<std::string> given = app::PortOf(command_line.Asked);
   const std::optional<std::string>& port = given ? given : names.Port;
   port::DevicePorts ports({ValueOf(port), ValueOf(names.Trace), image, given ? std::nullopt : names.Chosen}, clock,
                           front_end.Output);

@@ -61,18 +61,6 @@ RequestOrReason MakeProgramRun(const Choices& choices, RunRequest request) {
   return {std::move(request), {}};
 }
 
-/// Whether `run` is a slow one: "-slow", for the runs that take it.
-bool SlowRun(const app::Run& run) {
-  return std::visit(
-      [](const auto& kind) {
-        if constexpr (requires { kind.Slow; }) {
-          return kind.Slow;
-        }
-        return false;
-      },
-      run);
-}
-
 }  // namespace
 
 BaseField ReadBaseField(std::string_view text) {
@@ -257,7 +245,7 @@ RequestOrReason SessionModel::Begin(WindowRun kind, const Choices& choices) {
     return made;
   }
   kind_ = kind;
-  slow_ = SlowRun(made.Request->Command.Asked);
+  slow_ = app::SlowOf(made.Request->Command.Asked);
   progress_.Start(slow_, 0);
   halt_reason_.clear();
   errors_.clear();
