@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "base/result.h"
+#include "port/device_table.h"
 #include "port/gpio_port.h"
+#include "port/sim_device.h"
 
 namespace emuload::testing {
 
@@ -171,6 +173,24 @@ inline FakeGpio OnePi(const std::string& label = "pinctrl-bcm2711") {
   FakeGpio gpio;
   gpio.Chips.push_back(PiChip("/dev/gpiochip0", label));
   return gpio;
+}
+
+/// The Raspberry Pi's header chip at /dev/gpiochip0, and a gpio-sim chip
+/// at /dev/gpiochip1 that this user may not open.
+inline FakeGpio HeaderAndClosedChip() {
+  FakeGpio gpio;
+  gpio.Chips.push_back(PiChip("/dev/gpiochip0", "pinctrl-bcm2711", 58));
+  gpio.Chips.push_back(PiChip("/dev/gpiochip1", "gpio-sim", 32));
+  gpio.Chips[1].OpenError = EACCES;
+  return gpio;
+}
+
+/// A device table of the simulated board and the GPIO chips of `gpio`.
+inline port::DeviceTable SimAndGpio(FakeGpio& gpio) {
+  port::DeviceTable table;
+  table.Devices.push_back(port::MakeSimDevice());
+  table.Devices.push_back(port::MakeGpioDevice(gpio));
+  return table;
 }
 
 }  // namespace emuload::testing

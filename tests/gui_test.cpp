@@ -28,7 +28,6 @@
 #include "gui/main_window.h"
 #include "port/device_table.h"
 #include "port/gpio_port.h"
-#include "port/sim_device.h"
 #include "reference_crc32.h"
 #include "temp_dir.h"
 #include "whole_file.h"
@@ -364,13 +363,8 @@ void GuiTest::ThePortsComeFromTheCoresListAndAreLookedForAgain() {
 
 void GuiTest::TheGpioChipsOfTheMachineAreInThePortBox() {
   const TempDir dir;
-  FakeGpio gpio;
-  gpio.Chips.push_back(PiChip("/dev/gpiochip0", "pinctrl-bcm2711", 58));
-  gpio.Chips.push_back(PiChip("/dev/gpiochip1", "gpio-sim", 32));
-  gpio.Chips[1].OpenError = EACCES;
-  port::DeviceTable table;
-  table.Devices.push_back(port::MakeSimDevice());
-  table.Devices.push_back(port::MakeGpioDevice(gpio));
+  FakeGpio gpio = HeaderAndClosedChip();
+  const port::DeviceTable table = SimAndGpio(gpio);
   QSettings settings(QString::fromStdString(dir.Path("settings.ini")), QSettings::IniFormat);
   gui::MainWindow window(settings, assembly::PortFinder::Of(table));
   gui::PortBox& box = *window.Ports();

@@ -255,13 +255,8 @@ TEST(SessionModel, ThePortListLeavesTheStandInsToTheWindow) {
 /// lists is there with its value and what it is, one that this user may not
 /// open with the fix, and a chip that comes later at the next look.
 TEST(SessionModel, ThePortListShowsTheMachinesGpioChipsFromTheDeviceTable) {
-  FakeGpio gpio;
-  gpio.Chips.push_back(PiChip("/dev/gpiochip0", "pinctrl-bcm2711", 58));
-  gpio.Chips.push_back(PiChip("/dev/gpiochip1", "gpio-sim", 32));
-  gpio.Chips[1].OpenError = EACCES;
-  port::DeviceTable table;
-  table.Devices.push_back(port::MakeSimDevice());
-  table.Devices.push_back(port::MakeGpioDevice(gpio));
+  FakeGpio gpio = HeaderAndClosedChip();
+  const port::DeviceTable table = SimAndGpio(gpio);
   const assembly::PortFinder finder = assembly::PortFinder::Of(table);
   const std::vector<assembly::PortItem> items = finder.All();
   ASSERT_EQ(items.size(), 2U) << "the simulated board is the window's own entry";
