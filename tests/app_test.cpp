@@ -317,15 +317,64 @@ TEST(ProgrammingPass, ADotShowsOnceItsStoresHaveReachedTheBoardWhileTheNextStore
   ASSERT_EQ(sent_at_dot.size(), 33U);
   // Each dot's sync comes right after the store to its address, and the dot
   // shows only once that sync is answered, with later stores already out.
-  ASSERT_EQ(run.Port.Answered.size(), 34U) << "33 dots and the switch back to read mode";
+  ASSERT_EQ(run.Port.Answered.size(), 37U)
+      << "the switch into programming mode, the lines before the pass, 33 dots, the pass's end and the switch back";
   for (unsigned dot = 0; dot < 33; ++dot) {
     const unsigned address = 8160 - dot * 255;
-    EXPECT_EQ(run.Port.Answered[dot], WritesThroughStoreTo(address)) << "dot " << dot + 1;
+    EXPECT_EQ(run.Port.Answered[dot + 2], WritesThroughStoreTo(address)) << "dot " << dot + 1;
     if (address > 0) {  // the last dot comes as the pass ends and waits for it
       EXPECT_GE(sent_at_dot[dot], WritesThroughStoreTo(address) + run.Port.Lag) << "dot " << dot + 1;
     }
   }
   EXPECT_EQ(run.Port.Writes.size(), kOpening.size() + std::size_t{8192} * 21 + kClosing.size());
+}
+
+TEST(ProgrammingPass, TheLinesBeforeThePassComeWhenTheSwitchHasReachedTheBoardWhileTheStoresGoOut) {
+  QueuedRun run({"x.bin", "-nosound"});
+  run.Platform.Files.Contents.assign(8192, 0x5A);
+  std::map<std::string, std::size_t> sent_at;  // writes sent when each line ended
+  run.Platform.Console.OnWrite = [&](const std::string& out) {
+    for (const char* line : {"set prg. mode\r\n", "read 8192 bytes\r\n", "8K programming"}) {
+      if (out.ends_with(line) && !sent_at.contains(line)) {
+        sent_at[line] = run.Port.Writes.size();
+      }
+    }
+  };
+  EXPECT_EQ(run.Go(), 0);
+  const std::size_t switched = kOpening.size();  // its last write is the switch
+  ASSERT_EQ(sent_at.size(), 3U) << run.Platform.Console.Out;
+  EXPECT_EQ(run.Port.Answered[0], switched) << "the mode line stands for the switch";
+  EXPECT_EQ(run.Port.Answered[1], switched) << "the file's lines follow it, before any store";
+  for (const auto& [line, sent] : sent_at) {
+    EXPECT_GE(sent, switched + run.Port.Lag) << line << ": the stores went on meanwhile";
+  }
+  EXPECT_NE(
+      run.Platform.Console.Out.find("set prg. mode\r\nopen binary file 'x.bin'\r\nread 8192 bytes\r\n8K programming."),
+      std::string::npos)
+      << run.Platform.Console.Out;
+}
+
+TEST(ProgrammingPass, ABreakThatComesWithTheSwitchIsTakenBeforeAnyStoreGoesOut) {
+  QueuedRun run({"x.bin", "-nosound"});
+  run.Platform.Files.Contents.assign(8192, 0x5A);
+  run.Port.OnWrite = [&](const PortWrite&) {
+    if (run.Port.Writes.size() == kOpening.size()) {
+      run.Platform.Break.Raised = true;
+    }
+  };
+  EXPECT_EQ(run.Go(), 255);
+  EXPECT_TRUE(run.Platform.Console.Out.ends_with(
+      "set prg. mode\r\nopen binary file 'x.bin'\r\nread 8192 bytes\r\n8K programming^C\r\n"))
+      << run.Platform.Console.Out;
+  EXPECT_EQ(run.Port.Writes.size(), kOpening.size()) << "switched, nothing stored";
+}
+
+TEST(ProgrammingPass, OnAQueuedPortAFileThatCannotBeUsedIsToldAfterTheSwitchHasReachedTheBoard) {
+  QueuedRun run({"missing.bin"});
+  run.Platform.Files.OpenError = ENOENT;
+  EXPECT_EQ(run.Go(), 2);
+  EXPECT_EQ(run.Platform.Console.Out, HaltedRunOutput("missing.bin", "can't open file"));
+  EXPECT_EQ(run.Port.Writes.size(), kOpening.size() + 1) << "switched in and back, nothing stored";
 }
 
 TEST(ProgrammingPass, ABreakSeenAtADotWaitsForTheDotsUpToItAndSendsNothingAfterIt) {

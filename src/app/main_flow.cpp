@@ -54,10 +54,12 @@ void SetKindFlags(const Run& run, RunFlags& flags) {
   flags.ResetRequested = std::holds_alternative<ResetRun>(run);
 }
 
-void DoneBeep(platform::Services& services, const RunFlags& flags) {
+void DoneBeep(platform::Services& services, link::Link& link, const RunFlags& flags) {
   if (!flags.SoundOn) {
     return;
   }
+  // The tones say the work is done: they wait until it has reached the board.
+  link.Sync();
   services.ToneOn(kHighToneHz);
   services.WaitMs(flags.SlowMode ? kHighToneSlowMs : kHighToneMs);
   services.ToneOn(kLowToneHz);
@@ -106,7 +108,7 @@ class BoardRuns {
     state_.Link.ToggleMode();
     ReadOptions(run, state_.Flags);
     services_.WriteLine("reseting emulator & MCS");
-    DoneBeep(services_, state_.Flags);
+    DoneBeep(services_, state_.Link, state_.Flags);
     FinishRun(services_, state_);
   }
 
@@ -125,10 +127,12 @@ class BoardRuns {
       services_.ReportError(image->Error().Reason);
       services_.ExitProgram(exit_codes::kPortUnavailable);
     }
-    state_.Link.ToggleMode();
+    // The switch goes on into the pass; its line comes when it has reached
+    // the board, before the file's.
+    state_.Link.ToggleMode(link::Link::ModeLine::WhenReached);
     ReadOptions(run, state_.Flags);
     ProgramImage(services_, state_.Link, state_.Image, run.Image.File, *image, state_.Events);
-    DoneBeep(services_, state_.Flags);
+    DoneBeep(services_, state_.Link, state_.Flags);
     FinishRun(services_, state_);
   }
 

@@ -1,6 +1,7 @@
 #include "app/program_image.h"
 
 #include <algorithm>
+#include <string>
 #include <string_view>
 
 #include "app/end_codes.h"
@@ -41,43 +42,40 @@ std::string AddressSpan(const image::LoadedImage& loaded) {
   return image::AddressText(loaded.Ranges.front().First) + "-" + image::AddressText(loaded.Ranges.back().Last);
 }
 
-/// Puts the image that the read gave into the image buffer, and tells what
-/// it gave; a file that could not be opened, read or used ends the run.
-void TakeImage(platform::Services& services, link::Link& link, ImageState& image, const std::string& file_name,
-               const ImageOutcome& loaded, RunEvents& events) {
-  if (!loaded) {
-    const image::Refusal& refusal = loaded.Error();
-    switch (refusal.Why) {
-      case image::RefusalKind::CannotOpen:
-        // The console keeps its line; standard error says why.
-        Halt(services, link, events, "can't open file", file_name + ": " + refusal.Reason);
-      case image::RefusalKind::ReadFailed:
-        // A read that failed returns the board to read mode, as every
-        // other end before the pass does, and then ends with its report.
-        link.ToggleMode();
-        services.FatalError(static_cast<unsigned>(refusal.ErrorNumber), fault_sites::kImageRead);
-      case image::RefusalKind::Unusable:
-      case image::RefusalKind::Unfinished:
-      case image::RefusalKind::BadSetting:  // the main flow ends on it before the board is switched
-        break;
-    }
-    // The console line says it all; standard error repeats it as compilers
-    // put theirs, for editors and build logs, unless it shows there too.
-    Halt(services, link, events, image::ConsoleRefusal(refusal),
-         services.ErrorsShowOnTheConsole() ? std::string() : RefusalLine(file_name, refusal));
+/// Ends the run for a file that could not be opened, read or used.
+[[noreturn]] void RefuseImage(platform::Services& services, link::Link& link, const std::string& file_name,
+                              const image::Refusal& refusal, RunEvents& events) {
+  switch (refusal.Why) {
+    case image::RefusalKind::CannotOpen:
+      // The console keeps its line; standard error says why.
+      Halt(services, link, events, "can't open file", file_name + ": " + refusal.Reason);
+    case image::RefusalKind::ReadFailed:
+      // A read that failed returns the board to read mode, as every
+      // other end before the pass does, and then ends with its report.
+      link.ToggleMode();
+      services.FatalError(static_cast<unsigned>(refusal.ErrorNumber), fault_sites::kImageRead);
+    case image::RefusalKind::Unusable:
+    case image::RefusalKind::Unfinished:
+    case image::RefusalKind::BadSetting:  // the main flow ends on it before the board is switched
+      break;
   }
-  ReportWarnings(services, file_name, *loaded);
-  std::copy(loaded->Memory.begin(), loaded->Memory.end(), image.ImageBuffer.begin());
-  image.ReadCount = static_cast<std::uint16_t>(loaded->Bytes);
-  // A raw file reports its bytes as they are; a decoded one says what it was.
-  std::string what;
-  if (loaded->Kind != image::Format::Raw) {
-    what = std::string(" (") + image::FormatName(loaded->Kind) + ", " + AddressSpan(*loaded) + ")";
-  }
-  services.WriteText("read ");
-  services.WriteText(static_cast<unsigned>(image.ReadCount));
-  services.WriteLine(" bytes" + what);
+  // The console line says it all; standard error repeats it as compilers
+  // put theirs, for editors and build logs, unless it shows there too.
+  Halt(services, link, events, image::ConsoleRefusal(refusal),
+       services.ErrorsShowOnTheConsole() ? std::string() : RefusalLine(file_name, refusal));
 }
+
+/// What the read of a usable image gave: "read COUNT bytes", and for a decoded
+/// file what it was.
+std::string ReadLine(std::uint16_t count, const image::LoadedImage& loaded) {
+  std::string line = "read " + std::to_string(count) + " bytes";
+  if (loaded.Kind != image::Format::Raw) {
+    line += std::string(" (") + image::FormatName(loaded.Kind) + ", " + AddressSpan(loaded) + ")";
+  }
+  return line;
+}
+
+std::string OpeningLine(const std::string& file_name) { return "open binary file '" + file_name + "'"; }
 
 /// The image byte at `address`; an address out of range ends through `FatalError`.
 std::uint8_t ImageByte(platform::Services& services, const ImageState& image, unsigned address) {
@@ -92,19 +90,36 @@ std::uint8_t ImageByte(platform::Services& services, const ImageState& image, un
 void ProgramImage(platform::Services& services, link::Link& link, ImageState& image, const std::string& file_name,
                   const ImageOutcome& loaded, RunEvents& events) {
   image.ImageBuffer.fill(0);
-  services.WriteText("open binary file '");
-  services.WriteText(std::string_view(file_name));
-  services.WriteLine("'");
-
-  TakeImage(services, link, image, file_name, loaded, events);
+  if (!loaded) {
+    // The switch's line comes before the file's.
+    link.Sync();
+    services.WriteLine(OpeningLine(file_name));
+    RefuseImage(services, link, file_name, loaded.Error(), events);
+  }
+  std::copy(loaded->Memory.begin(), loaded->Memory.end(), image.ImageBuffer.begin());
+  image.ReadCount = static_cast<std::uint16_t>(loaded->Bytes);
   // The settling wait and the stores' holds are one timed pass, begun
   // before the programming line so that a notice about it comes first.
   const platform::TimedPass timed = link.TimeSlowPass();
-  if (link.SlowPassMayStretch()) {
-    services.ReportErrorOnce(kStretchNotice);
+  const bool may_stretch = link.SlowPassMayStretch();
+  // The lines before the pass come once the switch has reached the board,
+  // while the first stores go out (on a port that answers at once, now).
+  // They are marks: a break is taken here, before any store goes out, or
+  // at the first dot.
+  link.SyncThen([&services, &file_name, &loaded, &events, &image, may_stretch] {
+    services.WriteMarkLine(OpeningLine(file_name));
+    ReportWarnings(services, file_name, *loaded);
+    services.WriteMarkLine(ReadLine(image.ReadCount, *loaded));
+    if (may_stretch) {
+      services.ReportErrorOnce(kStretchNotice);
+    }
+    services.WriteMark("8K programming");
+    events.PassStarted(image.ReadCount);
+  });
+  if (services.BreakPending()) {
+    link.Sync();
+    services.EndIfBreak();
   }
-  services.WriteText("8K programming");
-  events.PassStarted(image.ReadCount);
   link.Wait(kSettleMs);
   unsigned dots = 0;
 
@@ -117,7 +132,7 @@ void ProgramImage(platform::Services& services, link::Link& link, ImageState& im
       // when the port says so, while the next stores go out.
       const unsigned dot = ++dots;
       link.SyncThen([&services, &events, dot, address] {
-        services.WriteMark('.');
+        services.WriteMark(".");
         events.DotStored(dot, kDotsPerPass, address);
       });
       if (services.BreakPending()) {
@@ -129,10 +144,12 @@ void ProgramImage(platform::Services& services, link::Link& link, ImageState& im
       }
     }
   }
-  // The end of the pass waits for its last dot.
-  link.Sync();
-  services.WriteLine("done");
-  services.WriteLine("Warning: program is not verify");
+  // The end of the pass is told with its last dot, while the closing
+  // writes go out; whatever ends the run next waits for it.
+  link.SyncThen([&services] {
+    services.WriteMarkLine("done");
+    services.WriteMarkLine("Warning: program is not verify");
+  });
 }
 
 }  // namespace emuload::app

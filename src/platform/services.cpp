@@ -53,7 +53,7 @@ void Services::WriteLine(std::string_view value) {
 
 void Services::WriteLine() { Output(kLineEnd); }
 
-void Services::WriteMark(char value) { devices_.Output.Write(std::string_view(&value, 1)); }
+void Services::WriteMark(std::string_view value) { devices_.Output.Write(value); }
 
 void Services::WriteMarkLine(std::string_view value) {
   std::string line(value);

@@ -58,7 +58,7 @@ class Services final : public LineSink {
   /// A mark of progress shown once what it stands for is done, which may be
   /// while later work goes on: it takes no break, so the caller takes a
   /// pending break where stopping leaves things as the marks say.
-  void WriteMark(char value);
+  void WriteMark(std::string_view value);
 
   void WaitMs(std::uint16_t ms);
   void ToneOn(std::uint16_t hz);
