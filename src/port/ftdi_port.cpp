@@ -228,6 +228,7 @@ void FtdiPort::Flush() {
 
 void FtdiPort::Write(link::PortRegister reg, std::uint8_t value) {
   queue_.Write(reg, value);
+  queued_since_mark_ = true;
   if (queue_.Bytes().size() >= kFlushBytes || queued_hold_ns_ >= kFlushHoldNs) {
     Flush();
   }
@@ -235,11 +236,25 @@ void FtdiPort::Write(link::PortRegister reg, std::uint8_t value) {
 
 void FtdiPort::WaitMs(std::uint16_t ms) {
   queue_.Hold(ms * (kHoldClockHz / 1000));
+  queued_since_mark_ = true;
   held_ns_ += ms * kNsPerMs;
   queued_hold_ns_ += ms * kNsPerMs;
 }
 
 void FtdiPort::AskMark(std::function<void()> reached) {
+  if (!queued_since_mark_) {
+    // Nothing has been queued since the last read-back: its answer stands
+    // for this mark too, and if it has come, this mark is reached now.
+    if (marks_.empty()) {
+      if (reached) {
+        reached();
+      }
+      return;
+    }
+    marks_.push_back({marks_.back().Answer, std::move(reached)});
+    return;
+  }
+  queued_since_mark_ = false;
   queue_.ReadBack();
   marks_.push_back({++marks_asked_, std::move(reached)});
   Flush();

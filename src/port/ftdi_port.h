@@ -90,6 +90,8 @@ class FtdiPort final : public link::Port, public platform::Clock {
   bool probe_answered_ = false;
   std::size_t marks_asked_ = 0;
   std::deque<Mark> marks_;
+  /// Whether a write or a hold has been queued since the last read-back.
+  bool queued_since_mark_ = true;
 };
 
 }  // namespace emuload::port
