@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "app/usage.h"
+#include "fake_gpio.h"
 #include "fakes.h"
 #include "port/device_ports.h"
 #include "port/device_table.h"
@@ -92,8 +93,9 @@ class LoopDevice final : public port::PortDevice {
 /// port choice, the opening, the port list, the usage text and the completion.
 TEST(DeviceTable, AMadeUpDeviceIsParsedOpenedListedShownAndCompletedFromItsTableLine) {
   NoPorts machine;
+  FakeGpio no_gpio;  // the machine's own GPIO chips stay out of it
   RecordingPort recording;
-  port::DeviceTable table = port::BuiltInDevices(machine);
+  port::DeviceTable table = port::BuiltInDevices(machine, no_gpio);
   auto loop = std::make_unique<LoopDevice>(recording);
   LoopDevice& device = *loop;
   table.Devices.push_back(std::move(loop));
@@ -171,7 +173,8 @@ TEST(DeviceTable, AMadeUpDeviceIsParsedOpenedListedShownAndCompletedFromItsTable
 /// column of their own, each device once.
 TEST(DeviceTable, TheUsageLinesOfTheBuiltInDevicesLineUpTheirDescriptions) {
   NoPorts machine;
-  EXPECT_EQ(port::PortUsageLines(port::BuiltInDevices(machine)),
+  FakeGpio no_gpio;  // the machine's own GPIO chips stay out of it
+  EXPECT_EQ(port::PortUsageLines(port::BuiltInDevices(machine, no_gpio)),
             "  /dev/parportN  a parallel port through ppdev (the default: /dev/parport0)\n"
             "  io, io:0xBASE  direct port I/O (root or CAP_SYS_RAWIO; default 0x378)\n"
             "  ftdi[@B], ftdi:DEVICE[@B]\n"

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <map>
 
+#include "fake_gpio.h"
 #include "fakes.h"
 #include "port/port_fixes.h"
 
@@ -47,13 +48,14 @@ constexpr const char* kMayOpen = " - may be opened now";
 
 TEST(PortList, NamesEveryPortWithItsValueWhetherItMayBeOpenedAndTheFix) {
   FakeProbe probe;
+  FakeGpio no_gpio;  // the machine's own GPIO chips stay out of it
   probe.Nodes = {"/dev/parport0", "/dev/parport1", "/dev/parport4"};
   probe.Access = {{"/dev/parport0", 0}, {"/dev/parport1", EACCES}, {"/dev/parport4", ENXIO}};
   probe.Kernel = {
       {"parport0", 0x378, true}, {"parport1", 0xD010, true}, {"parport2", 0x278, true}, {"parport3", 0, false}};
   probe.Adapters = {{port::kFt232hProduct, 1, 4, true, "Single RS232-HS", "FT1X2Y3Z", "", "1-3"},
                     {port::kFt2232hProduct, 2, 7, false, "", "", "usb_open() failed", ""}};
-  const std::vector<port::PortEntry> entries = port::ListPorts(probe);
+  const std::vector<port::PortEntry> entries = port::ListPorts(port::BuiltInDevices(probe, no_gpio));
   EXPECT_EQ(probe.Asked, probe.Nodes) << "each node's access, and nothing else, is looked at";
 
   const std::string udev = port::kUdevFix;
@@ -75,7 +77,7 @@ TEST(PortList, NamesEveryPortWithItsValueWhetherItMayBeOpenedAndTheFix) {
           std::string(kMayOpen),
       "sim:FILE                       simulated board, memory kept in FILE" + std::string(kMayOpen),
   };
-  EXPECT_EQ(port::PortListLines(port::BuiltInDevices(probe), entries), expected);
+  EXPECT_EQ(port::PortListLines(port::BuiltInDevices(probe, no_gpio), entries), expected);
 
   std::vector<std::string> kinds;
   kinds.reserve(entries.size());
@@ -98,9 +100,10 @@ TEST(PortList, DirectIoMayBeOpenedWithTheRightAndNeverWithoutAPortSpace) {
        {Case{port::PortIoRight::Granted, true, ""}, Case{port::PortIoRight::Missing, false, port::kPortIoRightFix},
         Case{port::PortIoRight::NoPortSpace, false, port::kPortIoMachineFix}}) {
     FakeProbe probe;
+    FakeGpio no_gpio;  // the machine's own GPIO chips stay out of it
     probe.Kernel = {{"parport0", 0x3BC, true}};
     probe.Right = c.Right;
-    const std::vector<port::PortEntry> entries = port::ListPorts(probe);
+    const std::vector<port::PortEntry> entries = port::ListPorts(port::BuiltInDevices(probe, no_gpio));
     ASSERT_EQ(entries.size(), 4U) << "the missing node, the direct I/O and the two simulated boards";
     EXPECT_EQ(entries[1],
               (port::PortEntry{"io:0x3BC", "io", "parallel port parport0 at 0x3BC by direct I/O", c.MayOpen, c.Fix}));
@@ -109,7 +112,8 @@ TEST(PortList, DirectIoMayBeOpenedWithTheRightAndNeverWithoutAPortSpace) {
 
 TEST(PortList, AMachineWithoutAnyRealPortSaysSoPlainly) {
   FakeProbe probe;
-  const port::DeviceTable devices = port::BuiltInDevices(probe);
+  FakeGpio no_gpio;  // the machine's own GPIO chips stay out of it
+  const port::DeviceTable devices = port::BuiltInDevices(probe, no_gpio);
   const std::vector<port::PortEntry> entries = port::ListPorts(devices);
   EXPECT_FALSE(port::HasRealPort(entries));
   const std::vector<std::string> lines = port::PortListLines(devices, entries);
@@ -153,10 +157,11 @@ TEST(PortList, EachAdapterIsPickedAloneBySerialOrElseByTheSocketItIsPluggedInto)
 
 TEST(PortList, TwinAdaptersGetAValueEachThatAPortChoiceTakes) {
   FakeProbe probe;
+  FakeGpio no_gpio;  // the machine's own GPIO chips stay out of it
   probe.Adapters = {{port::kFt232hProduct, 3, 12, true, "", "FT0001", "", "3-1.2"},
                     {port::kFt232hProduct, 3, 14, true, "", "FT0001", "", "3-1.3"}};
   std::vector<std::string> values;
-  for (const port::PortEntry& entry : port::ListPorts(probe)) {
+  for (const port::PortEntry& entry : port::ListPorts(port::BuiltInDevices(probe, no_gpio))) {
     if (entry.Device == "ftdi") {
       values.push_back(entry.Value);
     }

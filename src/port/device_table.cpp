@@ -11,7 +11,7 @@
 
 namespace emuload::port {
 
-DeviceTable BuiltInDevices(PortProbe& probe) {
+DeviceTable BuiltInDevices(PortProbe& probe, GpioSystem& gpio) {
   DeviceTable table;
   table.Default = kDefaultDevice;
   // One line per device.
@@ -19,13 +19,13 @@ DeviceTable BuiltInDevices(PortProbe& probe) {
   table.Devices.push_back(MakeSimDevice());
   table.Devices.push_back(MakeIoDevice(probe));
   table.Devices.push_back(MakeFtdiDevice(probe));
-  table.Devices.push_back(MakeGpioDevice(LinuxGpio()));
+  table.Devices.push_back(MakeGpioDevice(gpio));
   return table;
 }
 
 const DeviceTable& TheDevices() {
   static SystemProbe probe;
-  static const DeviceTable table = BuiltInDevices(probe);
+  static const DeviceTable table = BuiltInDevices(probe, LinuxGpio());
   return table;
 }
 

@@ -19,8 +19,11 @@ struct DeviceTable {
   std::string Default;
 };
 
-/// The devices, with `probe` as the machine that their port lists look at.
-[[nodiscard]] DeviceTable BuiltInDevices(PortProbe& probe);
+class GpioSystem;
+
+/// The devices, with `probe` and `gpio` as the machine that their port
+/// lists look at.
+[[nodiscard]] DeviceTable BuiltInDevices(PortProbe& probe, GpioSystem& gpio);
 
 /// The devices of the machine that emuload runs on.
 [[nodiscard]] const DeviceTable& TheDevices();

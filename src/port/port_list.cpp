@@ -60,8 +60,6 @@ std::vector<PortEntry> ListPorts(const DeviceTable& devices) {
   return entries;
 }
 
-std::vector<PortEntry> ListPorts(PortProbe& probe) { return ListPorts(BuiltInDevices(probe)); }
-
 std::vector<PortEntry> ListPorts() { return ListPorts(TheDevices()); }
 
 bool HasRealPort(const std::vector<PortEntry>& entries) {

@@ -18,9 +18,6 @@ namespace emuload::port {
 /// simulated board, which is always there).
 [[nodiscard]] std::vector<PortEntry> ListPorts(const DeviceTable& devices);
 
-/// The built-in devices' ports on the machine that `probe` shows.
-[[nodiscard]] std::vector<PortEntry> ListPorts(PortProbe& probe);
-
 /// The ports of the machine that emuload runs on, of every device; also
 /// what the window looks at again to see a port come or go.
 [[nodiscard]] std::vector<PortEntry> ListPorts();
