@@ -6,6 +6,8 @@
 # usbip, usbipd and tc, with the libraries they need, and the test image.
 # usage: build_initramfs.sh OUTPUT.gz KERNEL-VERSION EMULOAD PORT_TIMER IMAGE FT232H_MODEL [GPIO-SIM-DIR]
 # GPIO-SIM-DIR holds gpio-sim.ko and irq_sim.ko, built by build_gpio_sim.sh.
+# EMULOAD_BASELINE=FILE puts another emuload beside it, as /emuload-baseline,
+# for a benchmark that compares the two within one boot.
 set -euo pipefail
 out=$1 version=$2 emuload=$3 port_timer=$4 image=$5 model=$6 gpio_sim=${7:-}
 here=$(cd "$(dirname "$0")" && pwd)
@@ -23,6 +25,10 @@ cp "$model" "$root/ft232h_model"
 # Their debugging information is of no use in there (no debugger, no
 # symbolizer) and would take half of the file system's room in memory.
 strip --strip-debug "$root/emuload" "$root/port_timer" "$root/ft232h_model"
+if [ -n "${EMULOAD_BASELINE:-}" ]; then
+  cp "$EMULOAD_BASELINE" "$root/emuload-baseline"
+  strip --strip-debug "$root/emuload-baseline"
+fi
 tools=()
 for tool in usbip usbipd tc; do
   path=$(command -v "$tool" || true)
@@ -33,7 +39,7 @@ for tool in usbip usbipd tc; do
   tools+=("$path")
 done
 # The shared libraries, at the paths the binaries ask for.
-for lib in $(ldd "$emuload" "$port_timer" "$model" "${tools[@]}" | awk '/=>/ { print $3 } /^\t\/.*ld-linux/ { print $1 }' | sort -u); do
+for lib in $(ldd "$emuload" ${EMULOAD_BASELINE:+"$EMULOAD_BASELINE"} "$port_timer" "$model" "${tools[@]}" | awk '/=>/ { print $3 } /^\t\/.*ld-linux/ { print $1 }' | sort -u); do
   mkdir -p "$root$(dirname "$lib")"
   cp -L "$lib" "$root$lib"
 done

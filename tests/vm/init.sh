@@ -263,6 +263,11 @@ case "$scenario" in
       for run in $(seq "${fast_runs:-1}"); do
         timed_report "remotefast$delay-$run" /bin/env EMULOAD_PORT="$remote" /emuload /image.bin -nosound
         session "remotefast$delay-$run"
+        # A baseline to compare with runs in turn with it, under the same conditions.
+        if [ -x /emuload-baseline ]; then
+          timed_report "remotebase$delay-$run" /bin/env EMULOAD_PORT="$remote" /emuload-baseline /image.bin -nosound
+          session "remotebase$delay-$run"
+        fi
       done
       timed_report "remoteslow$delay" /bin/env EMULOAD_PORT="$remote" /emuload /image.bin -slow -nosound
       session "remoteslow$delay"
