@@ -25,10 +25,10 @@ TEST(SpinMargin, StartsAtTheMostUntilAWindowOfWakeUpsIsSeen) {
   SpinMargin margin;
   EXPECT_EQ(margin.Ns(), SpinMargin::kMostNs);
   for (std::size_t i = 0; i + SpinMargin::kRank < SpinMargin::kWindow; ++i) {
-    margin.Observe(1'000);
+    margin.Observe(0);
     EXPECT_EQ(margin.Ns(), SpinMargin::kMostNs) << i;
   }
-  margin.Observe(1'000);
+  margin.Observe(0);
   EXPECT_EQ(margin.Ns(), SpinMargin::kLeastNs);
 }
 
@@ -41,28 +41,28 @@ struct MarginCase {
 
 class SpinMarginCases : public ::testing::TestWithParam<MarginCase> {};
 
-TEST_P(SpinMarginCases, FollowsTheThirdLatestWakeUpOfTheWindow) {
+TEST_P(SpinMarginCases, FollowsTheLatestWakeUpOfTheWindow) {
   EXPECT_EQ(MarginAfter(GetParam().Usual, GetParam().Late), GetParam().Expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SpinMarginCases,
-    ::testing::Values(MarginCase{"SteadyWakeUpsPlusHeadroom", 20'000, {}, 22'000},
+    ::testing::Values(MarginCase{"SteadyWakeUpsPlusHeadroom", 20'000, {}, 25'000},
                       MarginCase{"NeverBelowTheLeast", 0, {}, SpinMargin::kLeastNs},
-                      MarginCase{"TwoLateOnesAreIgnored", 10'000, {60'000, 70'000}, 12'000},
-                      MarginCase{"ThreeLateOnesRaiseIt", 10'000, {60'000, 30'000, 70'000}, 32'000},
+                      MarginCase{"OneLateOneRaisesIt", 10'000, {30'000}, 35'000},
+                      MarginCase{"TheLatestCounts", 10'000, {40'000, 20'000, 30'000}, 45'000},
                       MarginCase{"NeverAboveTheMost", 10'000, {4'000'000, 900'000, 300'000}, SpinMargin::kMostNs}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(SpinMargin, FallsBackOnceTheLateWakeUpsLeaveTheWindow) {
   SpinMargin margin;
-  for (int i = 0; i < 3; ++i) {
-    margin.Observe(50'000);
-  }
-  for (std::size_t i = 0; i < SpinMargin::kWindow; ++i) {
+  margin.Observe(50'000);
+  for (std::size_t i = 0; i + 1 < SpinMargin::kWindow; ++i) {
     margin.Observe(8'000);
   }
-  EXPECT_EQ(margin.Ns(), 10'000U);
+  EXPECT_EQ(margin.Ns(), 55'000U) << "the late one is still in the window";
+  margin.Observe(8'000);
+  EXPECT_EQ(margin.Ns(), 13'000U);
 }
 
 }  // namespace

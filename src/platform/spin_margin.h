@@ -10,7 +10,10 @@ namespace emuload::platform {
 /// polling the clock, so a wake-up that comes late by less than the margin
 /// costs nothing. A short margin spends little CPU, a long one lets fewer
 /// wake-ups lengthen the wait: the margin follows the wake-ups seen, just
-/// above nearly all of the latest ones (the third latest of the last 64).
+/// above all of the latest ones (the latest of the last 64). A margin that
+/// let a few of each window through (the third latest) spent less but
+/// left a quiet machine's rare late wake-ups in the pass: about 0.03 % of
+/// a slow pass without real-time scheduling.
 /// It never makes a wait short, only longer or shorter in CPU: the poll
 /// always runs on to the deadline.
 class SpinMargin {
@@ -19,9 +22,9 @@ class SpinMargin {
   static constexpr std::size_t kWindow = 64;
   /// How many of the latest wake-ups in the window may come later than
   /// the margin, less one.
-  static constexpr std::size_t kRank = 3;
+  static constexpr std::size_t kRank = 1;
   /// Added to the wake-up of that rank.
-  static constexpr std::uint64_t kHeadroomNs = 2'000;
+  static constexpr std::uint64_t kHeadroomNs = 5'000;
   /// The least margin: the poll's own time to notice the deadline.
   static constexpr std::uint64_t kLeastNs = 5'000;
   /// The most: a wake-up later than that (a busy machine's scheduler, not
