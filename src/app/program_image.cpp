@@ -70,7 +70,11 @@ std::string AddressSpan(const image::LoadedImage& loaded) {
 std::string ReadLine(std::uint16_t count, const image::LoadedImage& loaded) {
   std::string line = "read " + std::to_string(count) + " bytes";
   if (loaded.Kind != image::Format::Raw) {
-    line += std::string(" (") + image::FormatName(loaded.Kind) + ", " + AddressSpan(loaded) + ")";
+    line += " (";
+    line += image::FormatName(loaded.Kind);
+    line += ", ";
+    line += AddressSpan(loaded);
+    line += ')';
   }
   return line;
 }
