@@ -54,12 +54,13 @@ TEST_P(SpinMarginCases, FollowsTheWakeUpsOfTheWindowByTheRuleOfTheScheduling) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SpinMarginCases,
-    ::testing::Values(MarginCase{"SteadyWakeUpsPlusHeadroom", 20'000, {}, 22'000, 25'000},
-                      MarginCase{"NeverBelowTheLeast", 0, {}, SpinMargin::kLeastNs, SpinMargin::kLeastNs},
-                      MarginCase{"TwoLateOnesOnlyRaiseTheNormalOne", 10'000, {60'000, 50'000}, 12'000, 65'000},
-                      MarginCase{"ThreeLateOnesRaiseBoth", 10'000, {60'000, 30'000, 70'000}, 32'000, 75'000},
-                      MarginCase{"NeverAboveTheMost", 10'000, {4'000'000, 900'000, 300'000}, SpinMargin::kMostNs,
-                                 SpinMargin::kMostNs}),
+    ::testing::Values(
+        MarginCase{"SteadyWakeUpsPlusHeadroom", 20'000, {}, 22'000, 25'000},
+        MarginCase{"NeverBelowTheLeast", 0, {}, SpinMargin::kLeastNs, SpinMargin::kLeastNs},
+        MarginCase{"TwoLateOnesOnlyRaiseTheNormalOne", 10'000, {60'000, 50'000}, 12'000, 65'000},
+        MarginCase{"ThreeLateOnesRaiseBoth", 10'000, {60'000, 30'000, 70'000}, 32'000, 75'000},
+        MarginCase{
+            "NeverAboveTheMost", 10'000, {4'000'000, 900'000, 300'000}, SpinMargin::kMostNs, SpinMargin::kMostNs}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(SpinMargin, FallsBackOnceTheLateWakeUpsLeaveTheWindow) {
