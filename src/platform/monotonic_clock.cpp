@@ -43,7 +43,7 @@ void MonotonicClock::WaitMs(std::uint16_t ms) {
   const std::uint64_t deadline = NowNs() + ms * kNsPerMs;
   // Inside a timed pass this only nests; a wait outside one is a pass of its own.
   const TimedPass own_pass(this);
-  const std::uint64_t margin = margin_.Ns(scheduling_.RealTime() ? SpinMargin::kRealTime : SpinMargin::kNormal);
+  const std::uint64_t margin = margin_.Ns(RealTime() ? SpinMargin::kRealTime : SpinMargin::kNormal);
   if (const std::uint64_t now = NowNs(); deadline > now + margin) {
     // A signal only interrupts the sleep; the wait still runs to its end.
     const std::uint64_t wake = deadline - margin;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -45,8 +46,7 @@ class SpinMargin {
 
  private:
   /// The deepest rank that a rule looks at.
-  static constexpr std::size_t kDeepestRank = 3;
-  static_assert(kRealTime.Rank <= kDeepestRank && kNormal.Rank <= kDeepestRank);
+  static constexpr std::size_t kDeepestRank = std::max(kRealTime.Rank, kNormal.Rank);
 
   std::array<std::uint64_t, kWindow> seen_{};
   std::size_t next_ = 0;
