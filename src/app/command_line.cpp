@@ -10,6 +10,7 @@
 
 #include "app/word_spelling.h"
 #include "image/format_table.h"
+#include "platform/block_files.h"
 #include "text/numbers.h"
 #include "text/text_utils.h"
 
@@ -31,7 +32,8 @@ constexpr std::string_view kFillOption = "-fill=";
 constexpr std::string_view kFormatOption = "-format=";
 constexpr std::uint64_t kLargestByte = 0xFF;
 /// The names of standard input besides "-": the system's paths to it.
-constexpr std::array<std::string_view, 3> kStandardInputPaths = {"/dev/stdin", "/dev/fd/0", "/proc/self/fd/0"};
+constexpr std::array<std::string_view, 3> kStandardInputPaths = {platform::kStandardInputPath, "/dev/fd/0",
+                                                                 "/proc/self/fd/0"};
 
 template <std::size_t N>
 bool OneOf(const text::ShortString& word, const std::array<std::string_view, N>& words) {
