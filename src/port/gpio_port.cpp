@@ -410,11 +410,11 @@ class GpioDevice final : public PortDevice {
   std::string_view Name() const override { return kGpioKeyword; }
   bool Takes(std::string_view text) const override { return PortKeyword(text) == kGpioKeyword; }
   std::vector<std::string> Forms() const override { return {"gpio", "gpio:CHIP"}; }
+  /// Not named in the last line of a port list without a real port (the
+  /// default `WhenNoneFound`): every chip of the machine is listed, so the
+  /// line stands only where there is none, and with it no header to wire a
+  /// board to.
   std::string_view Noun() const override { return "GPIO chip"; }
-  /// Not named in the last line of a port list without a real port: every
-  /// chip of the machine is listed, so the line stands only where there is
-  /// none, and with it no header to wire a board to.
-  std::optional<std::string> WhenNoneFound() const override { return std::nullopt; }
 
   Result<std::any> Parse(std::string_view text) const override {
     Result<GpioChoice> choice = ParseGpioChoice(text.substr(kGpioKeyword.size()));

@@ -19,7 +19,7 @@ std::optional<std::string> NoRealPortLine(const DeviceTable& devices) {
   std::vector<std::string> hints;
   for (const PortDevice* device : ShownOrder(devices)) {
     std::optional<std::string> hint = device->WhenNoneFound();
-    if (!hint || device->StandIn()) {
+    if (!hint) {
       continue;
     }
     if (std::find(nouns.begin(), nouns.end(), device->Noun()) == nouns.end()) {
