@@ -4,6 +4,7 @@
 #include <variant>
 
 #include "app/banner.h"
+#include "app/break_at_marks.h"
 #include "app/end_codes.h"
 #include "app/program_image.h"
 #include "app/questions.h"
@@ -73,10 +74,7 @@ void FinishRun(platform::Services& services, RunState& state) {
   // The line comes when the switch has reached the board, while the last
   // writes go out; a break pending now is taken at it, before them.
   state.Link.ToggleMode(link::Link::ModeLine::WhenReached);
-  if (services.BreakPending()) {
-    state.Link.Sync();
-    services.EndIfBreak();
-  }
+  TakeBreakAtMarks(services, state.Link);
   state.Link.SetData(0);
   state.Link.SetAddress(0);
   state.Link.Sync();

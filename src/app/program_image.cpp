@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/break_at_marks.h"
 #include "app/end_codes.h"
 #include "image/hex_text.h"
 #include "image/loader.h"
@@ -120,10 +121,7 @@ void ProgramImage(platform::Services& services, link::Link& link, ImageState& im
     services.WriteMark("8K programming");
     events.PassStarted(image.ReadCount);
   });
-  if (services.BreakPending()) {
-    link.Sync();
-    services.EndIfBreak();
-  }
+  TakeBreakAtMarks(services, link);
   link.Wait(kSettleMs);
   unsigned dots = 0;
 
@@ -139,13 +137,10 @@ void ProgramImage(platform::Services& services, link::Link& link, ImageState& im
         services.WriteMark(".");
         events.DotStored(dot, kDotsPerPass, address);
       });
-      if (services.BreakPending()) {
-        // A break is taken at the dot where it is seen, before the stores
-        // after it go out: the board then holds the image from the top
-        // down to this dot, and every dot up to it is shown.
-        link.Sync();
-        services.EndIfBreak();
-      }
+      // A break is taken at the dot where it is seen, before the stores
+      // after it go out: the board then holds the image from the top down
+      // to this dot, and every dot up to it is shown.
+      TakeBreakAtMarks(services, link);
     }
   }
   // The end of the pass is told with its last dot, while the closing
