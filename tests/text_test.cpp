@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "text/joined_list.h"
 #include "text/numbers.h"
 #include "text/text_utils.h"
 #include "text/trim.h"
@@ -193,6 +194,15 @@ TEST(TrimBlanks, TakesOffSpacesAndTabsAroundAndNothingElse) {
   EXPECT_EQ(TrimBlanks(" \t "), "");
   EXPECT_EQ(TrimBlanks(""), "");
   EXPECT_EQ(TrimBlanks("\n1\n"), "\n1\n") << "a line end is no blank";
+}
+
+TEST(JoinedList, PutsTheLastJointBeforeTheLastPartAndThePrefixBeforeEach) {
+  const std::vector<std::string_view> three = {"a", "b", "c"};
+  EXPECT_EQ(JoinedList(three, ", ", " or "), "a, b or c");
+  EXPECT_EQ(JoinedList(three, ", ", " and ", "no "), "no a, no b and no c");
+  EXPECT_EQ(JoinedList(std::vector<std::string>{"x", "y"}, ", ", " or "), "x or y");
+  EXPECT_EQ(JoinedList(std::vector<std::string>{"x"}, ", ", " or ", "-"), "-x");
+  EXPECT_EQ(JoinedList(std::vector<std::string>{}, ", ", " or "), "");
 }
 
 }  // namespace

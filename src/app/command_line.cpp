@@ -11,6 +11,7 @@
 #include "app/word_spelling.h"
 #include "image/format_table.h"
 #include "platform/block_files.h"
+#include "text/joined_list.h"
 #include "text/numbers.h"
 #include "text/text_utils.h"
 
@@ -258,15 +259,7 @@ std::string FormatWords(std::string_view prefix, std::string_view joint, std::st
       words.insert(entry.Kind == image::Format::Raw ? words.begin() : words.end(), entry.Word);
     }
   }
-  std::string text;
-  for (std::size_t i = 0; i < words.size(); ++i) {
-    if (i > 0) {
-      text += i + 1 == words.size() ? last_joint : joint;
-    }
-    text += prefix;
-    text += words[i];
-  }
-  return text;
+  return text::JoinedList(words, joint, last_joint, prefix);
 }
 
 bool IsStandardInput(std::string_view name) {

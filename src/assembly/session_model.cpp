@@ -10,6 +10,7 @@
 #include "link/protocol.h"
 #include "port/device_table.h"
 #include "port/port_list.h"
+#include "text/joined_list.h"
 #include "text/numbers.h"
 #include "text/trim.h"
 
@@ -109,14 +110,7 @@ std::string PortKinds(const port::DeviceTable& devices) {
       nouns.push_back(device->Noun());
     }
   }
-  std::string text;
-  for (std::size_t i = 0; i < nouns.size(); ++i) {
-    if (i > 0) {
-      text += i + 1 == nouns.size() ? " or " : ", ";
-    }
-    text += nouns[i];
-  }
-  return text;
+  return text::JoinedList(nouns, ", ", " or ");
 }
 
 std::string PortKinds() { return PortKinds(port::TheDevices()); }

@@ -2,23 +2,9 @@
 
 #include <vector>
 
+#include "text/joined_list.h"
+
 namespace emuload::port {
-namespace {
-
-/// "a, b or c".
-std::string OneOf(const std::vector<std::string>& forms) {
-  std::string text;
-  for (std::size_t i = 0; i < forms.size(); ++i) {
-    if (i != 0) {
-      text += i + 1 == forms.size() ? " or " : ", ";
-    }
-    text += forms[i];
-  }
-  return text;
-}
-
-}  // namespace
-
 std::string PortKeyword(std::string_view text) {
   std::string keyword(text.substr(0, text.find_first_of(":@")));
   for (char& c : keyword) {
@@ -52,7 +38,7 @@ Result<PortChoice> ParsePortChoice(const char* value, const DeviceTable& devices
       forms.push_back(std::move(form));
     }
   }
-  return Failure{"the port must be empty (for " + devices.Default + "), " + OneOf(forms)};
+  return Failure{"the port must be empty (for " + devices.Default + "), " + text::JoinedList(forms, ", ", " or ")};
 }
 
 }  // namespace emuload::port

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "text/joined_list.h"
+
 namespace emuload::port {
 namespace {
 
@@ -9,17 +11,6 @@ void Replace(std::string& text, std::string_view mark, const std::string& by) {
   for (std::size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + by.size())) {
     text.replace(at, mark.size(), by);
   }
-}
-
-std::string Joined(const std::vector<std::string>& parts, std::string_view between) {
-  std::string text;
-  for (const std::string& part : parts) {
-    if (!text.empty()) {
-      text += between;
-    }
-    text += part;
-  }
-  return text;
 }
 
 }  // namespace
@@ -42,10 +33,11 @@ std::string CompletionScript(std::string_view script_template, const DeviceTable
     nodes.emplace_back("  :");
   }
   std::string script(script_template);
-  Replace(script, "@PORT_WORDS@", Joined(words, " "));
+  Replace(script, "@PORT_WORDS@", text::JoinedList(words, " ", " "));
   // A pattern that never matches keeps the case syntax whole without one.
-  Replace(script, "@PORT_FILE_VALUES@", file_values.empty() ? std::string("-port=\"\"") : Joined(file_values, " | "));
-  Replace(script, "@PORT_NODES@", Joined(nodes, "\n"));
+  Replace(script, "@PORT_FILE_VALUES@",
+          file_values.empty() ? std::string("-port=\"\"") : text::JoinedList(file_values, " | ", " | "));
+  Replace(script, "@PORT_NODES@", text::JoinedList(nodes, "\n", "\n"));
   return script;
 }
 

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string_view>
 
+#include "text/joined_list.h"
+
 namespace emuload::port {
 namespace {
 
@@ -32,18 +34,9 @@ std::optional<std::string> NoRealPortLine(const DeviceTable& devices) {
   if (nouns.empty()) {
     return std::nullopt;
   }
-  std::string line;
-  for (std::size_t i = 0; i < nouns.size(); ++i) {
-    line += i == 0 ? "no " : (i + 1 == nouns.size() ? " and no " : ", no ");
-    line += nouns[i];
-  }
-  line += " found";
-  for (std::size_t i = 0; i < hints.size(); ++i) {
-    line += i == 0 ? " (" : kHintSeparator;
-    line += hints[i];
-  }
+  std::string line = text::JoinedList(nouns, ", ", " and ", "no ") + " found";
   if (!hints.empty()) {
-    line += ")";
+    line += " (" + text::JoinedList(hints, kHintSeparator, kHintSeparator) + ")";
   }
   return line;
 }
