@@ -9,6 +9,7 @@
 #include "app/image_file.h"
 #include "app/main_flow.h"
 #include "image/checksums.h"
+#include "platform/local_time.h"
 
 namespace emuload::app {
 namespace {
@@ -17,9 +18,7 @@ namespace {
 bool WatchGoesOn(int code) { return code == exit_codes::kCompleted || exit_codes::FailedOnTheImage(code); }
 
 std::string TimeOfDay() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  ::localtime_r(&now, &local);
+  const std::tm local = platform::LocalTimeOf(std::time(nullptr));
   char text[16];
   std::strftime(text, sizeof text, "%H:%M:%S", &local);
   return text;

@@ -5,11 +5,8 @@
 #include "app/end_codes.h"
 #include "app/questions.h"
 #include "app/watch.h"
+#include "assembly/system_devices.h"
 #include "assembly/usage_text.h"
-#include "platform/inotify_file_watch.h"
-#include "platform/linux_speaker.h"
-#include "platform/monotonic_clock.h"
-#include "platform/posix_block_files.h"
 #include "platform/services.h"
 #include "port/device_ports.h"
 #include "port/device_table.h"
@@ -36,11 +33,10 @@ port::PortChoice SimulatedBoard(const std::string& memory_file) {
 }
 
 int RunWithRealDevices(const FrontEnd& front_end, const app::CommandLine& command_line, const PortNames& names) {
-  platform::MonotonicClock clock;
-  platform::LinuxSpeaker speaker;
-  platform::PosixBlockFiles files;
+  const std::unique_ptr<RunDevices> devices = MakeRunDevices(front_end.Break);
+  platform::Clock& clock = devices->Time();
   platform::Services services(
-      platform::Devices{front_end.Output, clock, speaker, front_end.Keys, files, front_end.Break});
+      platform::Devices{front_end.Output, clock, devices->Sound(), front_end.Keys, devices->Files(), front_end.Break});
   if (const std::optional<int> answered = app::AnswerQuestion(services, command_line, PortUsage())) {
     return *answered;
   }
@@ -63,17 +59,16 @@ int RunWithRealDevices(const FrontEnd& front_end, const app::CommandLine& comman
   const std::optional<std::string>& port = given ? given : names.Port;
   port::DevicePorts ports({ValueOf(port), ValueOf(names.Trace), image, given ? std::nullopt : names.Chosen}, clock,
                           front_end.Output);
-  platform::InotifyFileWatch watch(front_end.Break);
   // Whatever way a run ended, the speaker is silent, the terminal is as it
   // was, the image file is closed (a watch holds nothing between runs), and
   // the board's memory and the trace are saved.
   const app::ReleaseDevices release = [&](int code) {
-    speaker.ToneOff();
-    files.Close();
+    devices->Sound().ToneOff();
+    devices->CloseFiles();
     front_end.Keys.Restore();
     return ports.Finish(code);
   };
-  return app::RunAndWatch(services, command_line, ports, watch, release, front_end.Events);
+  return app::RunAndWatch(services, command_line, ports, devices->Watch(), release, front_end.Events);
 }
 
 }  // namespace emuload::assembly

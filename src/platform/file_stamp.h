@@ -1,7 +1,5 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <string>
 
@@ -11,9 +9,9 @@ namespace emuload::platform {
 /// it changed: whether it is there, its identity, its size and its times.
 struct FileStamp {
   bool Exists = false;
-  dev_t Device = 0;
-  ino_t Inode = 0;
-  off_t Size = 0;
+  std::uint64_t Device = 0;
+  std::uint64_t Inode = 0;
+  std::int64_t Size = 0;
   std::int64_t ModifiedNs = 0;
   std::int64_t ChangedNs = 0;  ///< status change: a write, a rename, a new link count
   bool operator==(const FileStamp&) const = default;

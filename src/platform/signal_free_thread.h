@@ -1,25 +1,15 @@
 #pragma once
 
-#include <pthread.h>
-
-#include <csignal>
+#include <functional>
 #include <thread>
-#include <utility>
 
 namespace emuload::platform {
 
-/// Starts `body` on a thread that blocks every signal, so that a Ctrl-C
+/// Starts `body` on a helper thread that no break reaches, so that a Ctrl-C
 /// reaches the thread that waits (and ends its wait) and never a helper.
-/// The new thread inherits the signal mask in force when it starts.
-template <typename Body>
-std::thread StartSignalFreeThread(Body&& body) {
-  sigset_t all;
-  sigset_t before;
-  sigfillset(&all);
-  pthread_sigmask(SIG_SETMASK, &all, &before);
-  std::thread thread(std::forward<Body>(body));
-  pthread_sigmask(SIG_SETMASK, &before, nullptr);
-  return thread;
-}
+/// On Linux the thread blocks every signal (it inherits the signal mask in
+/// force when it starts); on Windows a break comes to a thread of its own
+/// anyway, and the helper is a plain thread.
+std::thread StartSignalFreeThread(std::function<void()> body);
 
 }  // namespace emuload::platform

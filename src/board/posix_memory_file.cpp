@@ -1,4 +1,4 @@
-#include "board/memory_file.h"
+#include "board/posix_memory_file.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -324,6 +324,11 @@ Result<std::string> ResolveLinks(const std::string& path) {
 
 Result<std::unique_ptr<MemoryFile>> MemoryFile::Open(const std::string& path, Memory& memory,
                                                      platform::Console& console) {
+  return PosixMemoryFile::Open(path, memory, console);
+}
+
+Result<std::unique_ptr<MemoryFile>> PosixMemoryFile::Open(const std::string& path, Memory& memory,
+                                                          platform::Console& console) {
   Result<std::string> target = ResolveLinks(path);
   if (!target) {
     return target.Error();
@@ -336,7 +341,7 @@ Result<std::unique_ptr<MemoryFile>> MemoryFile::Open(const std::string& path, Me
     return locked.Error();
   }
   const int fd = locked->Fd;
-  std::unique_ptr<MemoryFile> file(new MemoryFile(*target, fd, locked->Made, console));
+  std::unique_ptr<MemoryFile> file(new PosixMemoryFile(*target, fd, locked->Made, console));
   SweepLeftovers(*target);
   struct stat info {};
   if (::fstat(fd, &info) != 0) {
@@ -362,7 +367,7 @@ Result<std::unique_ptr<MemoryFile>> MemoryFile::Open(const std::string& path, Me
   return file;
 }
 
-MemoryFile::~MemoryFile() {
+PosixMemoryFile::~PosixMemoryFile() {
   // A run that made the file and never saved into it was refused or failed:
   // it leaves nothing behind. The lock is still held, so the name is still
   // this file's.
@@ -372,7 +377,7 @@ MemoryFile::~MemoryFile() {
   ::close(fd_);
 }
 
-Status MemoryFile::Save(const Memory& memory) {
+Status PosixMemoryFile::Save(const Memory& memory) {
   struct stat old {};
   if (::fstat(fd_, &old) != 0) {
     return SystemFailure(errno);
