@@ -231,6 +231,28 @@ INSTANTIATE_TEST_SUITE_P(
             HaltedRunOutput("FILE", "bad S-record file, line 1: not an S-record (it must begin with S and a digit)"),
             "emuload: FILE:1: not an S-record (it must begin with S and a digit)\n",
             {}},
+        // A file forced to ELF without the ELF mark is no ELF file, and is
+        // told what it would be read as.
+        SettingRun{"format_elf_for_a_raw_file",
+                   {"FILE", "-format=elf", "-nosound"},
+                   {0x31, 0xFF, 0x20, 0xCD},
+                   2,
+                   HaltedRunOutput("FILE",
+                                   "bad ELF file, no ELF mark at its start; without -format=elf it is read "
+                                   "as raw, as -info tells"),
+                   "emuload: FILE: not an ELF file, no ELF mark at its start; without -format=elf it is read as raw, "
+                   "as -info tells\n",
+                   {}},
+        SettingRun{"format_elf_for_a_hex_file",
+                   {"FILE", "-format=ELF", "-nosound"},
+                   Bytes(":0300300002337A1E\n:00000001FF\n"),
+                   2,
+                   HaltedRunOutput("FILE",
+                                   "bad ELF file, no ELF mark at its start; without -format=elf it is read "
+                                   "as Intel HEX, as -info tells"),
+                   "emuload: FILE: not an ELF file, no ELF mark at its start; without -format=elf it is read as "
+                   "Intel HEX, as -info tells\n",
+                   {}},
         SettingRun{"format_unknown",
                    {"FILE", "-format=hex", "-nosound"},
                    {1, 2, 3},

@@ -29,6 +29,20 @@ bool BeginsAsBinary(std::span<const std::uint8_t> file) {
   return false;
 }
 
+/// The refusal of a file forced to a format told by its first bytes (ELF)
+/// that does not begin with them: it is no such file, and what it would be
+/// taken for without -format=, as -info tells, is named.
+Refusal NotOfTheForcedFormat(const FileBytes& file, const FormatEntry& forced) {
+  const Format detected = FormatOf(file.Bytes());
+  const std::string name(forced.Name);
+  Refusal refusal{forced.Kind,
+                  "no " + name + " mark at its start; without -format=" + std::string(forced.Word) + " it is read as " +
+                      std::string(EntryOf(detected).Name) + ", as -info tells",
+                  0, std::nullopt};
+  refusal.What = "not an " + name + " file";
+  return refusal;
+}
+
 }  // namespace
 
 Result<LoadedImage, Refusal> LoadImage(ByteSource& source, const LoadSettings& settings) {
@@ -56,6 +70,13 @@ Result<LoadedImage, Refusal> LoadImage(ByteSource& source, const LoadSettings& s
                     0, std::nullopt};
     refusal.Why = RefusalKind::BadSetting;
     return refusal;
+  }
+  if (settings.Forced && entry.Magic != nullptr) {
+    // Its first bytes tell whether it is one; as many as tell a format.
+    file.Reach(kImageBytes);
+    if (!file.Bytes().empty() && !entry.Magic(file.Bytes())) {
+      return NotOfTheForcedFormat(file, entry);
+    }
   }
   Result<Decoded, Refusal> decoded = entry.Decode(file, image.Memory, settings.Base);
   if (!decoded) {
