@@ -15,7 +15,8 @@
 
 #include "base/result.h"
 #include "port/device_table.h"
-#include "port/gpio_port.h"
+#include "port/gpio_chips.h"
+#include "port/gpio_device.h"
 #include "port/sim_device.h"
 
 namespace emuload::testing {

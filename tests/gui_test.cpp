@@ -27,7 +27,7 @@
 #include "gui/help_texts.h"
 #include "gui/main_window.h"
 #include "port/device_table.h"
-#include "port/gpio_port.h"
+#include "port/gpio_device.h"
 #include "reference_crc32.h"
 #include "temp_dir.h"
 #include "whole_file.h"

@@ -21,7 +21,7 @@
 #include "platform/arguments.h"
 #include "port/device_ports.h"
 #include "port/device_table.h"
-#include "port/gpio_port.h"
+#include "port/gpio_device.h"
 #include "port/port_list.h"
 #include "port/sim_device.h"
 #include "temp_dir.h"

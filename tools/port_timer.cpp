@@ -21,6 +21,7 @@
 #include "platform/program_end.h"
 #include "port/gpio_port.h"
 #include "port/io_port.h"
+#include "port/linux_gpio.h"
 #include "port/ppdev_port.h"
 
 namespace {

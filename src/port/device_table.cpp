@@ -3,8 +3,9 @@
 #include <algorithm>
 
 #include "port/ftdi_device.h"
-#include "port/gpio_port.h"
+#include "port/gpio_device.h"
 #include "port/io_device.h"
+#include "port/linux_gpio.h"
 #include "port/ppdev_device.h"
 #include "port/sim_device.h"
 #include "port/system_probe.h"

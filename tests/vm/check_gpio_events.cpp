@@ -25,7 +25,8 @@
 #include <vector>
 
 #include "board/sim_board.h"
-#include "port/gpio_port.h"
+#include "port/gpio_request.h"
+#include "port/gpio_signals.h"
 #include "vcd_reader.h"
 #include "whole_file.h"
 
