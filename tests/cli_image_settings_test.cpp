@@ -136,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {}},
         SettingRun{"base_past_32_bits_for_elf",
                    {"FILE", "-nosound", "-base=0xFFFFE001"},
-                   MakeElf(ElfLayout{false, false, ET_EXEC, {SegmentLayout{0xFFFFFFFC, {1, 2, 3, 4}}}}),
+                   MakeElf(ElfLayout{false, false, elf::kExecutable, {SegmentLayout{0xFFFFFFFC, {1, 2, 3, 4}}}}),
                    1,
                    kBannerLine,
                    "emuload: -base=0xFFFFE001 is too high for a file of image addresses: its 8192 bytes would pass "
@@ -144,7 +144,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {}},
         SettingRun{"elf_segment_past_32_bits",
                    {"FILE", "-base=0xFFFFE000", "-nosound"},
-                   MakeElf(ElfLayout{false, true, ET_EXEC, {SegmentLayout{0xFFFFFFFE, {1, 2, 3, 4}}}}),
+                   MakeElf(ElfLayout{false, true, elf::kExecutable, {SegmentLayout{0xFFFFFFFE, {1, 2, 3, 4}}}}),
                    2,
                    HaltedRunOutput("FILE",
                                    "bad ELF file, the loadable segment at 0xFFFFFFFE runs past 0xFFFFFFFF, the end of "

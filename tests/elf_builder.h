@@ -2,13 +2,17 @@
 // needs a linker.
 #pragma once
 
-#include <elf.h>
-
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <vector>
 
+#include "image/elf_format.h"
+
 namespace emuload::testing {
+
+namespace elf = image::elf;
 
 /// One program header of a made-up file.
 struct SegmentLayout {
@@ -16,7 +20,7 @@ struct SegmentLayout {
   std::vector<std::uint8_t> Bytes;
   std::uint64_t MemorySize = 0;  ///< 0: as many as its bytes
   std::uint64_t RunAddress = 0;  ///< virtual; 0: the physical address
-  std::uint32_t Type = PT_LOAD;
+  std::uint32_t Type = elf::kLoad;
 };
 
 /// A made-up ELF file: the header, the program headers and then the
@@ -24,7 +28,7 @@ struct SegmentLayout {
 struct ElfLayout {
   bool Wide = false;  ///< 64-bit
   bool BigEndian = false;
-  std::uint16_t Type = ET_EXEC;
+  std::uint16_t Type = elf::kExecutable;
   std::vector<SegmentLayout> Segments;
 };
 
@@ -44,31 +48,28 @@ std::vector<std::uint8_t> Build(const ElfLayout& layout) {
   const std::size_t table = sizeof(Header);
   std::size_t data = table + layout.Segments.size() * sizeof(ProgramHeader);
   std::vector<std::uint8_t> out(data);
-  out[EI_MAG0] = ELFMAG0;
-  out[EI_MAG1] = ELFMAG1;
-  out[EI_MAG2] = ELFMAG2;
-  out[EI_MAG3] = ELFMAG3;
-  out[EI_CLASS] = layout.Wide ? ELFCLASS64 : ELFCLASS32;
-  out[EI_DATA] = big ? ELFDATA2MSB : ELFDATA2LSB;
-  out[EI_VERSION] = EV_CURRENT;
-  Put(out, offsetof(Header, e_type), layout.Type, sizeof(Header::e_type), big);
-  Put(out, offsetof(Header, e_machine), EM_NONE, sizeof(Header::e_machine), big);
-  Put(out, offsetof(Header, e_version), EV_CURRENT, sizeof(Header::e_version), big);
-  Put(out, offsetof(Header, e_phoff), table, sizeof(Header::e_phoff), big);
-  Put(out, offsetof(Header, e_ehsize), sizeof(Header), sizeof(Header::e_ehsize), big);
-  Put(out, offsetof(Header, e_phentsize), sizeof(ProgramHeader), sizeof(Header::e_phentsize), big);
-  Put(out, offsetof(Header, e_phnum), layout.Segments.size(), sizeof(Header::e_phnum), big);
+  std::copy(std::begin(elf::kMagic), std::end(elf::kMagic), out.begin());
+  out[elf::kClassAt] = layout.Wide ? elf::kClass64 : elf::kClass32;
+  out[elf::kDataAt] = big ? elf::kBigEndian : elf::kLittleEndian;
+  out[elf::kVersionAt] = elf::kCurrentVersion;
+  Put(out, offsetof(Header, Type), layout.Type, sizeof(Header::Type), big);
+  Put(out, offsetof(Header, Machine), elf::kNoMachine, sizeof(Header::Machine), big);
+  Put(out, offsetof(Header, Version), elf::kCurrentVersion, sizeof(Header::Version), big);
+  Put(out, offsetof(Header, ProgramHeaderOffset), table, sizeof(Header::ProgramHeaderOffset), big);
+  Put(out, offsetof(Header, HeaderSize), sizeof(Header), sizeof(Header::HeaderSize), big);
+  Put(out, offsetof(Header, ProgramHeaderSize), sizeof(ProgramHeader), sizeof(Header::ProgramHeaderSize), big);
+  Put(out, offsetof(Header, ProgramHeaderCount), layout.Segments.size(), sizeof(Header::ProgramHeaderCount), big);
   for (std::size_t i = 0; i < layout.Segments.size(); ++i) {
     const SegmentLayout& s = layout.Segments[i];
     const std::size_t at = table + i * sizeof(ProgramHeader);
-    Put(out, at + offsetof(ProgramHeader, p_type), s.Type, sizeof(ProgramHeader::p_type), big);
-    Put(out, at + offsetof(ProgramHeader, p_offset), data, sizeof(ProgramHeader::p_offset), big);
-    Put(out, at + offsetof(ProgramHeader, p_vaddr), s.RunAddress != 0 ? s.RunAddress : s.Address,
-        sizeof(ProgramHeader::p_vaddr), big);
-    Put(out, at + offsetof(ProgramHeader, p_paddr), s.Address, sizeof(ProgramHeader::p_paddr), big);
-    Put(out, at + offsetof(ProgramHeader, p_filesz), s.Bytes.size(), sizeof(ProgramHeader::p_filesz), big);
-    Put(out, at + offsetof(ProgramHeader, p_memsz), s.MemorySize != 0 ? s.MemorySize : s.Bytes.size(),
-        sizeof(ProgramHeader::p_memsz), big);
+    Put(out, at + offsetof(ProgramHeader, Type), s.Type, sizeof(ProgramHeader::Type), big);
+    Put(out, at + offsetof(ProgramHeader, Offset), data, sizeof(ProgramHeader::Offset), big);
+    Put(out, at + offsetof(ProgramHeader, VirtualAddress), s.RunAddress != 0 ? s.RunAddress : s.Address,
+        sizeof(ProgramHeader::VirtualAddress), big);
+    Put(out, at + offsetof(ProgramHeader, PhysicalAddress), s.Address, sizeof(ProgramHeader::PhysicalAddress), big);
+    Put(out, at + offsetof(ProgramHeader, FileSize), s.Bytes.size(), sizeof(ProgramHeader::FileSize), big);
+    Put(out, at + offsetof(ProgramHeader, MemorySize), s.MemorySize != 0 ? s.MemorySize : s.Bytes.size(),
+        sizeof(ProgramHeader::MemorySize), big);
     out.insert(out.end(), s.Bytes.begin(), s.Bytes.end());
     data += s.Bytes.size();
   }
@@ -79,8 +80,8 @@ std::vector<std::uint8_t> Build(const ElfLayout& layout) {
 
 /// The bytes of the file that `layout` describes.
 inline std::vector<std::uint8_t> MakeElf(const ElfLayout& layout) {
-  return layout.Wide ? elf_builder::Build<Elf64_Ehdr, Elf64_Phdr>(layout)
-                     : elf_builder::Build<Elf32_Ehdr, Elf32_Phdr>(layout);
+  return layout.Wide ? elf_builder::Build<elf::Header64, elf::ProgramHeader64>(layout)
+                     : elf_builder::Build<elf::Header32, elf::ProgramHeader32>(layout);
 }
 
 }  // namespace emuload::testing

@@ -1,7 +1,6 @@
 // ELF files: loaded by their segments' physical addresses, strictly.
 #include "image/elf_image.h"
 
-#include <elf.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -32,9 +31,9 @@ ElfLayout Rom(bool wide, bool big_endian) {
   return ElfLayout{
       wide,
       big_endian,
-      ET_EXEC,
+      elf::kExecutable,
       {SegmentLayout{0xE000, kCode}, SegmentLayout{0xE008, kData, 0, 0x0200}, SegmentLayout{0x0204, {}, 64},
-       SegmentLayout{0x0400, {0xEE, 0xEE}, 0, 0, PT_NOTE}, SegmentLayout{0xFFFA, kVectors}}};
+       SegmentLayout{0x0400, {0xEE, 0xEE}, 0, 0, elf::kNote}, SegmentLayout{0xFFFA, kVectors}}};
 }
 
 struct Layout {
@@ -106,60 +105,63 @@ std::vector<std::uint8_t> Cut(std::vector<std::uint8_t> file, std::size_t size) 
   return file;
 }
 
-const ElfLayout kSmall{false, false, ET_EXEC, {SegmentLayout{0x0000, kCode}}};
+const ElfLayout kSmall{false, false, elf::kExecutable, {SegmentLayout{0x0000, kCode}}};
 /// The offsets of fields in the 32-bit little-endian header of kSmall.
-constexpr std::size_t kHeaderSize = offsetof(Elf32_Ehdr, e_ehsize);
-constexpr std::size_t kEntrySize = offsetof(Elf32_Ehdr, e_phentsize);
-constexpr std::size_t kEntries = offsetof(Elf32_Ehdr, e_phnum);
-constexpr std::size_t kFirstMemorySize = sizeof(Elf32_Ehdr) + offsetof(Elf32_Phdr, p_memsz);
+constexpr std::size_t kHeaderSize = offsetof(elf::Header32, HeaderSize);
+constexpr std::size_t kEntrySize = offsetof(elf::Header32, ProgramHeaderSize);
+constexpr std::size_t kEntries = offsetof(elf::Header32, ProgramHeaderCount);
+constexpr std::size_t kFirstMemorySize = sizeof(elf::Header32) + offsetof(elf::ProgramHeader32, MemorySize);
 
 INSTANTIATE_TEST_SUITE_P(
     Elf, BadElfFiles,
     ::testing::Values(
-        BadElf{"unknown_class", Changed(MakeElf(kSmall), EI_CLASS, 3),
+        BadElf{"unknown_class", Changed(MakeElf(kSmall), elf::kClassAt, 3),
                "unknown ELF class 3 (1 is 32-bit, 2 is 64-bit)"},
-        BadElf{"unknown_byte_order", Changed(MakeElf(kSmall), EI_DATA, 0), "unknown ELF byte order 0"},
-        BadElf{"identification_version", Changed(MakeElf(kSmall), EI_VERSION, 2), "ELF version 2, not 1"},
+        BadElf{"unknown_byte_order", Changed(MakeElf(kSmall), elf::kDataAt, 0), "unknown ELF byte order 0"},
+        BadElf{"identification_version", Changed(MakeElf(kSmall), elf::kVersionAt, 2), "ELF version 2, not 1"},
         BadElf{"just_the_magic", {0x7F, 'E', 'L', 'F'}, "the ELF identification runs past the end of the file"},
         BadElf{"cut_in_the_header", Cut(MakeElf(kSmall), 40), "the ELF header runs past the end of the file"},
         BadElf{"header_size", Changed(MakeElf(kSmall), kHeaderSize, 64), "an ELF header of 64 bytes, not 52"},
-        BadElf{"object_file", MakeElf(ElfLayout{false, false, ET_REL, {}}),
+        BadElf{"object_file", MakeElf(ElfLayout{false, false, elf::kRelocatable, {}}),
                "a relocatable object file, not an executable (link it first)"},
-        BadElf{"shared_object", MakeElf(ElfLayout{true, true, ET_DYN, {SegmentLayout{0, kCode}}}),
+        BadElf{"shared_object", MakeElf(ElfLayout{true, true, elf::kSharedObject, {SegmentLayout{0, kCode}}}),
                "a shared object, not an executable"},
-        BadElf{"no_program_headers", MakeElf(ElfLayout{false, false, ET_EXEC, {}}),
+        BadElf{"no_program_headers", MakeElf(ElfLayout{false, false, elf::kExecutable, {}}),
                "no program headers, so nothing to load"},
         BadElf{"program_header_size", Changed(MakeElf(kSmall), kEntrySize, 40), "program headers of 40 bytes, not 32"},
         BadElf{"program_headers_past_the_end", Changed(MakeElf(kSmall), kEntries, 9),
                "the program header table runs past the end of the file"},
-        BadElf{"segment_past_the_end", Cut(MakeElf(kSmall), sizeof(Elf32_Ehdr) + sizeof(Elf32_Phdr) + 4),
+        BadElf{"segment_past_the_end", Cut(MakeElf(kSmall), sizeof(elf::Header32) + sizeof(elf::ProgramHeader32) + 4),
                "the loadable segment at 0x0000 (file offset 0x54) runs past the end of the file"},
         BadElf{"more_in_the_file_than_in_memory", Changed(MakeElf(kSmall), kFirstMemorySize, 4),
                "the loadable segment at 0x0000 has 0x8 bytes in the file but only 0x4 in memory"},
-        BadElf{
-            "segment_larger_than_the_board",
-            MakeElf(ElfLayout{false, false, ET_EXEC, {SegmentLayout{0x0000, std::vector<std::uint8_t>(8193, 0x5A)}}}),
-            "the loadable segment at 0x0000-0x2000, outside 0x0000-0x1FFF"},
-        BadElf{"overlapping_segments",
+        BadElf{"segment_larger_than_the_board",
                MakeElf(ElfLayout{
-                   false, false, ET_EXEC, {SegmentLayout{0x0000, kCode}, SegmentLayout{0x0004, {0x02, 0x99}}}}),
-               "overlapping segments give address 0x0005 both 0x4C and 0x99"},
-        BadElf{"only_memory", MakeElf(ElfLayout{false, false, ET_EXEC, {SegmentLayout{0x0200, {}, 64}}}),
-               "it holds no data"},
+                   false, false, elf::kExecutable, {SegmentLayout{0x0000, std::vector<std::uint8_t>(8193, 0x5A)}}}),
+               "the loadable segment at 0x0000-0x2000, outside 0x0000-0x1FFF"},
         BadElf{
-            "two_windows",
-            MakeElf(ElfLayout{false, false, ET_EXEC, {SegmentLayout{0x0000, kCode}, SegmentLayout{0xFFFA, kVectors}}}),
-            "the loadable segment at 0xFFFA-0xFFFF, outside 0x0000-0x1FFF"},
-        BadElf{"a_segment_below_the_rom", MakeElf(ElfLayout{false, false, ET_EXEC, {SegmentLayout{0xD000, kCode}}}),
+            "overlapping_segments",
+            MakeElf(ElfLayout{
+                false, false, elf::kExecutable, {SegmentLayout{0x0000, kCode}, SegmentLayout{0x0004, {0x02, 0x99}}}}),
+            "overlapping segments give address 0x0005 both 0x4C and 0x99"},
+        BadElf{"only_memory", MakeElf(ElfLayout{false, false, elf::kExecutable, {SegmentLayout{0x0200, {}, 64}}}),
+               "it holds no data"},
+        BadElf{"two_windows",
+               MakeElf(ElfLayout{
+                   false, false, elf::kExecutable, {SegmentLayout{0x0000, kCode}, SegmentLayout{0xFFFA, kVectors}}}),
+               "the loadable segment at 0xFFFA-0xFFFF, outside 0x0000-0x1FFF"},
+        BadElf{"a_segment_below_the_rom",
+               MakeElf(ElfLayout{false, false, elf::kExecutable, {SegmentLayout{0xD000, kCode}}}),
                "the loadable segment at 0xD000-0xD007, outside 0x0000-0x1FFF; -base=0xC000 loads it"},
         // Image addresses are 32 bits, whatever the class of the file.
         BadElf{"a_segment_running_past_32_bits",
-               MakeElf(ElfLayout{false, false, ET_EXEC, {SegmentLayout{0xFFFFFFFC, kCode}}}),
+               MakeElf(ElfLayout{false, false, elf::kExecutable, {SegmentLayout{0xFFFFFFFC, kCode}}}),
                "the loadable segment at 0xFFFFFFFC runs past 0xFFFFFFFF, the end of the 32-bit address space"},
         BadElf{"a_wide_segment_running_past_32_bits",
-               MakeElf(ElfLayout{true, true, ET_EXEC, {SegmentLayout{0xFFFFFFFF, kCode}}}),
+               MakeElf(ElfLayout{true, true, elf::kExecutable, {SegmentLayout{0xFFFFFFFF, kCode}}}),
                "the loadable segment at 0xFFFFFFFF runs past 0xFFFFFFFF, the end of the 32-bit address space"},
-        BadElf{"a_segment_above_32_bits", MakeElf(ElfLayout{true, false, ET_EXEC, {SegmentLayout{0x100000000, kCode}}}),
+        BadElf{"a_segment_above_32_bits",
+               MakeElf(ElfLayout{true, false, elf::kExecutable, {SegmentLayout{0x100000000, kCode}}}),
                "a loadable segment lies above 0xFFFFFFFF, the end of the 32-bit address space"}),
     [](const auto& info) { return std::string(info.param.Label); });
 
@@ -241,7 +243,7 @@ class CountingSource final : public image::ByteSource {
 
 TEST(Elf, IsReadOnlyAsFarAsItsSegmentsLie) {
   // Debugging sections after the segments, as a build with -g has them.
-  std::vector<std::uint8_t> file = MakeElf(ElfLayout{false, false, ET_EXEC, {SegmentLayout{0x0000, kCode}}});
+  std::vector<std::uint8_t> file = MakeElf(ElfLayout{false, false, elf::kExecutable, {SegmentLayout{0x0000, kCode}}});
   const std::size_t needed = file.size();
   file.resize(std::size_t{4} << 20, 0xDB);
   CountingSource source(file);

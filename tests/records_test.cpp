@@ -501,7 +501,8 @@ TEST(Addresses, LinearAddressesRunOnPast64KAndWrapAt4GWhileSegmentsWrapWithinThe
 TEST(Addresses, ABaseWhoseWindowPasses32BitsIsASettingThatRecordAndElfFilesRefuse) {
   const std::vector<std::uint8_t> top = {0x01, 0x02, 0x03, 0x04};
   const std::vector<std::uint8_t> records = Bytes("S309FFFFFFFC01020304F3\nS70500000000FA\n");
-  const std::vector<std::uint8_t> elf = MakeElf(ElfLayout{false, false, ET_EXEC, {SegmentLayout{0xFFFFFFFC, top}}});
+  const std::vector<std::uint8_t> elf =
+      MakeElf(ElfLayout{false, false, elf::kExecutable, {SegmentLayout{0xFFFFFFFC, top}}});
   for (const auto& [file, kind] : {std::pair{records, Format::SRecord}, std::pair{elf, Format::Elf}}) {
     SCOPED_TRACE(image::FormatName(kind));
     const Result<image::LoadedImage, image::Refusal> loaded = image::LoadImage(file, 0xFFFFE001);

@@ -1,7 +1,5 @@
 #include "image/elf_image.h"
 
-#include <elf.h>
-
 #include <bit>
 #include <concepts>
 #include <cstring>
@@ -10,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "image/elf_format.h"
 #include "image/hex_text.h"
 #include "image/placement.h"
 #include "text/numbers.h"
@@ -40,42 +39,42 @@ void Swap(T& value) {
 /// Puts the fields of an ELF header into the other byte order.
 template <typename Header>
 void SwapHeader(Header& h) {
-  Swap(h.e_type);
-  Swap(h.e_machine);
-  Swap(h.e_version);
-  Swap(h.e_entry);
-  Swap(h.e_phoff);
-  Swap(h.e_shoff);
-  Swap(h.e_flags);
-  Swap(h.e_ehsize);
-  Swap(h.e_phentsize);
-  Swap(h.e_phnum);
-  Swap(h.e_shentsize);
-  Swap(h.e_shnum);
-  Swap(h.e_shstrndx);
+  Swap(h.Type);
+  Swap(h.Machine);
+  Swap(h.Version);
+  Swap(h.Entry);
+  Swap(h.ProgramHeaderOffset);
+  Swap(h.SectionHeaderOffset);
+  Swap(h.Flags);
+  Swap(h.HeaderSize);
+  Swap(h.ProgramHeaderSize);
+  Swap(h.ProgramHeaderCount);
+  Swap(h.SectionHeaderSize);
+  Swap(h.SectionHeaderCount);
+  Swap(h.SectionNamesIndex);
 }
 
 /// Puts the fields of a program header into the other byte order.
 template <typename ProgramHeader>
 void SwapProgramHeader(ProgramHeader& p) {
-  Swap(p.p_type);
-  Swap(p.p_flags);
-  Swap(p.p_offset);
-  Swap(p.p_vaddr);
-  Swap(p.p_paddr);
-  Swap(p.p_filesz);
-  Swap(p.p_memsz);
-  Swap(p.p_align);
+  Swap(p.Type);
+  Swap(p.Flags);
+  Swap(p.Offset);
+  Swap(p.VirtualAddress);
+  Swap(p.PhysicalAddress);
+  Swap(p.FileSize);
+  Swap(p.MemorySize);
+  Swap(p.Align);
 }
 
 /// The structures of one ELF class.
 struct Elf32 {
-  using Header = Elf32_Ehdr;
-  using ProgramHeader = Elf32_Phdr;
+  using Header = elf::Header32;
+  using ProgramHeader = elf::ProgramHeader32;
 };
 struct Elf64 {
-  using Header = Elf64_Ehdr;
-  using ProgramHeader = Elf64_Phdr;
+  using Header = elf::Header64;
+  using ProgramHeader = elf::ProgramHeader64;
 };
 
 /// A loadable segment with bytes in the file, in the terms of either class.
@@ -106,11 +105,11 @@ bool ReachRange(FileBytes& file, std::uint64_t offset, std::uint64_t size) {
 
 std::string TypeFault(unsigned type) {
   switch (type) {
-    case ET_REL:
+    case elf::kRelocatable:
       return "a relocatable object file, not an executable (link it first)";
-    case ET_DYN:
+    case elf::kSharedObject:
       return "a shared object, not an executable";
-    case ET_CORE:
+    case elf::kCore:
       return "a core dump, not an executable";
     default:
       return "an ELF file of type " + std::to_string(type) + ", not an executable";
@@ -131,86 +130,86 @@ Result<std::vector<Segment>, Refusal> SegmentsOf(FileBytes& file, bool swap) {
   if (swap) {
     SwapHeader(header);
   }
-  if (header.e_version != EV_CURRENT) {
-    return Refused("ELF version " + std::to_string(header.e_version) + ", not 1");
+  if (header.Version != elf::kCurrentVersion) {
+    return Refused("ELF version " + std::to_string(header.Version) + ", not 1");
   }
-  if (header.e_ehsize != sizeof(Header)) {
-    return Refused("an ELF header of " + std::to_string(header.e_ehsize) + " bytes, not " +
+  if (header.HeaderSize != sizeof(Header)) {
+    return Refused("an ELF header of " + std::to_string(header.HeaderSize) + " bytes, not " +
                    std::to_string(sizeof(Header)));
   }
-  if (header.e_type != ET_EXEC) {
-    return Refused(TypeFault(header.e_type));
+  if (header.Type != elf::kExecutable) {
+    return Refused(TypeFault(header.Type));
   }
-  if (header.e_phnum == 0) {
+  if (header.ProgramHeaderCount == 0) {
     return Refused("no program headers, so nothing to load");
   }
-  if (header.e_phnum == PN_XNUM) {
+  if (header.ProgramHeaderCount == elf::kCountElsewhere) {
     return Refused("more program headers than the ELF header can count");
   }
-  if (header.e_phentsize != sizeof(ProgramHeader)) {
-    return Refused("program headers of " + std::to_string(header.e_phentsize) + " bytes, not " +
+  if (header.ProgramHeaderSize != sizeof(ProgramHeader)) {
+    return Refused("program headers of " + std::to_string(header.ProgramHeaderSize) + " bytes, not " +
                    std::to_string(sizeof(ProgramHeader)));
   }
-  if (!ReachRange(file, header.e_phoff, std::uint64_t{header.e_phnum} * sizeof(ProgramHeader))) {
+  if (!ReachRange(file, header.ProgramHeaderOffset, std::uint64_t{header.ProgramHeaderCount} * sizeof(ProgramHeader))) {
     return PastTheEnd(file, "the program header table");
   }
   std::vector<Segment> segments;
-  for (unsigned i = 0; i < header.e_phnum; ++i) {
+  for (unsigned i = 0; i < header.ProgramHeaderCount; ++i) {
     ProgramHeader entry{};
-    std::memcpy(&entry, file.Bytes().data() + header.e_phoff + std::size_t{i} * sizeof entry, sizeof entry);
+    std::memcpy(&entry, file.Bytes().data() + header.ProgramHeaderOffset + std::size_t{i} * sizeof entry, sizeof entry);
     if (swap) {
       SwapProgramHeader(entry);
     }
-    if (entry.p_type != PT_LOAD || entry.p_filesz == 0) {
+    if (entry.Type != elf::kLoad || entry.FileSize == 0) {
       continue;  // nothing in the file to program: other kinds, or memory alone (.bss)
     }
-    if (entry.p_paddr > kHighestAddress) {
+    if (entry.PhysicalAddress > kHighestAddress) {
       return Refused("a loadable segment lies above " + AddressText(kHighestAddress) +
                      ", the end of the 32-bit address space");
     }
-    const std::string at = "the loadable segment at " + AddressText(entry.p_paddr);
-    if (entry.p_filesz > entry.p_memsz) {
-      return Refused(at + " has " + text::HexText(entry.p_filesz, 0) + " bytes in the file but only " +
-                     text::HexText(entry.p_memsz, 0) + " in memory");
+    const std::string at = "the loadable segment at " + AddressText(entry.PhysicalAddress);
+    if (entry.FileSize > entry.MemorySize) {
+      return Refused(at + " has " + text::HexText(entry.FileSize, 0) + " bytes in the file but only " +
+                     text::HexText(entry.MemorySize, 0) + " in memory");
     }
-    if (entry.p_paddr > kHighestAddress - (entry.p_filesz - 1)) {
+    if (entry.PhysicalAddress > kHighestAddress - (entry.FileSize - 1)) {
       return Refused(at + " runs past " + AddressText(kHighestAddress) + ", the end of the 32-bit address space");
     }
-    if (!ReachRange(file, entry.p_offset, entry.p_filesz)) {
-      return PastTheEnd(file, at + " (file offset " + text::HexText(entry.p_offset, 0) + ")");
+    if (!ReachRange(file, entry.Offset, entry.FileSize)) {
+      return PastTheEnd(file, at + " (file offset " + text::HexText(entry.Offset, 0) + ")");
     }
-    segments.push_back(Segment{entry.p_offset, entry.p_paddr, entry.p_filesz});
+    segments.push_back(Segment{entry.Offset, entry.PhysicalAddress, entry.FileSize});
   }
   return segments;
 }
 
 /// The segments of any class and byte order.
 Result<std::vector<Segment>, Refusal> SegmentsOf(FileBytes& file) {
-  if (!file.Reach(EI_NIDENT)) {
+  if (!file.Reach(elf::kIdentBytes)) {
     return PastTheEnd(file, "the ELF identification");
   }
-  const std::span<const std::uint8_t> ident = file.Bytes().first(EI_NIDENT);
-  if (ident[EI_VERSION] != EV_CURRENT) {
-    return Refused("ELF version " + std::to_string(ident[EI_VERSION]) + ", not 1");
+  const std::span<const std::uint8_t> ident = file.Bytes().first(elf::kIdentBytes);
+  if (ident[elf::kVersionAt] != elf::kCurrentVersion) {
+    return Refused("ELF version " + std::to_string(ident[elf::kVersionAt]) + ", not 1");
   }
   bool big_endian = false;
-  switch (ident[EI_DATA]) {
-    case ELFDATA2LSB:
+  switch (ident[elf::kDataAt]) {
+    case elf::kLittleEndian:
       break;
-    case ELFDATA2MSB:
+    case elf::kBigEndian:
       big_endian = true;
       break;
     default:
-      return Refused("unknown ELF byte order " + std::to_string(ident[EI_DATA]));
+      return Refused("unknown ELF byte order " + std::to_string(ident[elf::kDataAt]));
   }
   const bool swap = big_endian != (std::endian::native == std::endian::big);
-  switch (ident[EI_CLASS]) {
-    case ELFCLASS32:
+  switch (ident[elf::kClassAt]) {
+    case elf::kClass32:
       return SegmentsOf<Elf32>(file, swap);
-    case ELFCLASS64:
+    case elf::kClass64:
       return SegmentsOf<Elf64>(file, swap);
     default:
-      return Refused("unknown ELF class " + std::to_string(ident[EI_CLASS]) + " (1 is 32-bit, 2 is 64-bit)");
+      return Refused("unknown ELF class " + std::to_string(ident[elf::kClassAt]) + " (1 is 32-bit, 2 is 64-bit)");
   }
 }
 
