@@ -59,6 +59,13 @@ TEST(CommandLine, TheFirstWordLoweredSelectsTheRunAndAnythingElseIsTheImage) {
       {{"-ports"}, app::PortsRun{}, ""},
       {{"-info", "Fw.HEX"}, app::InfoRun{}, "Fw.HEX"},
       {{"-info"}, app::InfoRun{}, ""},
+      // The GNU double dash of the run words, and DOS's help word.
+      {{"--reset"}, app::ResetRun{}, ""},
+      {{"--TEST"}, app::LineTestRun{}, ""},
+      {{"--ports"}, app::PortsRun{}, ""},
+      {{"--info", "fw.hex"}, app::InfoRun{}, "fw.hex"},
+      {{"/?"}, app::HelpRun{}, ""},
+      {{"---reset"}, app::ProgramRun{}, "---reset"},
       // Only the exact words: anything near one is a file name, kept as typed.
       {{"-tests"}, app::ProgramRun{}, "-tests"},
       {{"./--help"}, app::ProgramRun{}, "./--help"},
@@ -90,6 +97,80 @@ TEST(CommandLine, OptionsComeAfterTheFirstWordInAnyCaseAndOthersArePassedOver) {
   EXPECT_EQ(info->Image.File, "-slow");
   EXPECT_TRUE(info_line.PassedOver.empty()) << "the file is no option word, nor passed over as one";
   EXPECT_EQ(info->Image.Base, 0x10U);
+}
+
+TEST(CommandLine, TheDoubleDashSpellingsOfThePlainOptionsAreTheWords) {
+  const auto line = ReadAs<app::ProgramRun>({"fw.bin", "--slow", "--NOSOUND", "--watch"});
+  EXPECT_TRUE(line.Slow);
+  EXPECT_TRUE(line.NoSound);
+  EXPECT_TRUE(line.Watch);
+  EXPECT_TRUE(Read({"fw.bin", "--slow"}).PassedOver.empty());
+}
+
+/// The files a lookup knows of, as the front end's lookup of the file system tells them.
+app::FileLookup FilesNamed(std::vector<std::string> names) {
+  return [names = std::move(names)](const std::string& path) {
+    return std::find(names.begin(), names.end(), path) != names.end();
+  };
+}
+
+TEST(CommandLine, AnOptionTypedBeforeTheImageIsToldWithTheWordsInTheirOrder) {
+  struct Case {
+    std::vector<std::string> Words;
+    std::vector<std::string> Files;
+    std::string Note;
+  };
+  const std::string first = "the image comes first: '";
+  const std::vector<Case> cases = {
+      {{"-port=sim:m.bin", "fw.hex"},
+       {"fw.hex"},
+       first + "-port=sim:m.bin' is an option, and no file has that name; to program fw.hex, write emuload fw.hex "
+               "-port=sim:m.bin"},
+      {{"-NoSound", "-slow", "my rom.hex", "-base=0xE000"},
+       {"my rom.hex"},
+       first + "-NoSound' is an option, and no file has that name; to program my rom.hex, write emuload 'my rom.hex' "
+               "-NoSound -slow -base=0xE000"},
+      {{"--format=ihex", "it's.hex"},
+       {"it's.hex"},
+       first + "--format=ihex' is an option, and no file has that name; to program it's.hex, write emuload "
+               "'it'\\''s.hex' --format=ihex"},
+      // A file of the option's name is the image, as the first word says.
+      {{"-slow", "fw.hex"}, {"-slow", "fw.hex"}, ""},
+      // No later word names a file, or the first word is no option.
+      {{"-slow", "fw.hex"}, {}, ""},
+      {{"-sloww", "fw.hex"}, {"fw.hex"}, ""},
+      {{"old.hex", "fw.hex"}, {"fw.hex"}, ""},
+      // A later option word is no image, even when a file has its name.
+      {{"-slow", "-nosound"}, {"-nosound"}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Words[0] + " " + c.Words[1]);
+    EXPECT_EQ(app::ReadCommandLine(platform::Arguments(c.Words), FilesNamed(c.Files)).ImageComesFirst, c.Note);
+  }
+  // Without a lookup nothing is told.
+  EXPECT_EQ(Read({"-slow", "fw.hex"}).ImageComesFirst, "");
+}
+
+TEST(CommandLine, AFirstWordNearARunWordNamesIt) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"-rest", "-reset"},
+      {"-tset", "-test"},
+      {"-prots", "-ports"},
+      {"-inof", "-info"},
+      {"--RESTE", "-reset"},
+      {"-hlep", "--help"},
+      {"-versoin", "--version"},
+      {"\xE2\x80\x94test", "-test"},
+      // Far from each, a value word, or no dash at all: none.
+      {"-frobnicate", ""},
+      {"-rest=1", ""},
+      {"rest", ""},
+      {"test", ""},
+      {"-t", ""},
+  };
+  for (const auto& [word, meant] : cases) {
+    EXPECT_EQ(Read({word}).FirstWordMeant, meant) << word;
+  }
 }
 
 TEST(CommandLine, PortTakesItsValueAsTypedAndTheLastOneWins) {
@@ -149,9 +230,10 @@ TEST(CommandLine, WordsPassedOverAreNamedWithTheNearestKnownWord) {
   const std::vector<WordCase> cases = {
       {{"fw.bin", "-nosund"}, {"unknown word '-nosund' passed over; did you mean -nosound?"}, ""},
       {{"fw.bin", "-SLWO"}, {"unknown word '-SLWO' passed over; did you mean -slow?"}, ""},
-      {{"fw.bin", "--watch"}, {"unknown word '--watch' passed over; did you mean -watch?"}, ""},
-      {{"fw.bin", "-prot=sim:B.bin"},
-       {"unknown word '-prot=sim:B.bin' passed over; did you mean -port=sim:B.bin?"},
+      {{"fw.bin", "--wacth"}, {"unknown word '--wacth' passed over; did you mean -watch?"}, ""},
+      {{"fw.bin", "\xE2\x80\x93slow"}, {"unknown word '\xE2\x80\x93slow' passed over; did you mean -slow?"}, ""},
+      {{"fw.bin", "--test"},
+       {"word '--test' passed over: it chooses a run of its own, as the first word (emuload --test ...)"},
        ""},
       {{"fw.bin", "-verify", "x"}, {"unknown word '-verify' passed over", "unknown word 'x' passed over"}, ""},
       {{"-test", "-slow", "-watch"}, {"word '-slow' " + taken_by_test, "word '-watch' " + taken_by_test}, ""},
@@ -190,6 +272,30 @@ TEST(CommandLine, AMisspeltValueWordIsRefusedWithItsRightSpelling) {
        {},
        "word '-format:ihex' not understood, and not passed over: that would read the "
        "image in another format; write -format=ihex"},
+      // Any other -NAME=VALUE, in any dash: the nearest word, where one is near.
+      {{"fw.bin", "-prot=sim:B.bin"},
+       {},
+       "word '-prot=sim:B.bin' not understood, and not passed over: emuload has no option -prot=; did you mean "
+       "-port=sim:B.bin?"},
+      {{"-reset", "--fil=0xFF"},
+       {},
+       "word '--fil=0xFF' not understood, and not passed over: emuload has no option --fil=; did you mean "
+       "-fill=0xFF?"},
+      {{"fw.bin",
+        "\xE2\x88\x92"
+        "base=0x10"},
+       {},
+       "word '\xE2\x88\x92"
+       "base=0x10' " +
+           base + "-base=0x10"},
+      {{"fw.bin", "-verify=yes"},
+       {},
+       "word '-verify=yes' not understood, and not passed over: emuload has no option -verify=; its options with a "
+       "value are -port=, -base=, -fill= and -format="},
+      {{"fw.bin", "-nosound=1"},
+       {},
+       "word '-nosound=1' not understood, and not passed over: emuload has no option -nosound=; its options with a "
+       "value are -port=, -base=, -fill= and -format="},
       // The first misspelling is the one told; the other words are still named.
       {{"fw.bin", "-nosund", "-port", "-base"},
        {"unknown word '-nosund' passed over; did you mean -nosound?"},

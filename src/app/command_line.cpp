@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <limits>
 #include <type_traits>
 #include <utility>
@@ -25,7 +26,8 @@ constexpr std::string_view kNoSoundWord = "-nosound";
 constexpr std::string_view kWatchWord = "-watch";
 constexpr std::string_view kPortsWord = "-ports";
 constexpr std::string_view kInfoWord = "-info";
-constexpr std::array<std::string_view, 4> kHelpWords = {"--help", "-h", "-help", "-?"};
+/// "/?" is the help word of DOS, where the tool began.
+constexpr std::array<std::string_view, 5> kHelpWords = {"--help", "-h", "-help", "-?", "/?"};
 constexpr std::array<std::string_view, 2> kVersionWords = {"--version", "-version"};
 constexpr std::string_view kPortOption = "-port=";
 constexpr std::string_view kBaseOption = "-base=";
@@ -46,17 +48,27 @@ bool OneOf(const text::ShortString& word, const std::array<std::string_view, N>&
   return false;
 }
 
-Run RunOf(const text::ShortString& first) {
+/// The words that choose a run, which only the first argument can be.
+constexpr std::array<std::string_view, 4> kRunWords = {kTestWord, kResetWord, kPortsWord, kInfoWord};
+
+bool IsRunWord(std::string_view word) { return std::find(kRunWords.begin(), kRunWords.end(), word) != kRunWords.end(); }
+
+/// The one-dash word that `word` (lowered) spells with the GNU double dash
+/// ("--reset", "--slow", "--base=0x10"); `word` itself for any other.
+std::string_view OneDash(std::string_view word);
+
+Run RunOf(const text::ShortString& lowered) {
+  const std::string_view first = OneDash(lowered.View());
   if (first == kTestWord) {
     return LineTestRun{};
   }
   if (first == kResetWord) {
     return ResetRun{};
   }
-  if (OneOf(first, kHelpWords)) {
+  if (OneOf(lowered, kHelpWords)) {
     return HelpRun{};
   }
-  if (OneOf(first, kVersionWords)) {
+  if (OneOf(lowered, kVersionWords)) {
     return VersionRun{};
   }
   if (first == kPortsWord) {
@@ -172,9 +184,6 @@ constexpr std::array<OptionWord, 7> kOptionWords = {{
      }},
 }};
 
-/// The words that choose a run, which only the first argument can be.
-constexpr std::array<std::string_view, 4> kRunWords = {kTestWord, kResetWord, kPortsWord, kInfoWord};
-
 /// The run as "does not take it" names it.
 std::string_view RunName(const Run& run) {
   return std::visit(
@@ -188,18 +197,61 @@ std::string_view RunName(const Run& run) {
       run);
 }
 
-/// The entry of `kOptionWords` that `word` (lowered) spells, with the
-/// GNU double dash of a value word taken as one; null for none.
-const OptionWord* FindOptionWord(std::string_view word) {
-  if (word.starts_with("--") && word.find('=') != std::string_view::npos) {
-    word.remove_prefix(1);
-  }
+/// The entry of `kOptionWords` that `word` (lowered) spells with one dash;
+/// null for none.
+const OptionWord* OptionSpelt(std::string_view word) {
   for (const OptionWord& option : kOptionWords) {
     if (option.Word.ends_with('=') ? word.starts_with(option.Word) : word == option.Word) {
       return &option;
     }
   }
   return nullptr;
+}
+
+std::string_view OneDash(std::string_view word) {
+  if (word.starts_with("--")) {
+    const std::string_view single = word.substr(1);
+    if (OptionSpelt(single) != nullptr || IsRunWord(single)) {
+      return single;
+    }
+  }
+  return word;
+}
+
+/// The entry of `kOptionWords` that `word` (lowered) spells, in either
+/// dash; null for none.
+const OptionWord* FindOptionWord(std::string_view word) { return OptionSpelt(OneDash(word)); }
+
+/// The option words, as the nearest word to a misspelling is looked for among them.
+std::array<std::string_view, kOptionWords.size()> OptionWordList() {
+  std::array<std::string_view, kOptionWords.size()> known{};
+  std::transform(kOptionWords.begin(), kOptionWords.end(), known.begin(),
+                 [](const OptionWord& option) { return option.Word; });
+  return known;
+}
+
+/// A word that no run may pass over: a misspelt value word, or any other
+/// "-NAME=VALUE" (with a word processor's dash too), which may have been
+/// meant to set a value; why, with the right spelling where one is near.
+/// Empty for a word that may be passed over.
+std::string RefusedWord(const std::string& hyphened, const std::string& whole, const std::string& next) {
+  const text::ShortString lowered = text::LowerStr(text::ShortString(hyphened));
+  const std::string refused = "word '" + whole + "' not understood, and not passed over: ";
+  if (const ValueWordName* meant = MisspeltValueWord(lowered.View())) {
+    return refused + std::string(meant->Harm) + "; write " + RightSpelling(*meant, hyphened, next);
+  }
+  const std::size_t equals = hyphened.find('=');
+  if (!hyphened.starts_with('-') || equals == std::string::npos) {
+    return {};
+  }
+  const std::array<std::string_view, kOptionWords.size()> known = OptionWordList();
+  const std::string nearest = NearestWord(hyphened, known);
+  std::vector<std::string_view> value_words;
+  std::copy_if(known.begin(), known.end(), std::back_inserter(value_words),
+               [](std::string_view word) { return word.ends_with('='); });
+  return refused + "emuload has no option " + hyphened.substr(0, equals + 1) +
+         (nearest.empty() ? "; its options with a value are " + text::JoinedList(value_words, ", ", " and ")
+                          : "; did you mean " + nearest + "?");
 }
 
 /// Reads one word after the first: `whole` as given, `word` lowered,
@@ -217,27 +269,91 @@ bool ReadWord(CommandLine& command_line, const text::ShortString& word, const st
     }
     return false;
   }
-  if (std::find(kRunWords.begin(), kRunWords.end(), lowered) != kRunWords.end() || OneOf(word, kHelpWords) ||
-      OneOf(word, kVersionWords)) {
+  if (IsRunWord(OneDash(lowered)) || OneOf(word, kHelpWords) || OneOf(word, kVersionWords)) {
     command_line.PassedOver.push_back(
         "word " + quoted + " passed over: it chooses a run of its own, as the first word (emuload " + whole + " ...)");
     return false;
   }
-  if (const ValueWordName* meant = MisspeltValueWord(lowered)) {
+  // A word processor's dash is read as the hyphen it stands for, here where
+  // what the word was meant for is told.
+  const std::string hyphened = WithHyphens(whole);
+  if (std::string refused = RefusedWord(hyphened, whole, next); !refused.empty()) {
     if (command_line.WordProblem.empty()) {
-      command_line.WordProblem = "word " + quoted +
-                                 " not understood, and not passed over: " + std::string(meant->Harm) + "; write " +
-                                 RightSpelling(*meant, whole, next);
+      command_line.WordProblem = std::move(refused);
     }
-    return ValueSpeltApart(*meant, whole, next);
+    const ValueWordName* meant = MisspeltValueWord(text::LowerStr(text::ShortString(hyphened)).View());
+    return meant != nullptr && ValueSpeltApart(*meant, hyphened, next);
   }
-  std::array<std::string_view, kOptionWords.size()> known{};
-  std::transform(kOptionWords.begin(), kOptionWords.end(), known.begin(),
-                 [](const OptionWord& option) { return option.Word; });
-  const std::string nearest = NearestWord(whole, known);
+  const std::string nearest = NearestWord(hyphened, OptionWordList());
   command_line.PassedOver.push_back("unknown word " + quoted + " passed over" +
                                     (nearest.empty() ? std::string() : "; did you mean " + nearest + "?"));
   return false;
+}
+
+/// The words that a first word taken as a file name may have been meant
+/// for, "-reset" before "-test" ("-rest" is as near to both).
+constexpr std::array<std::string_view, 6> kFirstWords = {kResetWord, kTestWord,     kPortsWord,
+                                                         kInfoWord,  kHelpWords[0], kVersionWords[0]};
+
+/// The word of `kFirstWords` that `first`, a word with a dash taken as the
+/// image's name, is nearest to; empty for none.
+std::string NearestFirstWord(const std::string& first) {
+  const std::string hyphened = WithHyphens(first);
+  if (!hyphened.starts_with('-') || hyphened.find('=') != std::string::npos) {
+    return {};
+  }
+  return NearestWord(hyphened, kFirstWords);
+}
+
+/// `word` as a shell reads it back: as it is where it holds nothing the
+/// shell would take, in single quotes otherwise.
+std::string ShellWord(const std::string& word) {
+  constexpr std::string_view kPlain = "-_./=:,+@%";
+  const bool plain = !word.empty() && std::all_of(word.begin(), word.end(), [kPlain](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           kPlain.find(c) != std::string_view::npos;
+  });
+  if (plain) {
+    return word;
+  }
+  std::string quoted = "'";
+  for (const char c : word) {
+    quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  }
+  return quoted + "'";
+}
+
+/// Where the first of `arguments` is one of the options and names no file,
+/// and a later word that is no option names one: that the image comes
+/// first, with the words in the order that would program it. Empty
+/// otherwise, and without `names_a_file`.
+std::string ImageFirstNote(const platform::Arguments& arguments, const FileLookup& names_a_file) {
+  const auto is_option = [&arguments](unsigned index) {
+    return FindOptionWord(text::LowerStr(arguments.ArgText(index)).View()) != nullptr;
+  };
+  const std::string first = arguments.ArgWhole(1);
+  if (!names_a_file || !is_option(1) || names_a_file(first)) {
+    return {};
+  }
+  for (unsigned index = 2; index <= arguments.ArgCount(); ++index) {
+    const std::string image = arguments.ArgWhole(index);
+    if (is_option(index) || !names_a_file(image)) {
+      continue;
+    }
+    std::string line = "emuload " + ShellWord(image);
+    for (unsigned other = 1; other <= arguments.ArgCount(); ++other) {
+      if (other != index) {
+        line += " " + ShellWord(arguments.ArgWhole(other));
+      }
+    }
+    std::string note = "the image comes first: '" + first;
+    note += "' is an option, and no file has that name; to program ";
+    note += image;
+    note += ", write ";
+    note += line;
+    return note;
+  }
+  return {};
 }
 
 }  // namespace
@@ -315,7 +431,7 @@ std::string ProblemOf(const Run& run) {
   return std::visit([](const auto& kind) { return kind.Problem(); }, run);
 }
 
-CommandLine ReadCommandLine(const platform::Arguments& arguments) {
+CommandLine ReadCommandLine(const platform::Arguments& arguments, const FileLookup& names_a_file) {
   CommandLine command_line;
   if (arguments.ArgCount() == 0) {
     return command_line;
@@ -324,6 +440,8 @@ CommandLine ReadCommandLine(const platform::Arguments& arguments) {
   unsigned options_from = 2;
   if (auto* program = std::get_if<ProgramRun>(&command_line.Asked)) {
     program->Image.File = arguments.ArgWhole(1);
+    command_line.FirstWordMeant = NearestFirstWord(program->Image.File);
+    command_line.ImageComesFirst = ImageFirstNote(arguments, names_a_file);
   } else if (auto* info = std::get_if<InfoRun>(&command_line.Asked); info != nullptr && arguments.ArgCount() >= 2) {
     info->Image.File = arguments.ArgWhole(2);
     options_from = 3;

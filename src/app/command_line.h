@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -94,7 +95,7 @@ struct ProgramRun {
   bool operator==(const ProgramRun&) const = default;
 };
 
-/// "--help", "-h", "-help", "-?": the usage text, nothing touched.
+/// "--help", "-h", "-help", "-?", "/?": the usage text, nothing touched.
 struct HelpRun {
   [[nodiscard]] std::string Problem() const { return {}; }
   bool operator==(const HelpRun&) const = default;
@@ -141,7 +142,20 @@ struct CommandLine {
   /// -fill, -format), with its right spelling; empty when there is none.
   /// The run is refused before anything is touched.
   std::string WordProblem;
+  /// Where the first word is one of the options, names no file, and a later
+  /// word names one: that the image comes first, with the command line that
+  /// would program it. Told before the port is touched; the run goes on as
+  /// its first word asks.
+  std::string ImageComesFirst;
+  /// The run word that a first word taken as the image's name is nearest to
+  /// ("-reset" for "-rest"), for the refusal of a file that does not exist;
+  /// empty when none is near.
+  std::string FirstWordMeant;
 };
+
+/// Whether `path` names a file (not a folder) that exists: what the reading
+/// of the command line asks of the words around an option typed first.
+using FileLookup = std::function<bool(const std::string& path)>;
 
 /// Why `run` cannot start: its kind's `Problem`.
 [[nodiscard]] std::string ProblemOf(const Run& run);
@@ -154,10 +168,12 @@ struct CommandLine {
 [[nodiscard]] bool SlowOf(const Run& run);
 
 /// Reads `arguments`: the first word, lowered, selects the run; the words
-/// after it, lowered, set the options they name. "--base=", "--port=",
-/// "--fill=" and "--format=" are the one-dash words. Any other word is
-/// passed over and named, except a misspelt value word, which is refused.
-[[nodiscard]] CommandLine ReadCommandLine(const platform::Arguments& arguments);
+/// after it, lowered, set the options they name. The GNU double-dash
+/// spellings ("--reset", "--slow", "--base=") are the one-dash words. Any
+/// other word is passed over and named, except a misspelt value word and
+/// any other "-NAME=VALUE", which are refused. `names_a_file`, where given,
+/// tells the files named around an option typed first.
+[[nodiscard]] CommandLine ReadCommandLine(const platform::Arguments& arguments, const FileLookup& names_a_file = {});
 
 /// Reads the value of "-base=": hexadecimal after "0x" or decimal, from 0 to
 /// 0xFFFFFFFF. Nothing for anything else.

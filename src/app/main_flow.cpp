@@ -1,6 +1,9 @@
 #include "app/main_flow.h"
 
+#include <cerrno>
 #include <optional>
+#include <string_view>
+#include <utility>
 #include <variant>
 
 #include "app/banner.h"
@@ -86,8 +89,8 @@ void FinishRun(platform::Services& services, RunState& state) {
 /// ends at its message. `image` is the one a watch read, or null.
 class BoardRuns {
  public:
-  BoardRuns(platform::Services& services, RunState& state, const ImageOutcome* image)
-      : services_(services), state_(state), image_(image) {}
+  BoardRuns(platform::Services& services, RunState& state, const ImageOutcome* image, std::string_view meant)
+      : services_(services), state_(state), image_(image), meant_(meant) {}
 
   void operator()(const MissingRun& /*run*/) const {
     services_.WriteLine("Requared command line parameter\a");
@@ -125,6 +128,17 @@ class BoardRuns {
       services_.ReportError(image->Error().Reason);
       services_.ExitProgram(exit_codes::kPortUnavailable);
     }
+    // A first word near one of the run words that names no file was
+    // likely meant for that word: the reason says so.
+    if (!*image && image->Error().Why == image::RefusalKind::CannotOpen && image->Error().ErrorNumber == ENOENT &&
+        !meant_.empty()) {
+      image::Refusal refusal = image->Error();
+      refusal.Reason += "; did you mean ";
+      refusal.Reason += meant_;
+      refusal.Reason += '?';
+      read = ImageOutcome(std::move(refusal));
+      image = &*read;
+    }
     // The switch goes on into the pass; its line comes when it has reached
     // the board, before the file's.
     state_.Link.ToggleMode(link::Link::ModeLine::WhenReached);
@@ -148,6 +162,7 @@ class BoardRuns {
   platform::Services& services_;
   RunState& state_;
   const ImageOutcome* image_;
+  std::string_view meant_;
 };
 
 void MainFlow(platform::Services& services, const CommandLine& command_line, RunState& state, bool show_banner,
@@ -164,7 +179,7 @@ void MainFlow(platform::Services& services, const CommandLine& command_line, Run
   if (const std::optional<int> refused = RefuseUnusableRun(services, command_line.Asked)) {
     services.ExitProgram(static_cast<std::uint8_t>(*refused));
   }
-  std::visit(BoardRuns(services, state, image), command_line.Asked);
+  std::visit(BoardRuns(services, state, image, command_line.FirstWordMeant), command_line.Asked);
   services.ExitProgram(exit_codes::kCompleted);
 }
 

@@ -48,6 +48,9 @@ std::optional<int> AnswerQuestion(platform::Services& services, const CommandLin
 }
 
 bool TellWords(platform::Services& services, const CommandLine& command_line) {
+  if (!command_line.ImageComesFirst.empty()) {
+    services.ReportError(command_line.ImageComesFirst);
+  }
   for (const std::string& line : command_line.PassedOver) {
     services.ReportError(line);
   }

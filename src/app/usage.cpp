@@ -25,7 +25,7 @@ the board, or walks a test bit across its lines.
   -info IMAGE    the image's format, base, ranges, byte count and
                  checksums (CRC-32, 16-bit sum); no port is touched
   -ports         the ports of this machine, each with its -port= value
-  --help, -h, -help, -?
+  --help, -h, -help, -?, /?
                  this text
   --version, -version
                  the version and the license
@@ -47,9 +47,10 @@ the board, or walks a test bit across its lines.
          R"()
 
 Words are matched in any letter case; --base=, --port=, --fill= and
---format= are -base=, -port=, -fill= and -format=. A word that is no option
-is named on standard error and passed over, but a misspelt -base, -port,
--fill or -format (-base 0xE000, -port, -fill:FF) is refused.
+--format= are -base=, -port=, -fill= and -format=. The other words take two
+dashes too (--reset, --slow). A word that is no option is named on standard
+error and passed over, but a misspelt -base, -port, -fill or -format (-base
+0xE000, -port, -fill:FF) is refused, and so is any other -NAME=VALUE.
 PORT, as -port= or EMULOAD_PORT:
 )" + ports.Lines +
          R"(EMULOAD_TRACE=FILE writes every port write to FILE as a VCD waveform.

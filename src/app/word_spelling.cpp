@@ -19,6 +19,13 @@ constexpr std::array<ValueWordName, 4> kValueWordNames = {{
 constexpr std::size_t kMostEdits = 2;
 constexpr std::size_t kLettersPerEdit = 3;
 
+/// The dashes that a word processor puts for a typed '-', in UTF-8: the
+/// hyphen, the non-breaking hyphen, the figure, en and em dashes, the
+/// horizontal bar, the minus sign, the small and the full-width hyphen-minus.
+constexpr std::array<std::string_view, 9> kTypographicDashes = {"\xE2\x80\x90", "\xE2\x80\x91", "\xE2\x80\x92",
+                                                                "\xE2\x80\x93", "\xE2\x80\x94", "\xE2\x80\x95",
+                                                                "\xE2\x88\x92", "\xEF\xB9\xA3", "\xEF\xBC\x8D"};
+
 std::string_view WithoutDashes(std::string_view word) {
   while (word.starts_with('-')) {
     word.remove_prefix(1);
@@ -58,6 +65,29 @@ bool AllOf(std::string_view text, int (*test)(int)) {
 }
 
 }  // namespace
+
+std::string WithHyphens(std::string_view word) {
+  std::string hyphened;
+  for (bool dash = true; dash;) {
+    dash = false;
+    if (word.starts_with('-')) {
+      hyphened.push_back('-');
+      word.remove_prefix(1);
+      dash = true;
+      continue;
+    }
+    for (const std::string_view typographic : kTypographicDashes) {
+      if (word.starts_with(typographic)) {
+        hyphened.push_back('-');
+        word.remove_prefix(typographic.size());
+        dash = true;
+        break;
+      }
+    }
+  }
+  hyphened.append(word);
+  return hyphened;
+}
 
 std::string NearestWord(std::string_view word, std::span<const std::string_view> known) {
   const std::size_t equals = word.find('=');

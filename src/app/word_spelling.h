@@ -12,6 +12,11 @@ namespace emuload::app {
 /// A known word that ends in '=' takes `word`'s value after its own '='.
 [[nodiscard]] std::string NearestWord(std::string_view word, std::span<const std::string_view> known);
 
+/// `word` with the dashes it begins with as hyphens: a word processor's
+/// dashes ("—base=", "–slow": en and em dashes, the minus sign, the
+/// hyphens of Unicode) as the '-' they stand for.
+[[nodiscard]] std::string WithHyphens(std::string_view word);
+
 /// The value words that must never be passed over, by their names without
 /// dashes: a word that is none of the known words but begins with one of
 /// these, in any case and after any dashes, was meant for it.
