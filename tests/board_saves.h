@@ -1,10 +1,13 @@
 #pragma once
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -20,7 +23,8 @@ namespace emuload::testing {
 /// a whole-program test waits on these events, not on the clock, for the
 /// release at the end of a run. Every save renames a finished copy of the
 /// memory over the file (an IN_MOVED_TO in its folder), so each one puts a
-/// new file, of the memory's size, under the name. Events of saves that
+/// new file, of the memory's size, under the name; a run that saves
+/// nothing lets the file go when it closes it. Events of saves that
 /// were not read yet may be merged into one, so each wait looks at the file
 /// itself and takes an event only as the sign to look again.
 class BoardSaves {
@@ -31,7 +35,8 @@ class BoardSaves {
   /// Made before the save to wait for, the sooner the better.
   explicit BoardSaves(std::string path) : path_(std::move(path)), fd_(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK)) {
     if (fd_ >= 0) {
-      ::inotify_add_watch(fd_, std::filesystem::path(path_).parent_path().c_str(), IN_MOVED_TO);
+      ::inotify_add_watch(fd_, std::filesystem::path(path_).parent_path().c_str(),
+                          IN_MOVED_TO | IN_CLOSE_NOWRITE | IN_DELETE);
     }
   }
   BoardSaves(const BoardSaves&) = delete;
@@ -59,6 +64,21 @@ class BoardSaves {
       struct stat info {};
       return ::stat(path_.c_str(), &info) == 0 && info.st_size == kMemoryBytes &&
              Mark(std::pair{info.st_dev, info.st_ino}) != mark;
+    });
+  }
+
+  /// Waits until no run holds the file (a run lets it go at its end, saved
+  /// or not: a file that it made and did not save is gone); gives whether
+  /// none does.
+  bool Released() {
+    return Await([&] {
+      const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+      if (fd < 0) {
+        return errno == ENOENT;
+      }
+      const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+      ::close(fd);
+      return free;
     });
   }
 

@@ -101,8 +101,8 @@ TEST_F(Cli, AMemoryFileThatIsTheImageIsRefusedAndNothingIsTouched) {
 }
 
 /// A device as the image is refused as a directory is: the run does not
-/// wait on it with the target held in programming mode, and the board
-/// memory is saved and let go for the next run.
+/// wait on it with the target held in programming mode, and the refused
+/// run makes no board memory file.
 TEST_F(Cli, AnImageThatIsNotARegularFileTakesTheHaltPathWithoutWaiting) {
   for (const std::string& name : {std::string("/dev/zero")}) {
     Child child({name, "-nosound"}, Sim());
@@ -113,7 +113,7 @@ TEST_F(Cli, AnImageThatIsNotARegularFileTakesTheHaltPathWithoutWaiting) {
     const ChildResult r = child.Finish();
     EXPECT_EQ(r.Code, 2) << name;
     EXPECT_EQ(r.Out, HaltedRunOutput(name));
-    EXPECT_EQ(WholeFile<Bytes>(board), std::vector<std::uint8_t>(8192, 0xFF)) << "nothing stored";
+    EXPECT_FALSE(std::filesystem::exists(board)) << "no board memory file made";
     const auto traced = ReadTrace(trace);
     ASSERT_FALSE(traced.empty());
     EXPECT_EQ(traced.back().Value, 0x05) << "back in read mode";
@@ -236,14 +236,17 @@ TEST_F(Cli, AWatchGoesOnAfterAReadThatFails) {
   ASSERT_EQ(::symlink("damaged.eio", image.c_str()), 0);
   Child::Options options = Sim();
   PreloadReadFaults(options);
+  const std::vector<std::uint8_t> before(8192, 0x5A);
+  WriteBytes(board, before);
   BoardSaves saves(board);
-  const BoardSaves::Mark none = saves.Now();
+  const BoardSaves::Mark failed = saves.Now();
   Child child({image, "-nosound", "-watch"}, options);
   child.ReadUntil([](const std::string& out) { return Mentions(out, "Runtime error 005 at 0001:0120.\r\n"); });
-  EXPECT_TRUE(saves.SavedSince(none)) << "the failed run releases the board";
+  EXPECT_TRUE(saves.Released()) << "the failed run releases the board";
+  EXPECT_EQ(saves.Now(), failed) << "and leaves its memory file as it was";
+  EXPECT_EQ(WholeFile<Bytes>(board), before);
   ASSERT_FALSE(child.Exited()) << "the watch ended on the failed read";
 
-  const BoardSaves::Mark failed = saves.Now();
   const auto good = RandomImage(8192, 32);
   WriteBytes(dir.Path("fw.tmp"), good);
   ASSERT_EQ(std::rename(dir.Path("fw.tmp").c_str(), image.c_str()), 0);
@@ -275,6 +278,47 @@ TEST_F(Cli, ARefusedRunMakesNoBoardMemoryFile) {
     EXPECT_EQ(r.Out, kBannerLine);
     EXPECT_TRUE(Mentions(r.Err, "trace file " + trace_path)) << r.Err;
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"fw.bin"}) << trace_path;
+  }
+}
+
+/// A run whose image is refused makes no board memory file and leaves one
+/// that is there as it was (not replaced, not rewritten); a reset run and a
+/// line test make it as a programming run does.
+TEST_F(Cli, ARunWhoseImageIsRefusedLeavesTheMemoryFileAsItWas) {
+  const std::string missing = dir.Path("missing.bin");
+  const std::string bad = dir.Path("bad.hex");
+  { std::ofstream(bad) << ":0300300002337A1F\n:00000001FF\n"; }
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{missing, "-nosound"}, std::vector<std::string>{bad, "-nosound"},
+        std::vector<std::string>{bad, "-nosound", "-base=0xFFFFF000"}}) {
+    SCOPED_TRACE(args[0] + " " + args.back());
+    std::filesystem::remove(board);
+    const ChildResult r = RunChild(args, Sim());
+    EXPECT_NE(r.Code, 0);
+    EXPECT_FALSE(std::filesystem::exists(board)) << "no board memory file made";
+
+    const std::vector<std::uint8_t> kept(8192, 0x5A);
+    WriteBytes(board, kept);
+    struct stat before {};
+    ASSERT_EQ(::stat(board.c_str(), &before), 0);
+    const ChildResult again = RunChild(args, Sim());
+    EXPECT_EQ(again.Code, r.Code);
+    struct stat after {};
+    ASSERT_EQ(::stat(board.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "not replaced";
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec) << "not written";
+    EXPECT_EQ(WholeFile<Bytes>(board), kept);
+  }
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"-reset", "-nosound"}, std::vector<std::string>{"-test"}}) {
+    SCOPED_TRACE(args[0]);
+    std::filesystem::remove(board);
+    Child::Options options = Sim();
+    options.StdinData = std::string(30, ' ');
+    const ChildResult r = RunChild(args, options);
+    EXPECT_EQ(r.Code, 0) << r.Err;
+    EXPECT_EQ(WholeFile<Bytes>(board), std::vector<std::uint8_t>(8192, 0xFF)) << "made, nothing stored";
   }
 }
 

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
@@ -137,7 +138,7 @@ TEST_F(Cli, ARefusalShowsOnceWhenBothStreamsAreOneTerminal) {
   EXPECT_EQ(reason.Terminal, kBannerLine + "set prg. mode\r\nopen binary file '" + missing +
                                  "'\r\ncan't open file\r\nemuload: " + missing +
                                  ": No such file or directory\nset read mode\r\nprogram halted\a\r\n");
-  EXPECT_EQ(WholeFile<Bytes>(board), std::vector<std::uint8_t>(8192, 0xFF)) << "nothing stored";
+  EXPECT_FALSE(std::filesystem::exists(board)) << "a refused run makes no board memory file";
 }
 
 }  // namespace

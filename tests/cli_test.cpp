@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <random>
 
@@ -142,10 +143,10 @@ TEST_F(Cli, FilesThatCannotBeOpenedTakeTheHaltPath) {
   for (const std::string& name : {dir.Path("missing.bin"), dir.Path("")}) {
     ExpectCannotOpen(name, false);
   }
-  // The board memory is saved on this path too, in read mode, nothing stored.
+  // The refused run makes no board memory file, and the board is left in read mode.
   const ChildResult r = RunChild({dir.Path("missing.bin")}, Sim());
   EXPECT_EQ(r.Code, 2);
-  EXPECT_EQ(WholeFile<Bytes>(board), std::vector<std::uint8_t>(8192, 0xFF));
+  EXPECT_FALSE(std::filesystem::exists(board));
   const auto traced = ReadTrace(trace);
   ASSERT_FALSE(traced.empty());
   EXPECT_EQ(traced.back().Value, 0x05) << "back in read mode";
@@ -191,8 +192,7 @@ TEST_F(Cli, AReadThatFailsAfterAGoodOpenIsAFatalErrorInReadMode) {
   EXPECT_EQ(r.Out, kBannerLine + "set prg. mode\r\nopen binary file '" + image +
                        "'\r\nset read mode\r\n"
                        "Runtime error 005 at 0001:0120.\r\n");
-  EXPECT_EQ(WholeFile<Bytes>(board), std::vector<std::uint8_t>(8192, 0xFF))
-      << "the board memory is saved, nothing stored";
+  EXPECT_FALSE(std::filesystem::exists(board)) << "the refused run makes no board memory file";
   const auto traced = ReadTrace(trace);
   ASSERT_FALSE(traced.empty());
   EXPECT_EQ(traced.back().Value, 0x05) << "back in read mode: the target is let go";

@@ -72,7 +72,8 @@ TEST_F(Cli, WatchProgramsTheBoardAgainWheneverTheImageChanges) {
   child.ReadUntil([](const std::string& out) { return out.find("program halted") != std::string::npos; });
   // Past the end of that run, its release (a signal during its last line
   // would be a break of the run), the watch waits again.
-  EXPECT_TRUE(saves.SavedSince(programmed)) << "the refused run releases the board";
+  EXPECT_TRUE(saves.Released()) << "the refused run releases the board";
+  EXPECT_EQ(saves.Now(), programmed) << "and leaves its memory file as it was";
   EXPECT_FALSE(child.Exited());
 
   child.Signal(SIGINT);

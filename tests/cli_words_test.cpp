@@ -265,7 +265,7 @@ TEST_F(Cli, AnImageThatCannotBeOpenedSaysWhy) {
     EXPECT_EQ(r.Code, 2);
     EXPECT_EQ(r.Out, HaltedRunOutput(c.Image, "can't open file"));
     EXPECT_EQ(r.Err, "emuload: " + c.Image + ": " + c.Reason + "\n");
-    EXPECT_EQ(WholeFile<Bytes>(board), std::vector<std::uint8_t>(8192, 0xFF)) << "a new board, nothing stored";
+    EXPECT_FALSE(std::filesystem::exists(board)) << "the refused run makes no board memory file";
     const auto traced = ReadTrace(trace);
     ASSERT_FALSE(traced.empty());
     EXPECT_EQ(traced.back().Value, 0x05) << "back in read mode";

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "fakes.h"
+#include "link/link.h"
 #include "port/io_port.h"
 #include "temp_dir.h"
 #include "whole_file.h"
@@ -41,16 +42,68 @@ TEST(DevicePorts, ABoardMemoryThatCannotBeSavedTurnsACompletedRunIntoCodeOne) {
   FakeClock clock;
   ASSERT_EQ(::mkdir(dir.Path("sub").c_str(), 0755), 0);
   const std::string setting = "sim:" + dir.Path("sub/board.bin");
-  for (const int code : {0, 2}) {
+  for (const int code : {0, 255}) {
     FakeConsole console;
     port::DevicePorts ports({setting.c_str(), nullptr, std::nullopt}, clock, console);
     ASSERT_TRUE(ports.OpenPort());
     std::filesystem::remove_all(dir.Path("sub"));  // gone while the run went on
-    EXPECT_EQ(ports.Finish(code), code == 0 ? 1 : code) << "a run that failed keeps its own code";
+    EXPECT_EQ(ports.Finish(code), code == 0 ? 1 : code) << "a run that was broken keeps its own code";
     ASSERT_EQ(console.Err.size(), 1U);
     EXPECT_TRUE(console.Err[0].starts_with("cannot save board memory to ")) << console.Err[0];
     ASSERT_EQ(::mkdir(dir.Path("sub").c_str(), 0755), 0);
   }
+}
+
+/// A run refused with its own code (its image, a setting) that stored
+/// nothing leaves the memory file as it was and makes none; a completed run
+/// and a broken one save it, a stored byte saves it whatever the end.
+TEST(DevicePorts, ARefusedRunThatStoredNothingLeavesTheMemoryFileAsItWas) {
+  TempDir dir;
+  FakeClock clock;
+  FakeConsole console;
+  const std::string board = dir.Path("board.bin");
+  const std::string setting = "sim:" + board;
+  for (const int code : {1, 2, 5}) {
+    port::DevicePorts ports({setting.c_str(), nullptr, std::nullopt}, clock, console);
+    ASSERT_TRUE(ports.OpenPort());
+    EXPECT_EQ(ports.Finish(code), code);
+    EXPECT_FALSE(std::filesystem::exists(board)) << code << ": no memory file made";
+  }
+  { std::ofstream(board, std::ios::binary) << std::string(8192, '\x33'); }
+  struct stat before {};
+  ASSERT_EQ(::stat(board.c_str(), &before), 0);
+  for (const int code : {1, 2}) {
+    port::DevicePorts ports({setting.c_str(), nullptr, std::nullopt}, clock, console);
+    ASSERT_TRUE(ports.OpenPort());
+    EXPECT_EQ(ports.Finish(code), code);
+    struct stat after {};
+    ASSERT_EQ(::stat(board.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << code << ": the file is not replaced";
+  }
+  EXPECT_EQ(WholeFile(board), std::string(8192, '\x33'));
+  for (const int code : {0, 255}) {
+    std::filesystem::remove(board);
+    port::DevicePorts ports({setting.c_str(), nullptr, std::nullopt}, clock, console);
+    ASSERT_TRUE(ports.OpenPort());
+    EXPECT_EQ(ports.Finish(code), code);
+    EXPECT_EQ(WholeFile(board), std::string(8192, '\xFF')) << code << ": saved";
+  }
+  // A store, then a refusal: what was stored is kept.
+  std::filesystem::remove(board);
+  FakePlatform platform;
+  link::LinkFlags flags;
+  port::DevicePorts ports({setting.c_str(), nullptr, std::nullopt}, clock, console);
+  link::Link link(platform.Clock, platform.Services, flags, ports);
+  ASSERT_TRUE(link.OpenLink());
+  link.ToggleMode();
+  link.SetData(0x42);
+  link.SetAddress(0x0005);
+  link.WriteCycle();
+  EXPECT_EQ(ports.Finish(2), 2);
+  std::string stored(8192, '\xFF');
+  stored[5] = '\x42';
+  EXPECT_EQ(WholeFile(board), stored);
+  EXPECT_EQ(console.Err, std::vector<std::string>{});
 }
 
 TEST(DevicePorts, ATraceThatNamesTheImageOrTheMemoryIsRefusedBeforeAnythingIsWritten) {

@@ -54,6 +54,7 @@ void SimBoard::LoadState(std::uint8_t value) {
   const std::size_t address =
       (static_cast<std::size_t>(value & link::state::kAddressHigh) << kPageShift) | address_latch_;
   memory_[address] = data_latch_;
+  stored_ = true;
 }
 
 }  // namespace emuload::board

@@ -45,6 +45,8 @@ class SimBoard {
   [[nodiscard]] std::uint8_t data_lines() const { return data_lines_; }
   [[nodiscard]] const link::ControlLines& lines() const { return lines_; }
   [[nodiscard]] const Violations& violations() const { return violations_; }
+  /// Whether a write cycle has stored a byte since power-up.
+  [[nodiscard]] bool stored() const { return stored_; }
 
  private:
   void LoadState(std::uint8_t value);
@@ -56,6 +58,7 @@ class SimBoard {
   std::uint8_t address_latch_ = 0;
   std::uint8_t state_latch_ = 0;
   Violations violations_;
+  bool stored_ = false;
 };
 
 /// The board as a port: every write goes straight to the model.

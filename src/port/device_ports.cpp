@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/privileges.h"
+#include "platform/program_end.h"
 #include "port/port_choice.h"
 
 namespace emuload::port {
@@ -90,7 +91,9 @@ Result<link::Port*> DevicePorts::OpenPort() {
 
 int DevicePorts::Finish(int exit_code) {
   bool lost = false;
-  if (device_ && !device_->Finish(console_)) {
+  // A run that ended on its own refusal: neither a completed run nor a break.
+  const bool refused = exit_code != 0 && exit_code != platform::kBreakExitCode;
+  if (device_ && !device_->Finish(console_, refused)) {
     lost = true;
   }
   // A failed write was told when it happened.

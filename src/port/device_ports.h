@@ -51,7 +51,9 @@ class DevicePorts final : public link::PortSource {
   /// Ends the port's use on any path: writes the simulated board's memory
   /// back, reports protocol violations, completes the trace and releases the
   /// device. Gives the exit code, which becomes 1 when a completed run's
-  /// board memory or trace could not be saved.
+  /// board memory or trace could not be saved. A run refused with
+  /// `exit_code` (neither 0 nor a break's) that stored nothing leaves the
+  /// board memory file as it was, and makes none.
   int Finish(int exit_code);
 
  private:

@@ -72,9 +72,12 @@ class OpenDevice {
   /// Files that a trace must never overwrite, named as messages name them.
   [[nodiscard]] virtual std::vector<GuardedFile> KeptFiles() const { return {}; }
   /// Saves what the device keeps (the simulated board's memory) and reports
-  /// on `console`; false when something could not be saved.
-  virtual bool Finish(platform::Console& console) {
+  /// on `console`; false when something could not be saved. `refused`: the
+  /// run ended on a refusal (its image, a setting), so what it did not
+  /// change is left as it was, and nothing is made for it.
+  virtual bool Finish(platform::Console& console, bool refused) {
     (void)console;
+    (void)refused;
     return true;
   }
 };

@@ -37,9 +37,11 @@ class OpenBoard final : public OpenDevice {
     return {{memory_file_->target(), "the board memory file " + memory_file_->target()}};
   }
 
-  bool Finish(platform::Console& console) override {
+  bool Finish(platform::Console& console, bool refused) override {
     bool saved = true;
-    if (memory_file_) {
+    // A refused run that stored nothing leaves the file as it was; one that
+    // this run made goes with the object.
+    if (memory_file_ && (!refused || board_->stored())) {
       if (const Status written = memory_file_->Save(board_->memory()); !written) {
         console.WriteError("cannot save board memory to " + memory_file_->target() + ": " + written.Error().Reason);
         saved = false;
