@@ -149,7 +149,8 @@ TEST_F(Cli, TheFirstWordsANewcomerTypesAreAnsweredAsMeant) {
     }
     EXPECT_EQ(r.Err, c.Err);
     ASSERT_EQ(std::filesystem::exists(trace), c.WritesPort);
-    EXPECT_EQ(std::filesystem::exists(board), c.WritesPort);
+    // A run whose image is refused (exit code 2) makes no board memory file.
+    EXPECT_EQ(std::filesystem::exists(board), c.WritesPort && c.Code != 2);
     if (c.WritesPort) {
       const auto traced = ReadTrace(trace);
       ASSERT_FALSE(traced.empty());
