@@ -7,8 +7,9 @@
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <utility>
 
-#include "app/command_line.h"
+#include "app/usage.h"
 #include "port/port_completion.h"
 
 int main(int argc, char** argv) {
@@ -24,10 +25,7 @@ int main(int argc, char** argv) {
   }
   std::string script = emuload::port::CompletionScript(text);
   // The formats' words, from the table of formats.
-  constexpr std::string_view kFormatWords = "@FORMAT_WORDS@";
-  for (std::size_t at = script.find(kFormatWords); at != std::string::npos; at = script.find(kFormatWords, at)) {
-    script.replace(at, kFormatWords.size(), emuload::app::FormatWords("", " ", " "));
-  }
+  script = emuload::app::WithFormatWords(std::move(script));
   std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
   out << script;
   out.close();

@@ -225,10 +225,19 @@ TEST(Checksums, AreOfTheWholeBoardAsProgrammed) {
 
 TEST(FormatTable, HoldsEachFormatOnceWithItsNameWordPatternsAndOneWayToTellIt) {
   std::vector<std::string_view> words;
+  std::vector<std::string_view> names;
+  std::vector<std::string_view> addressed;
   for (const image::FormatEntry& entry : image::FormatTable()) {
-    SCOPED_TRACE(entry.Name);
+    SCOPED_TRACE(entry.Kind.Name());
     EXPECT_EQ(&image::EntryOf(entry.Kind), &entry);
-    EXPECT_EQ(image::FormatName(entry.Kind), entry.Name);
+    EXPECT_EQ(image::FormatName(entry.Kind), entry.Kind.Name());
+    EXPECT_EQ(std::count(names.begin(), names.end(), entry.Kind.Name()), 0) << "each format once";
+    names.push_back(entry.Kind.Name());
+    if (entry.HasAddresses) {
+      addressed.push_back(entry.Kind.Name());
+    }
+    EXPECT_EQ(entry.Fallback, &entry == &image::FormatTable().back()) << "the fallback is the last, and only it";
+    EXPECT_EQ(entry.Word.empty(), entry.Files.empty()) << "what can be forced is named in the usage";
     EXPECT_NE(entry.Decode, nullptr);
     EXPECT_FALSE(entry.Magic != nullptr && entry.Dialect != nullptr) << "told one way only";
     EXPECT_EQ(entry.Word.empty(), entry.Patterns.empty()) << "what can be forced can be chosen in a dialog";
@@ -245,7 +254,10 @@ TEST(FormatTable, HoldsEachFormatOnceWithItsNameWordPatternsAndOneWayToTellIt) {
     EXPECT_EQ(image::FormatForWord(upper), entry.Kind) << "in any letter case";
   }
   EXPECT_EQ(words, (std::vector<std::string_view>{"ihex", "srec", "elf", "raw"}));
+  EXPECT_EQ(names, (std::vector<std::string_view>{"Intel HEX", "S-record", "ELF", "o65 object", "UTF-16 text", "raw"}));
+  EXPECT_EQ(addressed, (std::vector<std::string_view>{"Intel HEX", "S-record", "ELF"}));
   EXPECT_EQ(image::FormatTable().back().Kind, Format::Raw) << "raw is what is left";
+  EXPECT_EQ(image::FallbackOf().Kind, Format::Raw);
   EXPECT_FALSE(image::FormatForWord("hex"));
   EXPECT_FALSE(image::FormatForWord("ihe"));
   EXPECT_FALSE(image::FormatForWord(""));

@@ -10,6 +10,7 @@
 #include "text/numbers.h"
 #include "text/text_utils.h"
 #include "text/trim.h"
+#include "text/wrapped.h"
 
 namespace emuload::text {
 namespace {
@@ -203,6 +204,13 @@ TEST(JoinedList, PutsTheLastJointBeforeTheLastPartAndThePrefixBeforeEach) {
   EXPECT_EQ(JoinedList(std::vector<std::string>{"x", "y"}, ", ", " or "), "x or y");
   EXPECT_EQ(JoinedList(std::vector<std::string>{"x"}, ", ", " or ", "-"), "-x");
   EXPECT_EQ(JoinedList(std::vector<std::string>{}, ", ", " or "), "");
+}
+
+TEST(Wrapped, BreaksAtTheLastSpaceThatFitsAndIndentsTheFurtherLines) {
+  EXPECT_EQ(Wrapped("  -x ", "one two three four", 5, 15), "  -x one two\n     three four\n");
+  EXPECT_EQ(Wrapped("  -x ", "one two three", 5, 13), "  -x one two\n     three\n") << "a line of exactly the width";
+  EXPECT_EQ(Wrapped("  -x ", "one", 5, 14), "  -x one\n");
+  EXPECT_EQ(Wrapped("ab ", "overlong word", 2, 5), "ab overlong\n  word\n") << "a word longer than a line";
 }
 
 }  // namespace

@@ -367,13 +367,11 @@ std::optional<std::uint32_t> ReadBaseAddress(std::string_view value) {
   return static_cast<std::uint32_t>(*address);
 }
 
-std::string FormatWords(std::string_view prefix, std::string_view joint, std::string_view last_joint) {
+std::string FormatWords(std::string_view prefix, std::string_view joint, std::string_view last_joint,
+                        std::span<const image::FormatEntry> formats) {
   std::vector<std::string_view> words;
-  // Raw first: it is what a file is unless told otherwise.
-  for (const image::FormatEntry& entry : image::FormatTable()) {
-    if (!entry.Word.empty()) {
-      words.insert(entry.Kind == image::Format::Raw ? words.begin() : words.end(), entry.Word);
-    }
+  for (const image::FormatEntry* entry : image::WordFormats(formats)) {
+    words.push_back(entry->Word);
   }
   return text::JoinedList(words, joint, last_joint, prefix);
 }

@@ -3,12 +3,14 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
 
 #include "image/format.h"
+#include "image/format_table.h"
 #include "image/loader.h"
 #include "platform/arguments.h"
 
@@ -179,9 +181,11 @@ using FileLookup = std::function<bool(const std::string& path)>;
 /// 0xFFFFFFFF. Nothing for anything else.
 [[nodiscard]] std::optional<std::uint32_t> ReadBaseAddress(std::string_view value);
 
-/// The words of "-format=", from the table of formats, raw first, each
-/// after `prefix`, joined by `joint` and the last by `last_joint`:
+/// The words of "-format=", from a table of formats (the program's own
+/// unless told), the fallback (raw) first, each after `prefix`, joined by
+/// `joint` and the last by `last_joint`:
 /// "-format=raw, -format=ihex, -format=srec or -format=elf".
-[[nodiscard]] std::string FormatWords(std::string_view prefix, std::string_view joint, std::string_view last_joint);
+[[nodiscard]] std::string FormatWords(std::string_view prefix, std::string_view joint, std::string_view last_joint,
+                                      std::span<const image::FormatEntry> formats = image::FormatTable());
 
 }  // namespace emuload::app

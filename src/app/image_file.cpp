@@ -127,9 +127,9 @@ ImageOutcome LoadImageFile(platform::BlockFiles& files, const std::string& file,
   return LoadOpened(source, settings);
 }
 
-std::string ImageFilePatterns() {
+std::string ImageFilePatterns(std::span<const image::FormatEntry> formats) {
   std::string patterns;
-  for (const image::FormatEntry& entry : image::FormatTable()) {
+  for (const image::FormatEntry& entry : formats) {
     if (entry.Patterns.empty()) {
       continue;
     }

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <span>
 #include <string>
 
 #include "base/result.h"
+#include "image/format_table.h"
 #include "image/loader.h"
 #include "platform/block_files.h"
 #include "platform/services.h"
@@ -27,8 +29,8 @@ using ImageOutcome = Result<image::LoadedImage, image::Refusal>;
                                          const image::LoadSettings& settings);
 
 /// The file names of every image format, for a file dialog's filter, from
-/// the table of formats: "*.elf *.out *.hex ...".
-[[nodiscard]] std::string ImageFilePatterns();
+/// a table of formats (the program's own unless told): "*.hex *.ihx ...".
+[[nodiscard]] std::string ImageFilePatterns(std::span<const image::FormatEntry> formats = image::FormatTable());
 
 /// A refusal as compilers report theirs, for editors and build logs:
 /// "FILE:LINE: reason", or "FILE: reason" for the file as a whole.

@@ -70,7 +70,7 @@ std::string AddressSpan(const image::LoadedImage& loaded) {
 /// file what it was.
 std::string ReadLine(std::uint16_t count, const image::LoadedImage& loaded) {
   std::string line = "read " + std::to_string(count) + " bytes";
-  if (loaded.Kind != image::Format::Raw) {
+  if (loaded.HasAddresses) {
     line += " (";
     line += image::FormatName(loaded.Kind);
     line += ", ";

@@ -277,9 +277,9 @@ std::string SessionModel::LineTestEnd(int exit_code) const {
   return "line test stopped at step " + std::to_string(last_step_) + " of " + std::to_string(app::kLineTestSteps);
 }
 
-std::vector<std::string> ImagePatterns() {
+std::vector<std::string> ImagePatterns(std::span<const image::FormatEntry> formats) {
   std::vector<std::string> patterns;
-  const std::string all = app::ImageFilePatterns();
+  const std::string all = app::ImageFilePatterns(formats);
   std::size_t at = 0;
   while (at < all.size()) {
     const std::size_t end = std::min(all.find(' ', at), all.size());

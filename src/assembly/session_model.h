@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -242,8 +243,10 @@ class SessionModel {
   unsigned last_step_ = 0;
 };
 
-/// The file patterns of the image formats, for the window's file dialog: "*.hex", ...
-[[nodiscard]] std::vector<std::string> ImagePatterns();
+/// The file patterns of the image formats, for the window's file dialog,
+/// from a table of formats (the program's own unless told): "*.hex", ...
+[[nodiscard]] std::vector<std::string> ImagePatterns(
+    std::span<const image::FormatEntry> formats = image::FormatTable());
 
 /// The separator that the log shows before a run: "---- Program fw.hex ----".
 [[nodiscard]] std::string RunSeparator(WindowRun kind, std::string_view image);

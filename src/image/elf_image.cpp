@@ -214,7 +214,8 @@ Result<std::vector<Segment>, Refusal> SegmentsOf(FileBytes& file) {
 }
 
 /// Places the segments' bytes; as for records, a segment outside the window
-/// is remembered and the rest still looked at, for the base that loads them.
+/// is remembered and the rest still looked at, for the span of all their
+/// addresses that the placement rule takes the base that loads them from.
 Result<Decoded, Refusal> Place(const FileBytes& file, const std::vector<Segment>& segments,
                                std::span<std::uint8_t> memory, std::uint32_t base) {
   Placement placement(memory, base);
@@ -246,7 +247,7 @@ Result<Decoded, Refusal> Place(const FileBytes& file, const std::vector<Segment>
     }
   }
   if (outside) {
-    outside->SuggestedBase = placement.WindowHoldingAll();
+    outside->DataSpan = placement.Given();
     return *outside;
   }
   if (placement.Bytes() == 0) {
@@ -257,22 +258,18 @@ Result<Decoded, Refusal> Place(const FileBytes& file, const std::vector<Segment>
 
 }  // namespace
 
-Result<Decoded, Refusal> DecodeElf(FileBytes& file, std::span<std::uint8_t> memory, std::uint32_t base) {
+Result<Decoded, Refusal> DecodeElfOnce(FileBytes& file, std::span<std::uint8_t> memory, std::uint32_t base) {
   const Result<std::vector<Segment>, Refusal> segments = SegmentsOf(file);
   if (!segments) {
     return segments.Error();
   }
-  Result<Decoded, Refusal> decoded = Place(file, *segments, memory, base);
-  if (decoded || !decoded.Error().SuggestedBase) {
-    return decoded;
-  }
-  // The suggestion stands only if the segments load with it.
-  std::vector<std::uint8_t> trial(memory.size());
-  Refusal refusal = decoded.Error();
-  if (!Place(file, *segments, trial, *refusal.SuggestedBase)) {
-    refusal.SuggestedBase.reset();
-  }
-  return refusal;
+  return Place(file, *segments, memory, base);
+}
+
+Result<Decoded, Refusal> DecodeElf(FileBytes& file, std::span<std::uint8_t> memory, std::uint32_t base) {
+  return DecodePlaced(memory, base, [&file](std::span<std::uint8_t> window, std::uint32_t window_base) {
+    return DecodeElfOnce(file, window, window_base);
+  });
 }
 
 }  // namespace emuload::image

@@ -20,6 +20,12 @@ namespace emuload::image {
 /// file are checked; a segment with file bytes outside the window, or two
 /// that give one address different bytes, is refused, and so is a file
 /// with no bytes to program. Reads `file` on as far as the segments need.
+/// As the loader decodes it: through the placement rule (`DecodePlaced`),
+/// which offers the base that loads a file linked for another window.
 Result<Decoded, Refusal> DecodeElf(FileBytes& file, std::span<std::uint8_t> memory, std::uint32_t base = 0);
+
+/// One decoding as above, at `base` alone, without the placement rule: the
+/// table's decoder of ELF.
+Result<Decoded, Refusal> DecodeElfOnce(FileBytes& file, std::span<std::uint8_t> memory, std::uint32_t base);
 
 }  // namespace emuload::image

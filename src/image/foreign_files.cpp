@@ -4,6 +4,7 @@
 #include <array>
 #include <string>
 
+#include "image/format_table.h"
 #include "image/record_lines.h"
 
 namespace emuload::image {
@@ -57,8 +58,8 @@ bool IsUtf16Records(std::span<const std::uint8_t> head) {
   // Records, as their dialects tell them, and not a binary that merely
   // begins with those two bytes (an erased part's 0xFF).
   const std::string text = AsciiHead(head, big_endian);
-  for (const RecordDialect* dialect : {&kIntelHexDialect, &kSRecordDialect}) {
-    if (dialect->BeginsAs(text, true)) {
+  for (const FormatEntry& entry : FormatTable()) {
+    if (entry.Dialect != nullptr && entry.Dialect->BeginsAs(text, true)) {
       return true;
     }
   }

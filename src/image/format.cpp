@@ -13,8 +13,8 @@ namespace {
 /// The record format whose dialect `line` begins as (the first line) or
 /// looks like (a later line), if any.
 template <typename Test>
-const FormatEntry* RecordsTold(Test test) {
-  for (const FormatEntry& entry : FormatTable()) {
+const FormatEntry* RecordsTold(std::span<const FormatEntry> table, Test test) {
+  for (const FormatEntry& entry : table) {
     if (entry.Dialect != nullptr && test(*entry.Dialect)) {
       return &entry;
     }
@@ -24,10 +24,13 @@ const FormatEntry* RecordsTold(Test test) {
 
 }  // namespace
 
-const char* FormatName(Format format) { return EntryOf(format).Name.data(); }
+const char* FormatName(Format format) { return format.Name().data(); }
 
-Format FormatOf(std::span<const std::uint8_t> head) {
-  for (const FormatEntry& entry : FormatTable()) {
+Format FormatOf(std::span<const std::uint8_t> head) { return FormatOf(head, FormatTable()); }
+
+Format FormatOf(std::span<const std::uint8_t> head, std::span<const FormatEntry> table) {
+  const Format fallback = FallbackOf(table).Kind;
+  for (const FormatEntry& entry : table) {
     if (entry.Magic != nullptr && entry.Magic(head)) {
       return entry.Kind;
     }
@@ -38,25 +41,25 @@ Format FormatOf(std::span<const std::uint8_t> head) {
     return !WithoutTrailingBlanks(WithoutLeadingBlanks(line)).empty();
   });
   if (first == lines.end()) {
-    return Format::Raw;
+    return fallback;
   }
   const bool all_text = IsAllText(text);
   const std::string_view first_line = WithoutLeadingBlanks(*first);
   if (const FormatEntry* records =
-          RecordsTold([&](const RecordDialect& dialect) { return dialect.BeginsAs(first_line, all_text); })) {
+          RecordsTold(table, [&](const RecordDialect& dialect) { return dialect.BeginsAs(first_line, all_text); })) {
     return records->Kind;
   }
   if (!all_text) {
-    return Format::Raw;
+    return fallback;
   }
   for (auto line = first + 1; line != lines.end(); ++line) {
     const std::string_view trimmed = WithoutTrailingBlanks(WithoutLeadingBlanks(*line));
     if (const FormatEntry* records =
-            RecordsTold([&](const RecordDialect& dialect) { return dialect.LooksLike(trimmed); })) {
+            RecordsTold(table, [&](const RecordDialect& dialect) { return dialect.LooksLike(trimmed); })) {
       return records->Kind;
     }
   }
-  return Format::Raw;
+  return fallback;
 }
 
 }  // namespace emuload::image

@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "image/checksums.h"
-#include "image/format_table.h"
 #include "image/hex_text.h"
 #include "image/text_lines.h"
 
@@ -32,12 +31,12 @@ bool BeginsAsBinary(std::span<const std::uint8_t> file) {
 /// The refusal of a file forced to a format told by its first bytes (ELF)
 /// that does not begin with them: it is no such file, and what it would be
 /// taken for without -format=, as -info tells, is named.
-Refusal NotOfTheForcedFormat(const FileBytes& file, const FormatEntry& forced) {
-  const Format detected = FormatOf(file.Bytes());
-  const std::string name(forced.Name);
+Refusal NotOfTheForcedFormat(const FileBytes& file, const FormatEntry& forced, std::span<const FormatEntry> formats) {
+  const Format detected = FormatOf(file.Bytes(), formats);
+  const std::string name(forced.Kind.Name());
   Refusal refusal{forced.Kind,
                   "no " + name + " mark at its start; without -format=" + std::string(forced.Word) + " it is read as " +
-                      std::string(EntryOf(detected).Name) + ", as -info tells",
+                      std::string(detected.Name()) + ", as -info tells",
                   0, std::nullopt};
   refusal.What = "not an " + name + " file";
   return refusal;
@@ -60,9 +59,10 @@ Result<LoadedImage, Refusal> LoadImage(ByteSource& source, const LoadSettings& s
     file.Reach(1);
   }
   image.Empty = size ? *size == 0 : file.Bytes().empty() && file.Ended();
-  image.Kind = settings.Forced.value_or(FormatOf(file.Bytes()));
-  const FormatEntry& entry = EntryOf(image.Kind);
-  if ((entry.Dialect != nullptr || image.Kind == Format::Elf) && settings.Base > kHighestBase) {
+  image.Kind = settings.Forced.value_or(FormatOf(file.Bytes(), settings.Formats));
+  const FormatEntry& entry = EntryOf(image.Kind, settings.Formats);
+  image.HasAddresses = entry.HasAddresses;
+  if (entry.HasAddresses && settings.Base > kHighestBase) {
     Refusal refusal{image.Kind,
                     "-base=" + AddressText(settings.Base) + " is too high for a file of image addresses: its " +
                         std::to_string(kImageBytes) +
@@ -75,10 +75,10 @@ Result<LoadedImage, Refusal> LoadImage(ByteSource& source, const LoadSettings& s
     // Its first bytes tell whether it is one; as many as tell a format.
     file.Reach(kImageBytes);
     if (!file.Bytes().empty() && !entry.Magic(file.Bytes())) {
-      return NotOfTheForcedFormat(file, entry);
+      return NotOfTheForcedFormat(file, entry, settings.Formats);
     }
   }
-  Result<Decoded, Refusal> decoded = entry.Decode(file, image.Memory, settings.Base);
+  Result<Decoded, Refusal> decoded = DecodeAs(entry, file, image.Memory, settings.Base);
   if (!decoded) {
     Refusal refusal = decoded.Error();
     if (!settings.Forced && entry.Dialect != nullptr && BeginsAsBinary(file.Bytes())) {
@@ -95,7 +95,7 @@ Result<LoadedImage, Refusal> LoadImage(ByteSource& source, const LoadSettings& s
 }
 
 Result<LoadedImage, Refusal> LoadImage(ByteSource& source, std::uint32_t base) {
-  return LoadImage(source, LoadSettings{base, 0, std::nullopt});
+  return LoadImage(source, LoadSettings{base, 0, std::nullopt, FormatTable()});
 }
 
 Result<LoadedImage, Refusal> LoadImage(std::span<const std::uint8_t> file, std::uint32_t base) {

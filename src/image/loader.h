@@ -12,6 +12,7 @@
 #include "image/address_range.h"
 #include "image/file_bytes.h"
 #include "image/format.h"
+#include "image/format_table.h"
 #include "image/refusal.h"
 
 namespace emuload::image {
@@ -24,12 +25,17 @@ struct LoadSettings {
   std::uint8_t Fill = 0;
   /// The format to read it as; nothing to tell it from the content.
   std::optional<Format> Forced = std::nullopt;
+  /// The formats it may have: the program's own, or a test's.
+  std::span<const FormatEntry> Formats = FormatTable();
 };
 
 /// An image file as it goes into the board: the one value that a run
 /// programs, a watch's changed line tells and the window shows.
 struct LoadedImage {
   Format Kind = Format::Raw;
+  /// Whether its ranges are image addresses (its format's `HasAddresses`),
+  /// not file offsets.
+  bool HasAddresses = false;
   std::uint32_t Base = 0;
   std::uint8_t Fill = 0;
   /// The board memory, by board address: image address base + k at k,
@@ -51,7 +57,8 @@ struct LoadedImage {
 };
 
 /// Reads an image file from its source and decodes it. The first 8 KB
-/// tell the format (`FormatOf`) unless it is forced; each format's decoder
+/// tell the format (`FormatOf`, by the formats of the settings) unless it
+/// is forced; each format's decoder, through the placement rule (`DecodeAs`),
 /// reads on as far as it needs (a raw file as far as its window and its
 /// size need, a record file whole up to 1 MB, an ELF file as far as its
 /// segments lie). A refusal says what kind it is: a file of records without

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <vector>
 
 #include "image/hex_text.h"
 
@@ -64,16 +65,37 @@ Decoded Placement::Summary() const {
   return decoded;
 }
 
-std::optional<std::uint32_t> Placement::WindowHoldingAll() const {
-  if (!given_ || memory_.empty()) {
+namespace {
+
+/// The base of the one window of `size` bytes, aligned to its size, that
+/// holds all of `given`, when there is one and it is not `base`.
+std::optional<std::uint32_t> WindowHoldingAll(AddressRange given, std::uint64_t size, std::uint32_t base) {
+  if (size == 0) {
     return std::nullopt;
   }
-  const std::uint64_t size = memory_.size();
-  const std::uint64_t window = given_->First - given_->First % size;
-  if (given_->Last - window >= size || window > std::numeric_limits<std::uint32_t>::max() || window == base_) {
+  const std::uint64_t window = given.First - given.First % size;
+  if (given.Last - window >= size || window > std::numeric_limits<std::uint32_t>::max() || window == base) {
     return std::nullopt;
   }
   return static_cast<std::uint32_t>(window);
+}
+
+}  // namespace
+
+Result<Decoded, Refusal> DecodePlaced(std::span<std::uint8_t> memory, std::uint32_t base, const DecodeAt& decode) {
+  Result<Decoded, Refusal> decoded = decode(memory, base);
+  if (decoded || decoded.Error().SuggestedBase || !decoded.Error().DataSpan) {
+    return decoded;
+  }
+  Refusal refusal = decoded.Error();
+  const std::optional<std::uint32_t> window = WindowHoldingAll(*refusal.DataSpan, memory.size(), base);
+  if (window) {
+    std::vector<std::uint8_t> trial(memory.size());
+    if (decode(trial, *window)) {
+      refusal.SuggestedBase = window;
+    }
+  }
+  return refusal;
 }
 
 }  // namespace emuload::image

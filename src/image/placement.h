@@ -1,13 +1,16 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "base/result.h"
 #include "image/address_range.h"
 #include "image/decoded.h"
+#include "image/refusal.h"
 
 namespace emuload::image {
 
@@ -46,9 +49,8 @@ class Placement {
   [[nodiscard]] std::vector<AddressRange> Ranges() const;
   /// What the memory holds now.
   [[nodiscard]] Decoded Summary() const;
-  /// The base of the one 8 KB-aligned window that holds every address
-  /// given, when there is one and it is not this window's base.
-  [[nodiscard]] std::optional<std::uint32_t> WindowHoldingAll() const;
+  /// The lowest and highest address given, inside the window or not.
+  [[nodiscard]] std::optional<AddressRange> Given() const { return given_; }
 
  private:
   std::span<std::uint8_t> memory_;
@@ -57,5 +59,16 @@ class Placement {
   std::size_t bytes_ = 0;
   std::optional<AddressRange> given_;
 };
+
+/// One decoding of a file into `memory` with window base `base`.
+using DecodeAt = std::function<Result<Decoded, Refusal>(std::span<std::uint8_t> memory, std::uint32_t base)>;
+
+/// The placement rule, which every format's result goes through: a file
+/// whose data lies outside the window (its refusal gives `DataSpan`) but
+/// all in one other window of the memory's size, aligned to it, is offered
+/// that window's base (`SuggestedBase`) only if `decode`, run again with
+/// it into a scratch memory, loads the file. Any other result is
+/// `decode`'s as it is.
+Result<Decoded, Refusal> DecodePlaced(std::span<std::uint8_t> memory, std::uint32_t base, const DecodeAt& decode);
 
 }  // namespace emuload::image

@@ -10,6 +10,7 @@
 
 #include "base/result.h"
 #include "image/format.h"
+#include "image/refusal.h"
 
 namespace emuload::image {
 
@@ -29,10 +30,20 @@ struct LineProblem {
   std::optional<unsigned> WholeType = std::nullopt;
 };
 
+class RecordDecoding;
+struct RecordState;
+
+/// What one record means to the board, told to the decoding
+/// (`record_decoding.h`): its data bytes put, an address state set; a
+/// refusal ends the decoding.
+using RecordMeaning = std::optional<Refusal> (*)(const Record& record, std::size_t line, RecordDecoding& decoding,
+                                                 RecordState& state);
+
 /// A dialect of record files, known in one place: what its lines look
-/// like to the sniffing, how one is read, and which records close a file.
-/// The sniffing, the decoder and the completeness verdict all read lines
-/// through it.
+/// like to the sniffing, how one is read, what it means, and which records
+/// close a file. The sniffing, the decoder and the completeness verdict all
+/// read lines through it; a format of lines is its dialect and one entry
+/// in the table of formats.
 struct RecordDialect {
   Format Kind;
   /// Whether the first line of a file that is not blank begins as a record
@@ -44,18 +55,20 @@ struct RecordDialect {
   /// Reads one line that holds no blank before it and no byte that is not
   /// text: the record, or what is wrong with it.
   Result<Record, LineProblem> (*Read)(std::string_view line);
-  /// Whether `record` ends the file wherever it stands (no record may follow it).
+  /// What a record means to the board.
+  RecordMeaning Meaning;
+  /// Whether `record` ends the file wherever it stands (no record may
+  /// follow it); nullptr for a dialect without end records, whose file is
+  /// whole as it stands.
   bool (*Ends)(const Record& record);
-  /// Whether `record` ends the file when it is the last record.
+  /// Whether `record` ends the file when it is the last record; nullptr as `Ends`.
   bool (*EndsWhenLast)(const Record& record);
   /// The refusal of a record after an ending one.
   std::string_view AfterEnd;
-  /// The refusal of a file without an ending record.
+  /// The refusal of a file without an ending record (also a refusal of a
+  /// file as a whole, which names no line).
   std::string_view NoEnd;
 };
-
-extern const RecordDialect kIntelHexDialect;
-extern const RecordDialect kSRecordDialect;
 
 /// The lines of a file of records as every reader takes them: after a
 /// UTF-8 byte-order mark, without the Ctrl-Z marks that end it, split at
@@ -69,7 +82,21 @@ extern const RecordDialect kSRecordDialect;
 /// The completeness verdict: whether the lines, as `RecordFileLines` gives
 /// them, hold a record that ends the file, whole even if damaged (the
 /// decoder refuses it with its reason). A file without one is still being
-/// written, or was cut short.
+/// written, or was cut short. A dialect without end records is always whole.
 [[nodiscard]] bool IsClosed(const RecordDialect& dialect, const std::vector<std::string_view>& lines);
+
+// What the dialects' readers share.
+
+/// The bytes that the hex digits of `digits` spell, or what is wrong with
+/// them ("'G' is not a hex digit", "an odd number of hex digits").
+[[nodiscard]] Result<std::vector<std::uint8_t>, std::string> HexBytes(std::string_view digits);
+/// `count` bytes from `first` on as one big-endian number.
+[[nodiscard]] std::uint32_t BigEndian(const std::vector<std::uint8_t>& bytes, std::size_t first, std::size_t count);
+/// A line that is no record, or not yet a whole one.
+[[nodiscard]] LineProblem NotARecord(std::string reason);
+/// A whole record of type `type` that its line gets wrong.
+[[nodiscard]] LineProblem Damaged(std::string reason, unsigned type);
+/// "wrong checksum 0x1F, the record needs 0x1E".
+[[nodiscard]] std::string WrongChecksum(unsigned found, unsigned needed);
 
 }  // namespace emuload::image

@@ -24,7 +24,8 @@ namespace emuload::image {
 /// all data must lie inside the window, no two records may give one
 /// address different bytes, and there must be some data. A refusal names
 /// the first wrong line; data outside the window comes with the base that
-/// loads the file, when one does.
+/// loads the file, when one does (the placement rule, `DecodePlaced`, as
+/// the loader decodes it).
 Result<Decoded, Refusal> DecodeRecords(Format format, std::span<const std::uint8_t> text,
                                        std::span<std::uint8_t> memory, std::uint32_t base = 0);
 

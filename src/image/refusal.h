@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "image/address_range.h"
 #include "image/format.h"
 
 namespace emuload::image {
@@ -37,6 +38,10 @@ struct Refusal {
   /// file"): the reason follows it where it stands alone, and the console's
   /// line, which names the format itself, leaves it out.
   std::string What = {};
+  /// For data outside the window: the lowest and highest image address the
+  /// file gives, inside the window or not, from which the placement rule
+  /// (`DecodePlaced`) tells the base that would load it.
+  std::optional<AddressRange> DataSpan = std::nullopt;
 };
 
 /// The reason with the suggested base and the hint, if any:
