@@ -1,22 +1,37 @@
 #pragma once
 
-#include <dirent.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdlib>
+#include <cstdint>
 #include <filesystem>
+#include <random>
+#include <stdexcept>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace emuload::testing {
 
-/// A fresh directory for one test, removed with everything in it afterwards.
+/// A fresh directory for one test, its owner's alone, removed with
+/// everything in it afterwards.
 class TempDir {
  public:
   TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "emuload-test-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
+    const std::filesystem::path parent = std::filesystem::temp_directory_path();
+    std::random_device seed;
+    std::mt19937_64 random(seed());
+    constexpr int kTries = 100;
+    for (int i = 0; i < kTries && path_.empty(); ++i) {
+      const std::filesystem::path path = parent / ("emuload-test-" + std::to_string(random() % kNameRange));
+      std::error_code error;
+      // Made here, not found: a name that is taken is tried again.
+      if (std::filesystem::create_directory(path, error)) {
+        std::filesystem::permissions(path, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
+        path_ = path.string();
+      }
+    }
+    if (path_.empty()) {
+      throw std::runtime_error("no fresh folder in " + parent.string());
+    }
   }
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
@@ -35,6 +50,7 @@ class TempDir {
   }
 
  private:
+  static constexpr std::uint64_t kNameRange = 1000000000000;
   std::string path_;
 };
 

@@ -1,7 +1,6 @@
 #include "port/ftdi_claim.h"
 
-#include <ftdi.h>
-#include <libusb.h>
+#include "port/ftdi_library.h"
 
 namespace emuload::port {
 namespace {

@@ -6,10 +6,8 @@
 #include <cstdio>
 
 #if EMULOAD_HAS_FTDI
-#include <ftdi.h>
-#include <libusb.h>
-
 #include "port/ftdi_claim.h"
+#include "port/ftdi_library.h"
 #endif
 
 namespace emuload::port {

@@ -1,14 +1,11 @@
 #include "port/ftdi_pipe.h"
 
-#include <ftdi.h>
-#include <libusb.h>
-#include <sys/time.h>
-
 #include <algorithm>
 #include <array>
 #include <utility>
 
 #include "platform/clock.h"
+#include "port/ftdi_library.h"
 
 namespace emuload::port {
 namespace {
@@ -227,8 +224,8 @@ std::string FtdiPipe::HandleEvents(std::uint64_t deadline_ns) {
   const std::uint64_t now = platform::MonotonicNowNs();
   const std::uint64_t wait_ns = deadline_ns > now ? std::min(deadline_ns - now, kLongestWaitNs) : 0;
   timeval timeout{};
-  timeout.tv_sec = static_cast<time_t>(wait_ns / kNsPerUs / kUsPerS);
-  timeout.tv_usec = static_cast<suseconds_t>(wait_ns / kNsPerUs % kUsPerS);
+  timeout.tv_sec = static_cast<decltype(timeout.tv_sec)>(wait_ns / kNsPerUs / kUsPerS);
+  timeout.tv_usec = static_cast<decltype(timeout.tv_usec)>(wait_ns / kNsPerUs % kUsPerS);
   const int handled = libusb_handle_events_timeout_completed(context_->usb_ctx, &timeout, nullptr);
   if (handled != 0 && handled != LIBUSB_ERROR_INTERRUPTED && failure_.empty()) {
     failure_ = std::string("libusb: ") + libusb_error_name(handled);
@@ -306,7 +303,7 @@ void FtdiPipe::Cancel(const std::vector<FtdiRequest>& requests) {
   }
   const std::uint64_t deadline = platform::MonotonicNowNs() + kCancelWaitNs;
   while (AnyPending() && platform::MonotonicNowNs() < deadline) {
-    timeval timeout{0, static_cast<suseconds_t>(kCancelWaitNs / kNsPerUs / 10)};
+    timeval timeout{0, static_cast<decltype(timeval::tv_usec)>(kCancelWaitNs / kNsPerUs / 10)};
     libusb_handle_events_timeout_completed(context_->usb_ctx, &timeout, nullptr);
   }
   // A transfer that never ended stays allocated, with its buffer: libusb

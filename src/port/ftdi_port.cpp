@@ -1,8 +1,5 @@
 #include "port/ftdi_port.h"
 
-#include <ftdi.h>
-#include <libusb.h>
-
 #include <algorithm>
 #include <array>
 #include <optional>
@@ -11,6 +8,7 @@
 #include "platform/clock.h"
 #include "platform/program_end.h"
 #include "port/ftdi_claim.h"
+#include "port/ftdi_library.h"
 #include "port/port_fixes.h"
 #include "text/numbers.h"
 
