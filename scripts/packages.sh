@@ -7,12 +7,12 @@ build_packages=(cmake g++ ninja-build pkgconf libgtest-dev libftdi1-dev zlib1g-d
 # emulated-PC tests (with linux-source and the kernel headers that build
 # gpio-sim for it), the ELF files that GNU ld and LLVM's linker make (and
 # llvm-objcopy reads), the setuid and system-call checks, the desktop file and
-# AppStream checks, the lint, and the fuzz targets (libFuzzer comes with
-# Clang's runtime libraries).
+# AppStream checks, the lint, the fuzz targets (libFuzzer comes with
+# Clang's runtime libraries), and the Arduino firmware with simavr to run it.
 test_packages=("${build_packages[@]}" clang lld libclang-rt-dev clang-format clang-tidy libbenchmark-dev tmux python3 strace
   sigrok-cli sdcc srecord man-db build-essential dpkg-dev debhelper lintian git
   qt6-base-dev qemu-system-x86 linux-image-amd64 busybox-static cpio usbip iproute2 llvm appstream desktop-file-utils
-  linux-source-6.1 linux-headers-amd64)
+  linux-source-6.1 linux-headers-amd64 gcc-avr avr-libc binutils-avr simavr libsimavr-dev libelf-dev)
 
 # How long apt-get waits for the package lock that another apt-get or dpkg
 # holds (on a machine that has just booted, its own daily update), and how
