@@ -4,6 +4,7 @@
 #include <type_traits>
 
 #include "app/banner_table.h"
+#include "app/break_report.h"
 #include "app/main_flow.h"
 #include "app/run_state.h"
 #include "app/watch.h"
@@ -291,6 +292,44 @@ TEST(ProgrammingPass, ABreakEndsAtTheNextDotWithTheImageStoredDownToThatDot) {
   }
   EXPECT_TRUE(run.Platform.Speaker.Events.empty());
   EXPECT_TRUE(run.Port.Board.programming_mode());
+  // Standard error says where the pass stopped, in board addresses, and
+  // what the board holds.
+  EXPECT_EQ(run.Platform.Console.Err,
+            std::vector<std::string>{"stopped at 0x1EE1: the simulated board holds the image from 0x1FFF down to "
+                                     "0x1EE1, below that what it held before (a sim:FILE memory is saved so); a new "
+                                     "run programs it whole"});
+}
+
+/// A break's report says what is true for the port: a parallel port holds
+/// programming mode, a GPIO header's lines fall back to read mode, a USB
+/// adapter lets its lines go.
+TEST(BreakReport, SaysWhatThePortLeavesTheBoardIn) {
+  struct Case {
+    link::LinesAtEnd AtEnd;
+    std::string Says;
+    std::string NeverSays;
+  };
+  const std::vector<Case> cases = {
+      {link::LinesAtEnd::Held, "the board is in programming mode", "read mode"},
+      {link::LinesAtEnd::ReadMode, "its lines fall back to read mode, so the target runs", "programming mode"},
+      {link::LinesAtEnd::LetGo, "the adapter no longer drives its lines", "programming mode"},
+      {link::LinesAtEnd::Simulated, "the simulated board holds", "read mode"},
+  };
+  for (const Case& c : cases) {
+    const std::string pass = app::PassBreakReport(0x0BF4, c.AtEnd);
+    EXPECT_TRUE(pass.starts_with("stopped at 0x0BF4: ")) << pass;
+    EXPECT_NE(pass.find("the image from 0x1FFF down to 0x0BF4"), std::string::npos) << pass;
+    EXPECT_NE(pass.find(c.Says), std::string::npos) << pass;
+    EXPECT_EQ(pass.find(c.NeverSays), std::string::npos) << pass;
+    const std::string before = app::PassBreakReport(std::nullopt, c.AtEnd);
+    EXPECT_TRUE(before.starts_with("stopped before the first store: ")) << before;
+    EXPECT_EQ(before.find("0x1FFF"), std::string::npos) << before;
+  }
+  app::LineTestStep step;
+  step.Number = 19;
+  step.Line = 2;
+  EXPECT_EQ(app::LineTestBreakReport(step, link::LinesAtEnd::ReadMode),
+            "stopped at step 19 of 24 (data line D2): the lines fall back to read mode, and the target runs");
 }
 
 /// A run on a port that answers its syncs late, as a USB adapter does.
@@ -534,6 +573,37 @@ TEST(LineTest, ABreakWhileWaitingTakesEffectAtTheNextOutput) {
   const std::string expected = kBannerLine + "set prg. mode\r\n" + AddressSteps(3) +
                                kLineTestSteps.substr(3 * kAddressStepLength, kAddressLineLength) + "^C\r\n";
   EXPECT_EQ(run.Platform.Console.Out, expected);
+  // The step that the board holds is told, as a parallel port leaves it.
+  EXPECT_EQ(run.Platform.Console.Err,
+            std::vector<std::string>{"stopped at step 4 of 24 (address line A3): the board is in programming mode "
+                                     "with that step's pattern latched; emuload -reset lets the target run"});
+}
+
+/// At a terminal each step says on standard error what should be lit, the
+/// key that steps on and how to leave; from a pipe nothing is said. The
+/// console's lines are the same either way.
+TEST(LineTest, AtATerminalEachStepIsToldWithItsKeys) {
+  for (const bool typed : {true, false}) {
+    SCOPED_TRACE(typed ? "typed" : "piped");
+    PortRun run({"-test"});
+    run.Platform.Keyboard.Keys = Keys(24);
+    run.Platform.Keyboard.Typed = typed;
+    EXPECT_EQ(run.Go(), 0);
+    EXPECT_EQ(run.Platform.Console.Out, kLineTestOutput);
+    const std::vector<std::string>& err = run.Platform.Console.Err;
+    if (!typed) {
+      EXPECT_TRUE(err.empty());
+      continue;
+    }
+    ASSERT_EQ(err.size(), 24U);
+    const std::string keys = "; any key for the next step, Ctrl-C to leave";
+    EXPECT_EQ(err[0], "step 1 of 24: address line A0 should be high, the other address lines low" + keys);
+    EXPECT_EQ(err[12], "step 13 of 24: address line A12 should be high, the other address lines low" + keys);
+    EXPECT_EQ(err[13],
+              "step 14 of 24: address line A13, which the board does not have: no address line should be high" + keys);
+    EXPECT_EQ(err[16], "step 17 of 24: data line D0 should be high, the other data lines low" + keys);
+    EXPECT_EQ(err[23], "step 24 of 24: data line D7 should be high, the other data lines low" + keys);
+  }
 }
 
 TEST(Banner, ComesFirstOnEveryPath) {

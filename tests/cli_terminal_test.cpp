@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,15 +35,29 @@ struct TerminalResult {
 
 /// Runs the program with standard output on a new pseudo-terminal (in raw
 /// mode, so the bytes are the program's own) and standard error on the same
-/// terminal or on a pipe.
+/// terminal or on a pipe. With `keys`, standard input is the terminal too,
+/// and the keys are typed at it; else it is /dev/null.
 TerminalResult RunOnTerminal(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
-                             bool errors_on_the_terminal) {
+                             bool errors_on_the_terminal, const std::optional<std::string>& keys = std::nullopt) {
   TerminalResult result;
   const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
     return result;
   }
   const std::string slave_name = ::ptsname(master);
+  // Keys typed before the child has started are taken in raw mode too: not
+  // echoed. The terminal is held open here until the child's standard error
+  // ends with it, so that the master does not read its end before.
+  int held_slave = -1;
+  if (keys) {
+    held_slave = ::open(slave_name.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    termios mode{};
+    if (held_slave < 0 || ::tcgetattr(held_slave, &mode) != 0) {
+      return result;
+    }
+    ::cfmakeraw(&mode);
+    ::tcsetattr(held_slave, TCSANOW, &mode);
+  }
   int err[2];
   if (::pipe2(err, O_CLOEXEC) != 0) {
     return result;
@@ -56,7 +71,7 @@ TerminalResult RunOnTerminal(const std::vector<std::string>& args, const std::ma
     ::cfmakeraw(&mode);
     ::tcsetattr(slave, TCSANOW, &mode);
     const int null = ::open("/dev/null", O_RDONLY);
-    ::dup2(null, 0);
+    ::dup2(keys ? slave : null, 0);
     ::dup2(slave, 1);
     ::dup2(errors_on_the_terminal ? slave : err[1], 2);
     ::unsetenv("EMULOAD_PORT");
@@ -74,6 +89,9 @@ TerminalResult RunOnTerminal(const std::vector<std::string>& args, const std::ma
     ::_exit(127);
   }
   ::close(err[1]);
+  if (keys && ::write(master, keys->data(), keys->size()) != static_cast<ssize_t>(keys->size())) {
+    result.Err = "the keys could not be typed";
+  }
   // The terminal's text and standard error until the program has ended
   // and both are drained (the terminal's master reads EIO once the last
   // holder of its other side has closed it).
@@ -98,6 +116,13 @@ TerminalResult RunOnTerminal(const std::vector<std::string>& args, const std::ma
         result.Err.append(buffer, static_cast<std::size_t>(got));
       }
     }
+    if (!err_open && held_slave >= 0) {
+      ::close(held_slave);
+      held_slave = -1;
+    }
+  }
+  if (held_slave >= 0) {
+    ::close(held_slave);
   }
   int status = 0;
   const bool ended = ::waitpid(pid, &status, master_open || err_open ? WNOHANG : 0) == pid;
@@ -139,6 +164,30 @@ TEST_F(Cli, ARefusalShowsOnceWhenBothStreamsAreOneTerminal) {
                                  "'\r\ncan't open file\r\nemuload: " + missing +
                                  ": No such file or directory\nset read mode\r\nprogram halted\a\r\n");
   EXPECT_FALSE(std::filesystem::exists(board)) << "a refused run makes no board memory file";
+}
+
+/// The line test with its keys typed at a terminal says on standard error,
+/// at each step, which step of 24 is shown, what line should be high, the
+/// key that steps on and how to leave; the terminal shows what it shows
+/// from a pipe.
+TEST_F(Cli, TheLineTestAtATerminalGuidesEachStep) {
+  const TerminalResult r = RunOnTerminal({"-test"}, {{"EMULOAD_PORT", "sim:" + board}}, false, std::string(24, 'k'));
+  EXPECT_EQ(r.Code, 0) << r.Err;
+  EXPECT_EQ(r.Terminal, kLineTestOutput);
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < r.Err.size();) {
+    const std::size_t end = r.Err.find('\n', at);
+    lines.push_back(r.Err.substr(at, end - at));
+    at = end == std::string::npos ? r.Err.size() : end + 1;
+  }
+  ASSERT_EQ(lines.size(), 24U) << r.Err;
+  const std::string keys = "; any key for the next step, Ctrl-C to leave";
+  EXPECT_EQ(lines[0], "emuload: step 1 of 24: address line A0 should be high, the other address lines low" + keys);
+  EXPECT_EQ(lines[9], "emuload: step 10 of 24: address line A9 should be high, the other address lines low" + keys);
+  EXPECT_EQ(
+      lines[15],
+      "emuload: step 16 of 24: address line A15, which the board does not have: no address line should be high" + keys);
+  EXPECT_EQ(lines[19], "emuload: step 20 of 24: data line D3 should be high, the other data lines low" + keys);
 }
 
 }  // namespace

@@ -218,6 +218,13 @@ TEST_F(Cli, ABreakDuringThePassEndsAtTheNextDot) {
   for (std::size_t a = 0; a < 8192; ++a) {
     ASSERT_EQ(memory[a], a >= dot ? image[a] : 0x11) << a;
   }
+  // Standard error says where the pass stopped, in board addresses, and
+  // what the board holds: what the memory file shows.
+  const std::string stopped = after_first ? "0x1FE0" : "0x1EE1";
+  EXPECT_EQ(r.Err, "emuload: stopped at " + stopped + ": the simulated board holds the image from 0x1FFF down to " +
+                       stopped +
+                       ", below that what it held before (a sim:FILE memory is saved so); a new run "
+                       "programs it whole\n");
   // The target stays held while its image is half-written.
   const auto traced = ReadTrace(trace);
   ASSERT_FALSE(traced.empty());
@@ -262,12 +269,17 @@ TEST_F(CliSystem, WithoutRealTimeASlowPassSaysSoOnceAndAFastPassNever) {
   EXPECT_EQ(Occurrences(refused.Err, notice), 1U) << refused.Err;
   EXPECT_EQ(Occurrences(refused.Err, "add the line 'USER - rtprio 1' to /etc/security/limits.d/emuload.conf"), 1U)
       << refused.Err;
-  EXPECT_TRUE(refused.Err.ends_with("log in again\n")) << "one line, and nothing else: " << refused.Err;
-  EXPECT_EQ(Occurrences(refused.Err, "\n"), 1U) << refused.Err;
+  // One line, and after it only the break's report.
+  const std::string report = "emuload: stopped at 0x";
+  const std::size_t report_at = refused.Err.find(report);
+  ASSERT_NE(report_at, std::string::npos) << refused.Err;
+  EXPECT_TRUE(refused.Err.substr(0, report_at).ends_with("log in again\n")) << refused.Err;
+  EXPECT_EQ(Occurrences(refused.Err, "\n"), 2U) << refused.Err;
 
   const ChildResult real_time = slow_pass_until_first_dot(false);
   EXPECT_EQ(real_time.Code, 255);
-  EXPECT_EQ(real_time.Err, "") << "root runs real-time";
+  EXPECT_TRUE(real_time.Err.starts_with(report)) << "root runs real-time: " << real_time.Err;
+  EXPECT_EQ(Occurrences(real_time.Err, "\n"), 1U) << "root runs real-time: " << real_time.Err;
 
   Child::Options options;
   options.Env["EMULOAD_PORT"] = "sim";

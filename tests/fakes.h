@@ -93,7 +93,9 @@ class FakeKeyboard final : public platform::Keyboard {
     return key;
   }
   void Restore() override { ++Restores; }
+  [[nodiscard]] bool KeysAreTyped() const override { return Typed; }
   std::deque<platform::KeyResult> Keys;
+  bool Typed = false;  ///< as keys typed at a terminal
   std::function<void(platform::KeyResult)> OnKey;
   int Waits = 0;
   int Restores = 0;

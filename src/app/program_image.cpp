@@ -1,10 +1,12 @@
 #include "app/program_image.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "app/break_at_marks.h"
+#include "app/break_report.h"
 #include "app/end_codes.h"
 #include "image/hex_text.h"
 #include "image/loader.h"
@@ -121,27 +123,38 @@ void ProgramImage(platform::Services& services, link::Link& link, ImageState& im
     services.WriteMark("8K programming");
     events.PassStarted(image.ReadCount);
   });
-  TakeBreakAtMarks(services, link);
-  link.Wait(kSettleMs);
-  unsigned dots = 0;
+  // The lowest address that the stores have reached, as a break's report
+  // tells it.
+  std::optional<unsigned> lowest;
+  try {
+    TakeBreakAtMarks(services, link);
+    link.Wait(kSettleMs);
+    unsigned dots = 0;
 
-  for (unsigned address = image.ImageBuffer.size(); address-- > 0;) {
-    link.SetData(ImageByte(services, image, address));
-    link.SetAddress(static_cast<std::uint16_t>(address));
-    link.WriteCycle();
-    if (address % kDotEvery == 0) {
-      // Each dot stands for stores that have reached the board: it is shown
-      // when the port says so, while the next stores go out.
-      const unsigned dot = ++dots;
-      link.SyncThen([&services, &events, dot, address] {
-        services.WriteMark(".");
-        events.DotStored(dot, kDotsPerPass, address);
-      });
-      // A break is taken at the dot where it is seen, before the stores
-      // after it go out: the board then holds the image from the top down
-      // to this dot, and every dot up to it is shown.
-      TakeBreakAtMarks(services, link);
+    for (unsigned address = image.ImageBuffer.size(); address-- > 0;) {
+      link.SetData(ImageByte(services, image, address));
+      link.SetAddress(static_cast<std::uint16_t>(address));
+      link.WriteCycle();
+      if (address % kDotEvery == 0) {
+        // Each dot stands for stores that have reached the board: it is shown
+        // when the port says so, while the next stores go out.
+        const unsigned dot = ++dots;
+        link.SyncThen([&services, &events, dot, address] {
+          services.WriteMark(".");
+          events.DotStored(dot, kDotsPerPass, address);
+        });
+        // A break is taken at the dot where it is seen, before the stores
+        // after it go out: the board then holds the image from the top down
+        // to this dot, and every dot up to it is shown.
+        lowest = address;
+        TakeBreakAtMarks(services, link);
+      }
     }
+  } catch (const platform::ProgramEnd& end) {
+    if (end.Code == platform::kBreakExitCode && end.Message.empty()) {
+      throw platform::ProgramEnd{end.Code, PassBreakReport(lowest, link.AtEnd())};
+    }
+    throw;
   }
   // The end of the pass is told with its last dot, while the closing
   // writes go out; whatever ends the run next waits for it.

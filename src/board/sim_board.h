@@ -66,6 +66,7 @@ class SimBoardPort final : public link::Port {
  public:
   explicit SimBoardPort(SimBoard& board) : board_(board) {}
   void Write(link::PortRegister reg, std::uint8_t value) override { board_.Write(reg, value); }
+  [[nodiscard]] link::LinesAtEnd AtEnd() const override { return link::LinesAtEnd::Simulated; }
 
  private:
   SimBoard& board_;

@@ -71,6 +71,9 @@ class Link {
   [[nodiscard]] const BoardLatches& Latched() const { return latched_; }
   /// The value last written to the data register.
   [[nodiscard]] std::uint8_t DataLines() const { return data_lines_; }
+  /// What the port's lines do once the run lets it go; a link that was
+  /// never opened leaves them as they were.
+  [[nodiscard]] LinesAtEnd AtEnd() const { return port_ != nullptr ? port_->AtEnd() : LinesAtEnd::Held; }
 
   /// The value last written to the control register.
   std::uint8_t ControlShadow = control::kReadRest;

@@ -16,6 +16,15 @@ enum class PortRegister : std::uint8_t {
   Control = 2,  ///< STROBE, AUTOFEED, INIT, SELECT IN
 };
 
+/// What the board's lines do once the run lets the port go: what a run
+/// that ends early leaves the board in.
+enum class LinesAtEnd : std::uint8_t {
+  Held,       ///< they keep their last levels (a parallel port): the board stays as the run left it
+  ReadMode,   ///< each falls back to its pull, which gives read mode (a GPIO header)
+  LetGo,      ///< the adapter leaves the mode that drives them: their levels are the board's own pulls'
+  Simulated,  ///< a simulated board, whose memory is kept as the run left it
+};
+
 /// One write to the parallel port: at once, in program order, never merged,
 /// reordered or buffered. An interface so the link never knows which device
 /// sits behind it, and so tests can record the writes.
@@ -42,6 +51,8 @@ class Port {
   /// stream (a USB adapter holds the lines on its own clock), or null when
   /// the program's clock serves, as for a parallel port.
   virtual platform::Clock* HoldClock() { return nullptr; }
+  /// What the lines do once the port is let go.
+  [[nodiscard]] virtual LinesAtEnd AtEnd() const { return LinesAtEnd::Held; }
 };
 
 /// Gives the link its port when the link is opened, so a run that never

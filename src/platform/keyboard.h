@@ -17,6 +17,9 @@ class Keyboard {
   virtual KeyResult WaitKey() = 0;
   /// Gives the terminal back as it was before the first `WaitKey`.
   virtual void Restore() = 0;
+  /// Whether the keys come from a person at a terminal, who may need to be
+  /// told which key does what; not from a pipe or a file.
+  [[nodiscard]] virtual bool KeysAreTyped() const { return false; }
 };
 
 }  // namespace emuload::platform

@@ -69,6 +69,8 @@ class Services final : public LineSink {
   void WaitKey();
   /// Leaves key mode: the terminal is as it was before the first key.
   void EndKeys();
+  /// Whether the keys are typed at a terminal (`Keyboard::KeysAreTyped`).
+  [[nodiscard]] bool KeysAreTyped() const { return devices_.Keys.KeysAreTyped(); }
 
   /// Reads the named file into `buffer` until it is full or the file ends,
   /// and gives the number of bytes read. A file that cannot be opened gives

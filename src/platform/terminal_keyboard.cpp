@@ -171,6 +171,8 @@ KeyResult TerminalKeyboard::WaitKey() {
   return KeyResult::EndOfInput;
 }
 
+bool TerminalKeyboard::KeysAreTyped() const { return ::isatty(STDIN_FILENO) != 0; }
+
 void TerminalKeyboard::Restore() {
   if (changed_) {
     key_mode_on = 0;

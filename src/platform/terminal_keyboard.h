@@ -29,6 +29,7 @@ class TerminalKeyboard final : public Keyboard {
 
   KeyResult WaitKey() override;
   void Restore() override;
+  [[nodiscard]] bool KeysAreTyped() const override;
 
  private:
   void EnterKeyMode();

@@ -50,6 +50,8 @@ class FtdiPort final : public link::Port, public platform::Clock {
   void Sync() override;
   void SyncThen(std::function<void()> reached) override;
   platform::Clock* HoldClock() override { return this; }
+  /// Closing takes the chip out of MPSSE: its pins stop driving the lines.
+  [[nodiscard]] link::LinesAtEnd AtEnd() const override { return link::LinesAtEnd::LetGo; }
 
   /// Nanoseconds of holds queued so far: the wire's time.
   std::uint64_t NowNs() override { return held_ns_; }

@@ -28,6 +28,7 @@ class GpioPort final : public link::Port {
   ~GpioPort() override = default;
 
   void Write(link::PortRegister reg, std::uint8_t value) override;
+  [[nodiscard]] link::LinesAtEnd AtEnd() const override { return link::LinesAtEnd::ReadMode; }
 
   [[nodiscard]] const GpioWiring& wiring() const { return wiring_; }
 

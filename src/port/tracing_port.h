@@ -19,6 +19,7 @@ class TracingPort final : public link::Port {
   void Sync() override;
   void SyncThen(std::function<void()> reached) override;
   platform::Clock* HoldClock() override { return inner_.HoldClock(); }
+  [[nodiscard]] link::LinesAtEnd AtEnd() const override { return inner_.AtEnd(); }
 
  private:
   link::Port& inner_;
