@@ -1,7 +1,8 @@
 // Makes the bash completion: reads its template (completions/emuload.in)
 // from the file named first and writes it, with the port devices' words,
 // file values and device nodes and the words of -format= put in, to the
-// file named second.
+// file named second. With --format-words alone it prints the words of
+// -format= that it puts in, for the completion's test.
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -13,8 +14,12 @@
 #include "port/port_completion.h"
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::string_view(argv[1]) == "--format-words") {
+    std::printf("%s\n", emuload::app::WithFormatWords("@FORMAT_WORDS@").c_str());
+    return 0;
+  }
   if (argc != 3) {
-    std::fprintf(stderr, "usage: make_completion TEMPLATE OUTPUT\n");
+    std::fprintf(stderr, "usage: make_completion TEMPLATE OUTPUT | --format-words\n");
     return 2;
   }
   std::ifstream in(argv[1], std::ios::binary);

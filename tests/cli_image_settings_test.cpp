@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/command_line.h"
 #include "child_process.h"
 #include "cli_fixture.h"
 #include "elf_builder.h"
@@ -258,7 +259,8 @@ INSTANTIATE_TEST_SUITE_P(
                    {1, 2, 3},
                    1,
                    kBannerLine,
-                   "emuload: -format=hex: not a format; give -format=raw, -format=ihex, -format=srec or -format=elf\n",
+                   // The words, one of each format, from the table of formats.
+                   "emuload: -format=hex: not a format; give " + app::FormatWords("-format=", ", ", " or ") + "\n",
                    {}}),
     [](const auto& info) { return std::string(info.param.Label); });
 

@@ -4,6 +4,9 @@
 # the candidates checked.
 set -uo pipefail
 script=$1 # as tools/make_completion made it
+# The words of -format=, one of each format of the table, as make_completion puts them in.
+read -ra format_words <<< "$("$2" --format-words)"
+[ "${format_words[0]:-}" = raw ] || { echo "FAIL: the format words do not begin with raw: ${format_words[*]}"; exit 1; }
 source "$script"
 [ "$(complete -p emuload)" = "complete -o default -F _emuload emuload" ] || { echo "FAIL: not registered"; exit 1; }
 
@@ -81,7 +84,7 @@ expect "emuload image.bin -port=/dev/par"
 expect "emuload image.bin -base=" 0x
 expect "emuload image.bin -fill=0" 0x
 expect "emuload image.bin -fill=25"
-expect "emuload -info image.bin -format=" raw ihex srec elf
+expect "emuload -info image.bin -format=" "${format_words[@]}"
 expect "emuload image.bin -format=s" srec
 # Where "=" and ":" are no word breaks, the whole word is replaced.
 COMP_WORDBREAKS=$' \t\n"\'><;|&('

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "image/format.h"
+#include "image/format_table.h"
 #include "refusal_checks.h"
 #include "require.h"
 
@@ -96,24 +97,27 @@ void CheckMoved(const LoadedImage& image, std::span<const std::uint8_t> file, st
 }
 
 void CheckRefused(const image::Refusal& refusal, std::span<const std::uint8_t> file, std::uint32_t base,
-                  const Loader& load) {
-  if (refusal.Kind == Format::Raw) {
+                  const Loader& load, std::span<const image::FormatEntry> formats) {
+  const image::FormatEntry& entry = image::EntryOf(refusal.Kind, formats);
+  if (entry.Fallback) {
     // For a raw file the base is a file offset: one that ends before it programs nothing.
     Require(base > 0 && file.size() <= base, "a raw file is refused: " + refusal.Reason);
     return;
   }
   if (refusal.Why == image::RefusalKind::BadSetting) {
     // A base whose window passes 32 bits, for a file of image addresses.
-    Require(refusal.Kind != Format::Raw && base > kHighestBase, "a setting is refused that the file can take");
+    Require(entry.HasAddresses && base > kHighestBase, "a setting is refused that the file can take");
     return;
   }
-  if (refusal.Kind == Format::O65 || refusal.Kind == Format::Utf16Text) {
+  if (entry.Word.empty()) {
     return;  // no image at all, refused by name whatever the base
   }
   if (refusal.Kind == Format::Elf) {
     CheckElfRefusal(refusal, base);
+  } else if (entry.Dialect != nullptr) {
+    CheckRecordRefusal(refusal, file, base, formats);
   } else {
-    CheckRecordRefusal(refusal, file, base);
+    Require(!refusal.Reason.empty(), "a refusal without a reason");
   }
   if (refusal.SuggestedBase) {
     const Loading suggested = load(file, *refusal.SuggestedBase);
@@ -129,21 +133,22 @@ Loading LoadAsTheProgramDoes(std::span<const std::uint8_t> file, std::uint32_t b
   return image::LoadImage(file, base);
 }
 
-void CheckLoad(std::span<const std::uint8_t> file, std::uint32_t base, const Loader& load) {
+void CheckLoad(std::span<const std::uint8_t> file, std::uint32_t base, const Loader& load,
+               std::span<const image::FormatEntry> formats) {
   const Loading first = load(file, base);
   const Loading again = load(file, base);
-  const Format format = image::FormatOf(file.first(std::min(file.size(), kHeadBytes)));
+  const Format format = image::FormatOf(file.first(std::min(file.size(), kHeadBytes)), formats);
   Require(first.Ok() == again.Ok(), "the same file is loaded once and refused once");
   if (!first.Ok()) {
     Require(SameRefusal(first.Error(), again.Error()), "the same file is refused for different reasons");
     Require(first.Error().Kind == format, "a refusal says another format than the file's head tells");
-    CheckRefused(first.Error(), file, base, load);
+    CheckRefused(first.Error(), file, base, load, formats);
     return;
   }
   Require(SameImage(*first, *again), "two loadings of the same file give different images");
   Require(first->Kind == format, "a file is loaded as another format than its head tells");
   CheckRanges(*first, base);
-  if (format == Format::Raw) {
+  if (image::EntryOf(format, formats).Fallback) {
     CheckRaw(*first, file, base);
   } else {
     CheckMoved(*first, file, base, load);

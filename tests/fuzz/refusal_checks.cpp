@@ -11,13 +11,20 @@
 namespace emuload::fuzz {
 namespace {
 
-/// The refusals of a file of records as a whole, which name no line.
-constexpr std::array<std::string_view, 4> kWholeFileReasons = {
-    "no end-of-file record (:00000001FF)",
-    "no end record (S7, S8 or S9, or a count record S5 or S6 last)",
+/// The refusals of a file of records as a whole, which name no line, but
+/// for each format's own refusal of a file without its end record.
+constexpr std::array<std::string_view, 2> kWholeFileReasons = {
     "it holds no data",
     "larger than any 8K image needs",
 };
+
+/// Whether `reason` is a refusal of a file of records as a whole.
+bool IsWholeFileReason(std::string_view reason, std::span<const image::FormatEntry> formats) {
+  return std::find(kWholeFileReasons.begin(), kWholeFileReasons.end(), reason) != kWholeFileReasons.end() ||
+         std::any_of(formats.begin(), formats.end(), [reason](const image::FormatEntry& entry) {
+           return entry.Dialect != nullptr && entry.Dialect->Ends != nullptr && entry.Dialect->NoEnd == reason;
+         });
+}
 
 constexpr std::string_view kOutside = ", outside ";
 constexpr std::string_view kRecordOutside = "data at address ";
@@ -127,11 +134,11 @@ std::optional<std::string_view> LineOf(std::span<const std::uint8_t> file, std::
 
 }  // namespace
 
-void CheckRecordRefusal(const image::Refusal& refusal, std::span<const std::uint8_t> file, std::uint32_t base) {
+void CheckRecordRefusal(const image::Refusal& refusal, std::span<const std::uint8_t> file, std::uint32_t base,
+                        std::span<const image::FormatEntry> formats) {
   Require(!refusal.Reason.empty(), "a refusal without a reason");
   if (refusal.Line == 0) {
-    Require(std::find(kWholeFileReasons.begin(), kWholeFileReasons.end(), refusal.Reason) != kWholeFileReasons.end(),
-            "a refusal names no line: '" + refusal.Reason + "'");
+    Require(IsWholeFileReason(refusal.Reason, formats), "a refusal names no line: '" + refusal.Reason + "'");
   } else {
     const std::optional<std::string_view> line = LineOf(file, refusal.Line);
     Require(line.has_value(), "a refusal names line " + std::to_string(refusal.Line) + ", past the file's end");

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <span>
 
+#include "image/format_table.h"
 #include "image/refusal.h"
 
 namespace emuload::fuzz {
@@ -14,11 +15,13 @@ constexpr std::size_t kWindowBytes = 8192;
 /// Stops the process (`Require`) unless a refusal of the file of records
 /// `file`, loaded with window base `base`, has a reason and either names a
 /// line of the file that is not blank, or is one of the refusals of a file
-/// as a whole (no end record, no data, too large) word for word with line
-/// 0; and unless data outside the window is refused as "data at address A,
-/// outside B-C" with B-C the window at `base` and A outside it. A suggested
-/// base comes only with such a refusal, is 8 KB-aligned and is not `base`.
-void CheckRecordRefusal(const image::Refusal& refusal, std::span<const std::uint8_t> file, std::uint32_t base);
+/// as a whole (no end record of a format of lines of `formats`, no data,
+/// too large) word for word with line 0; and unless data outside the
+/// window is refused as "data at address A, outside B-C" with B-C the
+/// window at `base` and A outside it. A suggested base comes only with such
+/// a refusal, is 8 KB-aligned and is not `base`.
+void CheckRecordRefusal(const image::Refusal& refusal, std::span<const std::uint8_t> file, std::uint32_t base,
+                        std::span<const image::FormatEntry> formats = image::FormatTable());
 
 /// The same for an ELF file: a reason, no line (an ELF file has none), and a
 /// segment outside the window refused as "the loadable segment at A-L,
