@@ -18,6 +18,7 @@
 #include "child_process.h"
 #include "cli_fixture.h"
 #include "expected_output.h"
+#include "made_up_device.h"
 #include "temp_dir.h"
 #include "vcd_reader.h"
 
@@ -387,9 +388,8 @@ std::vector<UnusablePort> UnusablePorts(const std::string& small) {
        "emuload: cannot open parallel port /nonexistent/parport0: No such file or directory (load the "
        "parallel port drivers: sudo modprobe parport_pc ppdev)\n"
        "emuload: -port=sim (or EMULOAD_PORT=sim) selects the simulated board instead of a real port\n"},
-      {"bogus",
-       "emuload: cannot use port bogus: the port must be empty (for /dev/parport0), a device path, sim, "
-       "sim:PATH, io, io:0xBASE, ftdi, ftdi:DEVICE, gpio or gpio:CHIP\n"},
+      // The forms of every device of the program's table.
+      {"bogus", "emuload: cannot use port bogus: " + PortMustBe(port::TheDevices()) + "\n"},
       {"SIM:" + small,
        "emuload: cannot open the simulated board's memory file " + small + ": holds 3 bytes, not 8192\n"},
   };

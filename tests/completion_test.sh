@@ -71,7 +71,20 @@ expect "emuload image.bin -slow -n" -nosound
 expect "emuload -reset -p" -port=
 expect "emuload -test -w" -watch
 # -port= values, without what readline keeps of the word (up to "=" or ":").
-expect "emuload image.bin -port=" sim sim: io io: ftdi ftdi: gpio gpio: /dev/parport0 /dev/parport1
+# Every port device's words, as the table gave them to the script, the
+# built-in devices' among them in their order.
+port_words=$(grep -o 'compgen -W "[^$]*\$(_emuload_port_nodes)' "$script" | sed 's/^compgen -W "//; s/ \$(_emuload_port_nodes)$//')
+rest=" $port_words "
+for pair in "sim sim:" "io io:" "ftdi ftdi:" "gpio gpio:"; do
+  if [[ $rest != *" $pair "* ]]; then
+    echo "FAIL: the port words [$port_words] lack \"$pair\" there"
+    failed=1
+    break
+  fi
+  rest=${rest#*" $pair"}
+done
+# shellcheck disable=SC2086 # one candidate per word
+expect "emuload image.bin -port=" $port_words /dev/parport0 /dev/parport1
 expect "emuload image.bin -port=s" sim sim:
 expect "emuload -reset -port=i" io io:
 expect "emuload -reset -slow -port=ft" ftdi ftdi:

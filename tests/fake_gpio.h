@@ -189,8 +189,8 @@ inline FakeGpio HeaderAndClosedChip() {
 /// A device table of the simulated board and the GPIO chips of `gpio`.
 inline port::DeviceTable SimAndGpio(FakeGpio& gpio) {
   port::DeviceTable table;
-  table.Devices.push_back(port::MakeSimDevice());
-  table.Devices.push_back(port::MakeGpioDevice(gpio));
+  table.Devices.push_back(port::MakeSimDevice(port::Machine{}));
+  table.Devices.push_back(port::MakeGpioDevice({.Gpio = gpio}));
   return table;
 }
 

@@ -547,8 +547,8 @@ TEST(GpioPorts, ListsEachChipWithTheValueThatOpensItAndWhetherTheDefaultLinesAre
 TEST(GpioPorts, StandInTheTableListBeforeTheSimulatedBoard) {
   FakeGpio gpio = OnePi();
   port::DeviceTable table;
-  table.Devices.push_back(port::MakeSimDevice());
-  table.Devices.push_back(port::MakeGpioDevice(gpio));
+  table.Devices.push_back(port::MakeSimDevice(port::Machine{}));
+  table.Devices.push_back(port::MakeGpioDevice({.Gpio = gpio}));
   std::vector<std::string> values;
   for (const port::PortEntry& entry : port::ListPorts(table)) {
     values.push_back(entry.Value);

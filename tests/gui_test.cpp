@@ -41,7 +41,7 @@ using Lamps = gui::LineTestView::RowLamps;
 struct Window {
   explicit Window(const TempDir& dir)
       : Settings(QString::fromStdString(dir.Path("settings.ini")), QSettings::IniFormat), Main(Settings) {
-    Main.SelectSimulatedBoard(QString::fromStdString(dir.Path("board.bin")));
+    Main.ChoosePort({"sim", dir.Path("board.bin")});
     Main.SoundBox()->setChecked(false);
     Main.WatchBox()->setChecked(false);
     Main.show();
@@ -308,13 +308,23 @@ void GuiTest::ARefusedHighRomOffersTheBaseThatLoadsItAndTakesIt() {
 
 namespace {
 
-/// A machine whose ports a test changes.
+/// A machine whose ports a test changes, with the devices' own entries
+/// (the simulated board's) after them.
 struct FakeMachine {
   std::vector<assembly::PortItem> Entries;
   assembly::PortFinder Finder() {
-    return {[this] { return Entries; }};
+    return {[this] {
+      std::vector<assembly::PortItem> items = Entries;
+      for (assembly::PortItem& own : assembly::OwnEntries()) {
+        items.push_back(std::move(own));
+      }
+      return items;
+    }};
   }
 };
+
+/// The simulated board's entry in the port box, by its value.
+const QString kSimulatedBoard = QStringLiteral("sim");
 
 const assembly::PortItem kParport{"/dev/parport0", "parallel port parport0", true, ""};
 const assembly::PortItem kAdapter{"ftdi:s:0x0403:0x6014:AB12", "USB adapter FT232H", false,
@@ -337,14 +347,15 @@ void GuiTest::ThePortsComeFromTheCoresListAndAreLookedForAgain() {
   QSettings settings(QString::fromStdString(dir.Path("settings.ini")), QSettings::IniFormat);
   gui::MainWindow window(settings, machine.Finder());
   gui::PortBox& box = *window.Ports();
-  QCOMPARE(Listed(box), (QStringList{QStringLiteral("/dev/parport0"), QStringLiteral("Simulated board")}));
+  QCOMPARE(Listed(box), (QStringList{QStringLiteral("/dev/parport0"), kSimulatedBoard}));
   QVERIFY(box.itemText(0).contains(QStringLiteral("parallel port parport0")));
+  QCOMPARE(box.itemText(1), QStringLiteral("Simulated board"));
   box.Choose(QStringLiteral("/dev/parport0"));
   // An adapter plugged in: the USB rescan sees it, the choice stays.
   machine.Entries.insert(machine.Entries.begin() + 1, kAdapter);
   box.Rescan();
-  QCOMPARE(Listed(box), (QStringList{QStringLiteral("/dev/parport0"), QString::fromStdString(kAdapter.Value),
-                                     QStringLiteral("Simulated board")}));
+  QCOMPARE(Listed(box),
+           (QStringList{QStringLiteral("/dev/parport0"), QString::fromStdString(kAdapter.Value), kSimulatedBoard}));
   QCOMPARE(box.ChosenValue(), QStringLiteral("/dev/parport0"));
   // What it is and whether it may be opened, with the fix.
   QVERIFY(box.itemText(1).contains(QStringLiteral("(no access now)")));
@@ -369,7 +380,7 @@ void GuiTest::TheGpioChipsOfTheMachineAreInThePortBox() {
   gui::MainWindow window(settings, assembly::PortFinder::Of(table));
   gui::PortBox& box = *window.Ports();
   QCOMPARE(Listed(box), (QStringList{QStringLiteral("gpio:pinctrl-bcm2711"), QStringLiteral("gpio:/dev/gpiochip1"),
-                                     QStringLiteral("Simulated board")}));
+                                     kSimulatedBoard}));
   QCOMPARE(box.itemText(0), QStringLiteral("gpio:pinctrl-bcm2711: GPIO chip gpiochip0 \"pinctrl-bcm2711\", 58 lines "
                                            "(the Raspberry Pi's header), default lines free"));
   QCOMPARE(box.itemData(0, Qt::ToolTipRole).toString(), QStringLiteral("may be opened now"));
@@ -407,16 +418,26 @@ void GuiTest::HelpShowsTheUsageTheWiringAndTheVersion() {
   for (const QAction* action : menus.first()->actions()) {
     actions.append(action->text());
   }
-  QCOMPARE(actions, (QStringList{QStringLiteral("&Using emuload"), QStringLiteral("USB adapter &wiring"),
-                                 QStringLiteral("&About emuload")}));
+  // The devices' pictures between the usage and About (the USB adapter's
+  // wiring among them, SessionModel.TheHelpPicturesAreTheDevices holds them).
+  QStringList expected{QStringLiteral("&Using emuload")};
+  for (const assembly::HelpPicture& picture : assembly::HelpPictures()) {
+    expected.append(QString::fromStdString(picture.MenuText));
+  }
+  expected.append(QStringLiteral("&About emuload"));
+  QCOMPARE(actions, expected);
+  QVERIFY(actions.contains(QStringLiteral("USB adapter &wiring")));
   QVERIFY(gui::AboutText().contains(QString::fromLatin1(kVersion)));
   QVERIFY(gui::AboutText().contains(QStringLiteral("MIT license")));
-  QVERIFY(gui::AboutText().contains(QStringLiteral("(parallel port, USB adapter or GPIO chip)")));
+  // The kinds of port, as SessionModel.ThePortKindsAreTheRealDevicesNounsEachOnce holds them.
+  QVERIFY(gui::AboutText().contains(QStringLiteral("(%1)").arg(QString::fromStdString(assembly::PortKinds()))));
   QVERIFY(gui::HelpText().startsWith(QString::fromStdString(assembly::UsageText())));
   QVERIFY(gui::HelpText().contains(QStringLiteral("man emuload")));
-  const QPixmap wiring = gui::WiringPicture();
-  QVERIFY(!wiring.isNull());
-  QVERIFY(wiring.width() >= 600);
+  for (const assembly::HelpPicture& shown : assembly::HelpPictures()) {
+    const QPixmap picture = gui::PictureOf(shown);
+    QVERIFY2(!picture.isNull(), shown.Resource.c_str());
+    QVERIFY(picture.width() >= 600);
+  }
 }
 
 void GuiTest::TheLogKeepsLinesApartShowsUtf8NamesAndStaysBounded() {
@@ -640,8 +661,8 @@ void GuiTest::RunsAreSeparatedAndTheFirstPortIsEmuloadPorts() {
   machine.Entries = {kParport};
   QSettings settings(QString::fromStdString(dir.Path("settings.ini")), QSettings::IniFormat);
   gui::MainWindow window(settings, machine.Finder(), "sim:" + memory);
-  QVERIFY(window.Ports()->SimulatedChosen());
-  QCOMPARE(window.MemoryField()->text(), QString::fromStdString(memory));
+  QVERIFY(window.Ports()->ChosenValue() == kSimulatedBoard);
+  QCOMPARE(window.SettingField()->text(), QString::fromStdString(memory));
   window.SoundBox()->setChecked(false);
   for (int run = 0; run < 2; ++run) {
     QTest::mouseClick(window.ResetButton(), Qt::LeftButton);
@@ -659,7 +680,7 @@ void GuiTest::RunsAreSeparatedAndTheFirstPortIsEmuloadPorts() {
   window.close();
   // A remembered port wins over EMULOAD_PORT.
   gui::MainWindow remembered(settings, machine.Finder(), std::string("/dev/parport9"));
-  QVERIFY(remembered.Ports()->SimulatedChosen());
+  QVERIFY(remembered.Ports()->ChosenValue() == kSimulatedBoard);
 }
 
 void GuiTest::AWatchSeparatesItsRunsInTheLog() {
@@ -731,7 +752,7 @@ void GuiTest::TheDialogKnowsEveryFormatAndNothingIsCutOff() {
   QVERIFY(ImageRead(window.Main));
   QCoreApplication::processEvents();
   // The memory file's placeholder is read whole at the window's first size.
-  const QLineEdit& memory = *window.Main.MemoryField();
+  const QLineEdit& memory = *window.Main.SettingField();
   QVERIFY(memory.width() >= memory.fontMetrics().horizontalAdvance(memory.placeholderText()));
   // A figure breaks between fields, never inside one.
   const auto* text = window.Main.Image().findChild<QLabel*>();

@@ -2,10 +2,12 @@
 
 #include <fstream>
 #include <iterator>
+#include <map>
 
 #include "app/usage.h"
-#include "fake_gpio.h"
+#include "assembly/session_model.h"
 #include "fakes.h"
+#include "made_up_device.h"
 #include "port/device_ports.h"
 #include "port/device_table.h"
 #include "port/port_choice.h"
@@ -21,81 +23,13 @@ std::string FileText(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-/// A machine without any port.
-class NoPorts final : public port::PortProbe {
- public:
-  std::vector<std::string> PpdevNodes() override { return {}; }
-  int NodeAccess(const std::string& /*node*/) override { return ENOENT; }
-  std::vector<port::KernelParport> KernelParports() override { return {}; }
-  port::PortIoRight DirectIoRight() override { return port::PortIoRight::Missing; }
-  std::vector<port::FtdiAdapter> FtdiAdapters() override { return {}; }
-};
-
-/// The port of the made-up device: the test's recording port, lent.
-class LentPort final : public link::Port {
- public:
-  explicit LentPort(link::Port& port) : port_(port) {}
-  void Write(link::PortRegister reg, std::uint8_t value) override { port_.Write(reg, value); }
-
- private:
-  link::Port& port_;
-};
-
-struct LoopSettings {
-  int Line = 1;
-};
-
-/// A device made up for the test, in the way a new device is written:
-/// "loop" or "loop:N" (N from 1 to 9), each line a recording port.
-class LoopDevice final : public port::PortDevice {
- public:
-  explicit LoopDevice(RecordingPort& port) : port_(port) {}
-  std::string_view Name() const override { return "loop"; }
-  bool Takes(std::string_view text) const override { return port::IsKeywordValue(text, "loop"); }
-  Result<std::any> Parse(std::string_view text) const override {
-    LoopSettings settings;
-    if (text.size() > 4) {
-      if (text.size() != 6 || text[5] < '1' || text[5] > '9') {
-        return Failure{"the line after loop: must be 1 to 9"};
-      }
-      settings.Line = text[5] - '0';
-    }
-    return std::any(settings);
-  }
-  std::vector<std::string> Forms() const override { return {"loop", "loop:N"}; }
-  std::string_view Noun() const override { return "loop-back port"; }
-  Result<std::unique_ptr<port::OpenDevice>> Open(const std::string& value, const std::any& settings,
-                                                 const port::OpenContext& /*context*/) const override {
-    if (port::SettingsOf<LoopSettings>(settings).Line == 9) {
-      return port::RealPortFailure(Noun(), Failure{value + ": line 9 is out of order"});
-    }
-    ++Opened;
-    return std::unique_ptr<port::OpenDevice>(std::make_unique<port::PlainDevice>(std::make_unique<LentPort>(port_)));
-  }
-  std::optional<std::string> WhenNoneFound() const override { return "a loop-back line shows once it is plugged in"; }
-  std::vector<port::PortEntry> List() const override {
-    if (!Plugged) {
-      return {};
-    }
-    return {{"loop:3", "loop", "loop-back line 3", true, ""}};
-  }
-  port::DeviceUsage Usage() const override { return {"loop, loop:N", {"a loop-back line of the test, 1 to 9"}}; }
-  port::DeviceCompletion Completion() const override { return {{"loop", "loop:"}, {}, "/dev/loopback[0-9]*"}; }
-
-  mutable int Opened = 0;
-  bool Plugged = true;
-
- private:
-  RecordingPort& port_;
-};
-
 /// A new device reaches every room through its one line in a table: the
-/// port choice, the opening, the port list, the usage text and the completion.
+/// port choice, the opening, the port list, the usage text, the completion
+/// and the window's port list.
 TEST(DeviceTable, AMadeUpDeviceIsParsedOpenedListedShownAndCompletedFromItsTableLine) {
-  NoPorts machine;
-  FakeGpio no_gpio;  // the machine's own GPIO chips stay out of it
   RecordingPort recording;
-  port::DeviceTable table = port::BuiltInDevices(machine, no_gpio);
+  // A machine without any port: the machine's own stay out of it.
+  port::DeviceTable table = port::BuiltInDevices(port::Machine{});
   auto loop = std::make_unique<LoopDevice>(recording);
   LoopDevice& device = *loop;
   table.Devices.push_back(std::move(loop));
@@ -109,9 +43,8 @@ TEST(DeviceTable, AMadeUpDeviceIsParsedOpenedListedShownAndCompletedFromItsTable
   EXPECT_EQ(wrong.Error().Reason, "the line after loop: must be 1 to 9");
   const Result<port::PortChoice> none = port::ParsePortChoice("bogus", table);
   ASSERT_FALSE(none);
-  EXPECT_EQ(none.Error().Reason,
-            "the port must be empty (for /dev/parport0), a device path, sim, sim:PATH, io, io:0xBASE, ftdi, "
-            "ftdi:DEVICE, gpio, gpio:CHIP, loop or loop:N");
+  EXPECT_EQ(none.Error().Reason, PortMustBe(table));
+  EXPECT_TRUE(none.Error().Reason.ends_with(", loop or loop:N")) << none.Error().Reason;
 
   // Opened on the recording port, through the same source as every device.
   FakeClock clock;
@@ -161,29 +94,77 @@ TEST(DeviceTable, AMadeUpDeviceIsParsedOpenedListedShownAndCompletedFromItsTable
 
   // In the completion: its words after -port=, and its nodes.
   const std::string script = port::CompletionScript(FileText(EMULOAD_COMPLETION_TEMPLATE), table);
-  EXPECT_NE(script.find(R"x(compgen -W "sim sim: io io: ftdi ftdi: gpio gpio: loop loop: $(_emuload_port_nodes)")x"),
-            std::string::npos)
-      << script;
+  EXPECT_NE(script.find("compgen -W \"" + PortWords(table) + "$(_emuload_port_nodes)\""), std::string::npos) << script;
+  EXPECT_TRUE(PortWords(table).ends_with(" loop loop: "));
   EXPECT_NE(script.find("  compgen -G '/dev/parport[0-9]*'\n  compgen -G '/dev/loopback[0-9]*'\n"), std::string::npos)
       << script;
   EXPECT_EQ(script.find("@PORT_"), std::string::npos) << "every mark is filled in";
+
+  // Offered by the window, through the session model, before the simulated
+  // board's own entry; unplugged, it is gone at the next look.
+  device.Plugged = true;
+  const assembly::PortFinder finder = assembly::PortFinder::Of(table);
+  const std::vector<assembly::PortItem> items = finder.All();
+  ASSERT_EQ(items.size(), 2U);
+  EXPECT_EQ(items[0], (assembly::PortItem{"loop:3", "loop-back line 3", true, "", "", ""}));
+  EXPECT_EQ(items[1].Words, "Simulated board");
+  device.Plugged = false;
+  EXPECT_EQ(finder.All(), std::vector<assembly::PortItem>{items[1]});
+  // A window's run on it is a port of the list, chosen by its value.
+  assembly::Choices choices;
+  choices.Port = "loop:3";
+  const assembly::RequestOrReason reset = assembly::MakeRequest(assembly::WindowRun::Reset, choices, table);
+  ASSERT_TRUE(reset.Request);
+  EXPECT_EQ(reset.Request->Port, (assembly::PortRequest{"loop:3", false, ""}));
+}
+
+/// The usage lines of a device that the test does not pin: its forms after
+/// two blanks, its descriptions from column 17 (the forms on a line of their
+/// own when they reach it).
+std::string UsageBlock(const port::DeviceUsage& usage) {
+  constexpr std::size_t kColumn = 17;
+  std::string block;
+  std::string line = "  " + usage.Forms;
+  for (const std::string& description : usage.Lines) {
+    if (line.size() + 2 > kColumn) {
+      block += line + "\n";
+      line.clear();
+    }
+    line.resize(kColumn, ' ');
+    block += line + description + "\n";
+    line.clear();
+  }
+  return block;
 }
 
 /// The usage text's port lines come from the devices, the forms in a
-/// column of their own, each device once.
+/// column of their own, each device once, the real ports first.
 TEST(DeviceTable, TheUsageLinesOfTheBuiltInDevicesLineUpTheirDescriptions) {
-  NoPorts machine;
-  FakeGpio no_gpio;  // the machine's own GPIO chips stay out of it
-  EXPECT_EQ(port::PortUsageLines(port::BuiltInDevices(machine, no_gpio)),
-            "  /dev/parportN  a parallel port through ppdev (the default: /dev/parport0)\n"
-            "  io, io:0xBASE  direct port I/O (root or CAP_SYS_RAWIO; default 0x378)\n"
-            "  ftdi[@B], ftdi:DEVICE[@B]\n"
-            "                 a USB adapter (FT232H, FT2232H; @B its channel B) through\n"
-            "                 libftdi; DEVICE as -ports shows it (s:VID:PID:SERIAL, p:PATH)\n"
-            "  gpio, gpio:CHIP[,SIGNAL=LINE...]\n"
-            "                 a GPIO chip (gpio: the Raspberry Pi's header); CHIP a path,\n"
-            "                 chip name or label; SIGNAL D0-D7, STB, AFD, INIT or SLIN\n"
-            "  sim, sim:FILE  the simulated board, its memory kept in FILE\n");
+  const std::map<std::string, std::string, std::less<>> pinned = {
+      {"ppdev", "  /dev/parportN  a parallel port through ppdev (the default: /dev/parport0)\n"},
+      {"io", "  io, io:0xBASE  direct port I/O (root or CAP_SYS_RAWIO; default 0x378)\n"},
+      {"ftdi",
+       "  ftdi[@B], ftdi:DEVICE[@B]\n"
+       "                 a USB adapter (FT232H, FT2232H; @B its channel B) through\n"
+       "                 libftdi; DEVICE as -ports shows it (s:VID:PID:SERIAL, p:PATH)\n"},
+      {"gpio",
+       "  gpio, gpio:CHIP[,SIGNAL=LINE...]\n"
+       "                 a GPIO chip (gpio: the Raspberry Pi's header); CHIP a path,\n"
+       "                 chip name or label; SIGNAL D0-D7, STB, AFD, INIT or SLIN\n"},
+      {"sim", "  sim, sim:FILE  the simulated board, its memory kept in FILE\n"},
+  };
+  WalkedTables walked(port::Machine{});
+  for (const auto& [what, table] : walked.Tables) {
+    std::string expected;
+    std::vector<std::string> stand_ins;
+    for (const port::PortDevice* device : port::ShownOrder(table)) {
+      const auto known = pinned.find(device->Name());
+      expected += known != pinned.end() ? known->second : UsageBlock(device->Usage());
+    }
+    EXPECT_EQ(port::PortUsageLines(table), expected) << what;
+    // The simulated board, the one stand-in, comes last.
+    EXPECT_TRUE(expected.ends_with(pinned.at("sim"))) << what;
+  }
 }
 
 }  // namespace

@@ -4,9 +4,11 @@
 
 #include <cerrno>
 #include <map>
+#include <optional>
+#include <utility>
 
-#include "fake_gpio.h"
 #include "fakes.h"
+#include "made_up_device.h"
 #include "port/port_fixes.h"
 
 namespace emuload::testing {
@@ -46,48 +48,108 @@ constexpr const char* Simulated = "sim";
 std::string Denied(const std::string& fix) { return " - may not be opened now: " + fix; }
 constexpr const char* kMayOpen = " - may be opened now";
 
+/// The lines of a port list whose known devices' lines are pinned (by the
+/// device's name, each line as the built-in devices alone give it), the
+/// others' made from what they list, in the order of `table`, the values
+/// in one column as wide as the widest.
+std::vector<std::string> ExpectedLines(const port::DeviceTable& table,
+                                       const std::map<std::string, std::vector<std::string>, std::less<>>& pinned) {
+  std::vector<std::pair<std::string, std::string>> rows;  // the value, what follows it
+  for (const port::PortDevice* device : port::ShownOrder(table)) {
+    if (const auto known = pinned.find(device->Name()); known != pinned.end()) {
+      for (const std::string& line : known->second) {
+        const std::string value = line.substr(0, line.find(' '));
+        rows.emplace_back(value, line.substr(line.find_first_not_of(' ', value.size())));
+      }
+      continue;
+    }
+    for (const port::PortEntry& entry : device->List()) {
+      rows.emplace_back(entry.Value, entry.Description + (entry.MayOpen ? std::string(kMayOpen) : Denied(entry.Fix)));
+    }
+  }
+  std::size_t width = 0;
+  for (const auto& row : rows) {
+    width = std::max(width, row.first.size());
+  }
+  std::vector<std::string> lines;
+  lines.reserve(rows.size());
+  for (const auto& [value, rest] : rows) {
+    std::string line = value;
+    line.append(width + 2 - value.size(), ' ');
+    line += rest;
+    lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
+/// The devices' names of `entries`, where the test pins them, else of the
+/// devices that list them.
+std::vector<std::string> DevicesOf(const std::vector<port::PortEntry>& entries) {
+  std::vector<std::string> kinds;
+  kinds.reserve(entries.size());
+  for (const port::PortEntry& entry : entries) {
+    kinds.push_back(entry.Device);
+  }
+  return kinds;
+}
+
+/// The simulated board's lines of every port list.
+const std::vector<std::string> kSimulatedLines = {
+    "sim       simulated board, memory 0xFF at the start, forgotten at the end - may be opened now",
+    "sim:FILE  simulated board, memory kept in FILE - may be opened now"};
+
 TEST(PortList, NamesEveryPortWithItsValueWhetherItMayBeOpenedAndTheFix) {
   FakeProbe probe;
-  FakeGpio no_gpio;  // the machine's own GPIO chips stay out of it
   probe.Nodes = {"/dev/parport0", "/dev/parport1", "/dev/parport4"};
   probe.Access = {{"/dev/parport0", 0}, {"/dev/parport1", EACCES}, {"/dev/parport4", ENXIO}};
   probe.Kernel = {
       {"parport0", 0x378, true}, {"parport1", 0xD010, true}, {"parport2", 0x278, true}, {"parport3", 0, false}};
   probe.Adapters = {{port::kFt232hProduct, 1, 4, true, "Single RS232-HS", "FT1X2Y3Z", "", "1-3"},
                     {port::kFt2232hProduct, 2, 7, false, "", "", "usb_open() failed", ""}};
-  const std::vector<port::PortEntry> entries = port::ListPorts(port::BuiltInDevices(probe, no_gpio));
-  EXPECT_EQ(probe.Asked, probe.Nodes) << "each node's access, and nothing else, is looked at";
-
   const std::string udev = port::kUdevFix;
-  const std::vector<std::string> expected = {
-      "/dev/parport0                  parallel port parport0 at 0x378 through ppdev" + std::string(kMayOpen),
-      "/dev/parport1                  parallel port parport1 at 0xD010 through ppdev" + Denied(port::kLpGroupFix),
-      "/dev/parport4                  parallel port parport4 through ppdev" + Denied(port::kParportDriversFix),
-      "/dev/parport2                  parallel port parport2 at 0x278 through ppdev, which has no node for it" +
-          Denied(port::kPpdevDriverFix),
-      "/dev/parport3                  parallel port parport3 through ppdev, which has no node for it" +
-          Denied(port::kPpdevDriverFix),
-      "io:0x378                       parallel port parport0 at 0x378 by direct I/O" + Denied(port::kPortIoRightFix),
-      "io:0xD010                      parallel port parport1 at 0xD010 by direct I/O" + Denied(port::kPortIoRightFix),
-      "io:0x278                       parallel port parport2 at 0x278 by direct I/O" + Denied(port::kPortIoRightFix),
-      "ftdi:s:0x0403:0x6014:FT1X2Y3Z  USB adapter FT232H \"Single RS232-HS\"" + std::string(kMayOpen),
-      "ftdi:d:002/007                 USB adapter FT2232H, channel A" + Denied(udev),
-      "ftdi:d:002/007@B               USB adapter FT2232H, channel B" + Denied(udev),
-      "sim                            simulated board, memory 0xFF at the start, forgotten at the end" +
-          std::string(kMayOpen),
-      "sim:FILE                       simulated board, memory kept in FILE" + std::string(kMayOpen),
+  const std::map<std::string, std::vector<std::string>, std::less<>> pinned = {
+      {kind::Ppdev,
+       {"/dev/parport0                  parallel port parport0 at 0x378 through ppdev" + std::string(kMayOpen),
+        "/dev/parport1                  parallel port parport1 at 0xD010 through ppdev" + Denied(port::kLpGroupFix),
+        "/dev/parport4                  parallel port parport4 through ppdev" + Denied(port::kParportDriversFix),
+        "/dev/parport2                  parallel port parport2 at 0x278 through ppdev, which has no node for it" +
+            Denied(port::kPpdevDriverFix),
+        "/dev/parport3                  parallel port parport3 through ppdev, which has no node for it" +
+            Denied(port::kPpdevDriverFix)}},
+      {kind::DirectIo,
+       {"io:0x378                       parallel port parport0 at 0x378 by direct I/O" + Denied(port::kPortIoRightFix),
+        "io:0xD010                      parallel port parport1 at 0xD010 by direct I/O" + Denied(port::kPortIoRightFix),
+        "io:0x278                       parallel port parport2 at 0x278 by direct I/O" +
+            Denied(port::kPortIoRightFix)}},
+      {kind::Ftdi,
+       {"ftdi:s:0x0403:0x6014:FT1X2Y3Z  USB adapter FT232H \"Single RS232-HS\"" + std::string(kMayOpen),
+        "ftdi:d:002/007                 USB adapter FT2232H, channel A" + Denied(udev),
+        "ftdi:d:002/007@B               USB adapter FT2232H, channel B" + Denied(udev)}},
+      {kind::Simulated,
+       {"sim                            simulated board, memory 0xFF at the start, forgotten at the end" +
+            std::string(kMayOpen),
+        "sim:FILE                       simulated board, memory kept in FILE" + std::string(kMayOpen)}},
+      {"gpio", {}},  // the machine's GPIO chips stay out of it: it has none
   };
-  EXPECT_EQ(port::PortListLines(port::BuiltInDevices(probe, no_gpio), entries), expected);
+  WalkedTables walked(port::Machine{.Ports = probe});
+  for (const auto& [what, table] : walked.Tables) {
+    probe.Asked.clear();
+    const std::vector<port::PortEntry> entries = port::ListPorts(table);
+    EXPECT_EQ(probe.Asked, probe.Nodes) << what << ": each node's access, and nothing else, is looked at";
+    EXPECT_EQ(port::PortListLines(table, entries), ExpectedLines(table, pinned)) << what;
 
-  std::vector<std::string> kinds;
-  kinds.reserve(entries.size());
-  for (const port::PortEntry& entry : entries) {
-    kinds.push_back(entry.Device);
+    std::vector<std::string> kinds = {kind::Ppdev, kind::Ppdev,    kind::Ppdev,    kind::Ppdev,
+                                      kind::Ppdev, kind::DirectIo, kind::DirectIo, kind::DirectIo};
+    kinds.insert(kinds.end(), {kind::Ftdi, kind::Ftdi, kind::Ftdi});
+    for (const port::PortDevice* device : port::ShownOrder(table)) {
+      if (!pinned.contains(device->Name())) {
+        kinds.insert(kinds.end(), device->List().size(), std::string(device->Name()));
+      }
+    }
+    kinds.insert(kinds.end(), {kind::Simulated, kind::Simulated});
+    EXPECT_EQ(DevicesOf(entries), kinds) << what;
+    EXPECT_TRUE(port::HasRealPort(entries)) << what;
   }
-  EXPECT_EQ(kinds, (std::vector<std::string>{kind::Ppdev, kind::Ppdev, kind::Ppdev, kind::Ppdev, kind::Ppdev,
-                                             kind::DirectIo, kind::DirectIo, kind::DirectIo, kind::Ftdi, kind::Ftdi,
-                                             kind::Ftdi, kind::Simulated, kind::Simulated}));
-  EXPECT_TRUE(port::HasRealPort(entries));
 }
 
 TEST(PortList, DirectIoMayBeOpenedWithTheRightAndNeverWithoutAPortSpace) {
@@ -100,34 +162,113 @@ TEST(PortList, DirectIoMayBeOpenedWithTheRightAndNeverWithoutAPortSpace) {
        {Case{port::PortIoRight::Granted, true, ""}, Case{port::PortIoRight::Missing, false, port::kPortIoRightFix},
         Case{port::PortIoRight::NoPortSpace, false, port::kPortIoMachineFix}}) {
     FakeProbe probe;
-    FakeGpio no_gpio;  // the machine's own GPIO chips stay out of it
     probe.Kernel = {{"parport0", 0x3BC, true}};
     probe.Right = c.Right;
-    const std::vector<port::PortEntry> entries = port::ListPorts(port::BuiltInDevices(probe, no_gpio));
-    ASSERT_EQ(entries.size(), 4U) << "the missing node, the direct I/O and the two simulated boards";
-    EXPECT_EQ(entries[1],
-              (port::PortEntry{"io:0x3BC", "io", "parallel port parport0 at 0x3BC by direct I/O", c.MayOpen, c.Fix}));
+    WalkedTables walked(port::Machine{.Ports = probe});
+    for (const auto& [what, table] : walked.Tables) {
+      const std::vector<port::PortEntry> entries = port::ListPorts(table);
+      std::vector<port::PortEntry> known;
+      for (const port::PortEntry& entry : entries) {
+        if (entry.Device == kind::Ppdev || entry.Device == kind::DirectIo || entry.Device == kind::Simulated) {
+          known.push_back(entry);
+        }
+      }
+      ASSERT_EQ(known.size(), 4U) << what << ": the missing node, the direct I/O and the two simulated boards";
+      EXPECT_EQ(known[1],
+                (port::PortEntry{"io:0x3BC", "io", "parallel port parport0 at 0x3BC by direct I/O", c.MayOpen, c.Fix}))
+          << what;
+      std::size_t others = 0;
+      for (const port::PortDevice* device : port::ShownOrder(table)) {
+        if (device->Name() != kind::Ppdev && device->Name() != kind::DirectIo && device->Name() != kind::Simulated) {
+          others += device->List().size();
+        }
+      }
+      EXPECT_EQ(entries.size() - known.size(), others) << what << ": the other devices' ports, and nothing else";
+    }
   }
+}
+
+/// "no parallel port and no USB adapter found (HINT; HINT)": the nouns and
+/// hints of the built-in devices pinned, those of any other device that asks
+/// to be named there taken from it.
+std::string NoRealPortLine(const port::DeviceTable& table) {
+  const std::map<std::string, std::pair<std::string, std::string>, std::less<>> pinned = {
+      {kind::Ppdev, {"parallel port", "sudo modprobe parport_pc ppdev loads the parallel port drivers"}},
+      {kind::DirectIo, {"parallel port", ""}},
+      {kind::Ftdi, {"USB adapter", "a USB adapter shows here once it is plugged in"}},
+  };
+  std::vector<std::string> nouns;
+  std::vector<std::string> hints;
+  for (const port::PortDevice* device : port::ShownOrder(table)) {
+    const auto known = pinned.find(device->Name());
+    std::optional<std::pair<std::string, std::string>> named;
+    if (known != pinned.end()) {
+      named = known->second;
+    } else if (const std::optional<std::string> hint = device->WhenNoneFound()) {
+      named = {std::string(device->Noun()), *hint};
+    }
+    if (!named) {
+      continue;
+    }
+    if (std::find(nouns.begin(), nouns.end(), named->first) == nouns.end()) {
+      nouns.push_back(named->first);  // each kind once
+    }
+    if (!named->second.empty()) {
+      hints.push_back(named->second);
+    }
+  }
+  std::string line;
+  for (std::size_t i = 0; i < nouns.size(); ++i) {
+    line += (i == 0 ? "no " : i + 1 == nouns.size() ? " and no " : ", no ") + nouns[i];
+  }
+  line += " found (";
+  for (std::size_t i = 0; i < hints.size(); ++i) {
+    line += (i == 0 ? "" : "; ") + hints[i];
+  }
+  return line + ")";
 }
 
 TEST(PortList, AMachineWithoutAnyRealPortSaysSoPlainly) {
   FakeProbe probe;
-  FakeGpio no_gpio;  // the machine's own GPIO chips stay out of it
-  const port::DeviceTable devices = port::BuiltInDevices(probe, no_gpio);
-  const std::vector<port::PortEntry> entries = port::ListPorts(devices);
-  EXPECT_FALSE(port::HasRealPort(entries));
-  const std::vector<std::string> lines = port::PortListLines(devices, entries);
-  ASSERT_EQ(lines.size(), 3U);
-  EXPECT_EQ(lines[0], "sim       simulated board, memory 0xFF at the start, forgotten at the end - may be opened now");
-  EXPECT_EQ(lines[1], "sim:FILE  simulated board, memory kept in FILE - may be opened now");
-  EXPECT_EQ(lines[2],
-            "no parallel port and no USB adapter found (sudo modprobe parport_pc ppdev loads the parallel port "
-            "drivers; a USB adapter shows here once it is plugged in)");
+  WalkedTables walked(port::Machine{.Ports = probe});
+  for (auto& [what, table] : walked.Tables) {
+    // The made-up device's machine is its line: unplugged, it has none.
+    for (const std::unique_ptr<port::PortDevice>& device : table.Devices) {
+      if (auto* loop = dynamic_cast<LoopDevice*>(device.get())) {
+        loop->Plugged = false;
+      }
+    }
+    const port::DeviceTable& devices = table;
+    const std::vector<port::PortEntry> entries = port::ListPorts(devices);
+    EXPECT_FALSE(port::HasRealPort(entries)) << what;
+    const std::vector<std::string> lines = port::PortListLines(devices, entries);
+    std::vector<std::string> expected = ExpectedLines(devices, {{kind::Simulated, kSimulatedLines}});
+    expected.push_back(NoRealPortLine(devices));
+    EXPECT_EQ(lines, expected) << what;
+    EXPECT_EQ(lines.front(), kSimulatedLines[0]) << what;
 
-  // Printed as lines, each with the console's line end.
-  FakePlatform platform;
-  port::PrintPortList(platform.Services, devices, entries);
-  EXPECT_EQ(platform.Console.Out, lines[0] + "\r\n" + lines[1] + "\r\n" + lines[2] + "\r\n");
+    // Printed as lines, each with the console's line end.
+    FakePlatform platform;
+    port::PrintPortList(platform.Services, devices, entries);
+    std::string printed;
+    for (const std::string& line : lines) {
+      printed += line + "\r\n";
+    }
+    EXPECT_EQ(platform.Console.Out, printed) << what;
+  }
+}
+
+TEST(PortList, TwinAdaptersGetAValueEachThatAPortChoiceTakes) {
+  FakeProbe probe;
+  probe.Adapters = {{port::kFt232hProduct, 3, 12, true, "", "FT0001", "", "3-1.2"},
+                    {port::kFt232hProduct, 3, 14, true, "", "FT0001", "", "3-1.3"}};
+  std::vector<std::string> values;
+  for (const port::PortEntry& entry : port::ListPorts(port::BuiltInDevices(port::Machine{.Ports = probe}))) {
+    if (entry.Device == "ftdi") {
+      values.push_back(entry.Value);
+    }
+  }
+  EXPECT_EQ(values, (std::vector<std::string>{"ftdi:p:3-1.2", "ftdi:p:3-1.3"}));
 }
 
 TEST(PortList, EachAdapterIsPickedAloneBySerialOrElseByTheSocketItIsPluggedInto) {
@@ -153,20 +294,6 @@ TEST(PortList, EachAdapterIsPickedAloneBySerialOrElseByTheSocketItIsPluggedInto)
        }) {
     EXPECT_EQ(port::FtdiAdapterValue(c.Adapter, c.Plugged), c.Value);
   }
-}
-
-TEST(PortList, TwinAdaptersGetAValueEachThatAPortChoiceTakes) {
-  FakeProbe probe;
-  FakeGpio no_gpio;  // the machine's own GPIO chips stay out of it
-  probe.Adapters = {{port::kFt232hProduct, 3, 12, true, "", "FT0001", "", "3-1.2"},
-                    {port::kFt232hProduct, 3, 14, true, "", "FT0001", "", "3-1.3"}};
-  std::vector<std::string> values;
-  for (const port::PortEntry& entry : port::ListPorts(port::BuiltInDevices(probe, no_gpio))) {
-    if (entry.Device == "ftdi") {
-      values.push_back(entry.Value);
-    }
-  }
-  EXPECT_EQ(values, (std::vector<std::string>{"ftdi:p:3-1.2", "ftdi:p:3-1.3"}));
 }
 
 TEST(PortList, AUsbPortPathIsABusADashAndPortNumbersJoinedByDots) {

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <string>
 #include <variant>
@@ -18,10 +19,12 @@
 #include "assembly/real_run.h"
 #include "fake_gpio.h"
 #include "fakes.h"
+#include "made_up_device.h"
 #include "platform/arguments.h"
 #include "port/device_ports.h"
 #include "port/device_table.h"
 #include "port/gpio_device.h"
+#include "port/port_choice.h"
 #include "port/port_list.h"
 #include "port/sim_device.h"
 #include "temp_dir.h"
@@ -104,7 +107,7 @@ TEST(SessionModel, TheRequestCarriesTheChoicesAsTheCommandLineWould) {
   const assembly::RequestOrReason test = assembly::MakeRequest(WindowRun::LineTest, choices);
   ASSERT_TRUE(test.Request);
   EXPECT_TRUE(test.Request->Command.Asked == app::Run(app::LineTestRun{}));
-  choices.MemoryFile.clear();
+  choices.Setting.clear();
   choices.Base = "zz";
   const assembly::RequestOrReason reset = assembly::MakeRequest(WindowRun::Reset, choices);
   ASSERT_TRUE(reset.Request) << "a reset needs no base";
@@ -238,17 +241,46 @@ TEST(SessionModel, TheFirstPortIsTheRememberedOneThenEmuloadPorts) {
   EXPECT_EQ(assembly::InitialPort(none, std::string("sim:/tmp/m.bin")), (PortSetting{"sim", "/tmp/m.bin"}));
   const PortSetting remembered{"io:0x378", "/tmp/kept.bin"};
   EXPECT_EQ(assembly::InitialPort(remembered, std::string("sim:/tmp/m.bin")), remembered);
+  // The simulated board as older windows remembered it, by its words.
+  EXPECT_EQ(assembly::InitialPort({"Simulated board", "/tmp/kept.bin"}, std::string("/dev/parport1")),
+            (PortSetting{"sim", "/tmp/kept.bin"}));
 }
 
+/// The window lists each device's ports as -ports does, but for a device
+/// with an entry of its own (the simulated board, with its memory file),
+/// which stands in their place; a device that the test does not know is
+/// offered by its ports.
 TEST(SessionModel, ThePortListLeavesTheStandInsToTheWindow) {
   const std::vector<port::PortEntry> entries = {
       {"/dev/parport0", "ppdev", "parallel port parport0", true, "", false},
       {"sim:FILE", "sim", "simulated board", true, "", true},
       {"ftdi", "ftdi", "USB adapter FT232H", false, "the udev rule", false},
+      {"loop:3", "loop", "loop-back line 3", true, "", false},
   };
-  EXPECT_EQ(assembly::PortItems(entries),
-            (std::vector<assembly::PortItem>{{"/dev/parport0", "parallel port parport0", true, ""},
-                                             {"ftdi", "USB adapter FT232H", false, "the udev rule"}}));
+  const std::map<std::string, std::vector<assembly::PortItem>, std::less<>> pinned = {
+      {"ppdev", {{"/dev/parport0", "parallel port parport0", true, ""}}},
+      {"ftdi", {{"ftdi", "USB adapter FT232H", false, "the udev rule"}}},
+      {"sim", {{"sim", "", true, "", "Simulated board", "memory file (empty: forgotten at the end)"}}},
+  };
+  WalkedTables walked(port::Machine{});
+  for (const auto& [what, table] : walked.Tables) {
+    std::vector<assembly::PortItem> expected;
+    for (const port::PortDevice* device : port::ShownOrder(table)) {
+      if (const auto known = pinned.find(device->Name()); known != pinned.end()) {
+        expected.insert(expected.end(), known->second.begin(), known->second.end());
+        continue;
+      }
+      for (const port::PortEntry& entry : entries) {
+        if (entry.Device == device->Name()) {
+          expected.push_back({entry.Value, entry.Description, entry.MayOpen, entry.Fix});
+        }
+      }
+    }
+    EXPECT_EQ(assembly::PortItems(table, entries), expected) << what;
+    EXPECT_EQ(expected.back(), pinned.at("sim").front()) << what << ": the stand-in's own entry comes last";
+  }
+  EXPECT_EQ(assembly::PortItems(entries), assembly::PortItems(walked.Tables.front().second, entries))
+      << "the machine's are the built-in devices'";
 }
 
 /// The window's list is the machine's: a GPIO chip that the device table
@@ -259,7 +291,9 @@ TEST(SessionModel, ThePortListShowsTheMachinesGpioChipsFromTheDeviceTable) {
   const port::DeviceTable table = SimAndGpio(gpio);
   const assembly::PortFinder finder = assembly::PortFinder::Of(table);
   const std::vector<assembly::PortItem> items = finder.All();
-  ASSERT_EQ(items.size(), 2U) << "the simulated board is the window's own entry";
+  ASSERT_EQ(items.size(), 3U) << "the chips, then the simulated board's own entry";
+  EXPECT_EQ(items[2].Value, "sim");
+  EXPECT_EQ(items[2].Words, "Simulated board");
   EXPECT_EQ(items[0], (assembly::PortItem{"gpio:pinctrl-bcm2711",
                                           "GPIO chip gpiochip0 \"pinctrl-bcm2711\", 58 lines (the Raspberry Pi's "
                                           "header), default lines free",
@@ -274,7 +308,7 @@ TEST(SessionModel, ThePortListShowsTheMachinesGpioChipsFromTheDeviceTable) {
   gpio.Chips[2].Lines[20].Used = true;
   gpio.Chips[2].Lines[20].Consumer = "ledtrig";
   const std::vector<assembly::PortItem> again = finder.All();
-  ASSERT_EQ(again.size(), 3U);
+  ASSERT_EQ(again.size(), 4U);
   EXPECT_EQ(again[2].Value, "gpio:gpio-sim.0-node0");
   EXPECT_NE(again[2].Description.find("default lines held: 20 by \"ledtrig\""), std::string::npos)
       << again[2].Description;
@@ -286,13 +320,56 @@ TEST(SessionModel, ThePortListShowsTheMachinesGpioChipsFromTheDeviceTable) {
 TEST(SessionModel, ThePortKindsAreTheRealDevicesNounsEachOnce) {
   FakeGpio gpio;
   port::DeviceTable table;
-  table.Devices.push_back(port::MakeSimDevice());
+  table.Devices.push_back(port::MakeSimDevice(port::Machine{}));
   EXPECT_EQ(assembly::PortKinds(table), "");
-  table.Devices.push_back(port::MakeGpioDevice(gpio));
+  table.Devices.push_back(port::MakeGpioDevice({.Gpio = gpio}));
   EXPECT_EQ(assembly::PortKinds(table), "GPIO chip");
-  table.Devices.push_back(port::MakeGpioDevice(gpio));
+  table.Devices.push_back(port::MakeGpioDevice({.Gpio = gpio}));
   EXPECT_EQ(assembly::PortKinds(table), "GPIO chip") << "a kind of two devices is named once";
-  EXPECT_EQ(assembly::PortKinds(), "parallel port, USB adapter or GPIO chip");
+  // Every real device's kind, in the table's order, of the devices that the
+  // test knows as pinned and of any other by its noun.
+  const std::map<std::string, std::string, std::less<>> pinned = {
+      {"ppdev", "parallel port"}, {"io", "parallel port"}, {"ftdi", "USB adapter"}, {"gpio", "GPIO chip"}};
+  const auto kinds_of = [&pinned](const port::DeviceTable& devices) {
+    std::vector<std::string> nouns;
+    for (const port::PortDevice* device : port::ShownOrder(devices)) {
+      const auto known = pinned.find(device->Name());
+      std::string noun = known != pinned.end() ? known->second : std::string(device->Noun());
+      if (!device->StandIn() && std::find(nouns.begin(), nouns.end(), noun) == nouns.end()) {
+        nouns.push_back(std::move(noun));
+      }
+    }
+    std::string text;
+    for (std::size_t i = 0; i < nouns.size(); ++i) {
+      text += (i == 0 ? "" : i + 1 == nouns.size() ? " or " : ", ") + nouns[i];
+    }
+    return text;
+  };
+  EXPECT_EQ(assembly::PortKinds(), kinds_of(port::TheDevices()));
+  WalkedTables walked(port::Machine{});
+  for (const auto& [what, table] : walked.Tables) {
+    EXPECT_EQ(assembly::PortKinds(table), kinds_of(table)) << what;
+  }
+  EXPECT_TRUE(assembly::PortKinds(walked.Tables.back().second).ends_with(" or loop-back port"));
+}
+
+/// The pictures of the window's Help come from the devices: the USB
+/// adapter's wiring, and any other device's own.
+TEST(SessionModel, TheHelpPicturesAreTheDevices) {
+  const assembly::HelpPicture wiring{"USB adapter &wiring", "Wiring an FT232H to the board", "ftdi-wiring.png"};
+  WalkedTables walked(port::Machine{});
+  for (const auto& [what, table] : walked.Tables) {
+    std::vector<assembly::HelpPicture> expected;
+    for (const std::unique_ptr<port::PortDevice>& device : table.Devices) {
+      if (device->Name() == "ftdi") {
+        expected.push_back(wiring);
+      } else if (const std::optional<port::DevicePicture> own = device->Picture()) {
+        expected.push_back({own->MenuText, own->Title, own->Resource});
+      }
+    }
+    EXPECT_EQ(assembly::HelpPictures(table), expected) << what;
+  }
+  EXPECT_EQ(assembly::HelpPictures(), assembly::HelpPictures(walked.Tables.front().second));
 }
 
 TEST(SessionModel, TheFileDialogKnowsEveryImageFormatsNames) {
@@ -360,13 +437,13 @@ TEST(WindowPort, TheSimulatedBoardIsHandedOverChosenNotSpeltOut) {
   FakeConsole console;
   // A memory file whose name would read as another port value.
   const std::string memory = dir.Path("io:0x378");
-  port::DevicePorts ports({"sim", nullptr, std::nullopt, assembly::SimulatedBoard(memory)}, clock, console);
+  port::DevicePorts ports({"sim", nullptr, std::nullopt, port::OwnEntryChoice("sim", memory)}, clock, console);
   const Result<link::Port*> port = ports.OpenPort();
   ASSERT_TRUE(port) << port.Error().Reason;
   EXPECT_EQ(ports.Finish(0), 0);
   EXPECT_EQ(std::filesystem::file_size(memory), 8192U) << "the board's memory is kept in the file chosen";
   // Without a memory file nothing is kept.
-  port::DevicePorts forgotten({"sim", nullptr, std::nullopt, assembly::SimulatedBoard("")}, clock, console);
+  port::DevicePorts forgotten({"sim", nullptr, std::nullopt, port::OwnEntryChoice("sim", "")}, clock, console);
   ASSERT_TRUE(forgotten.OpenPort());
   EXPECT_EQ(forgotten.Finish(0), 0);
   EXPECT_EQ(dir.Entries().size(), 1U);

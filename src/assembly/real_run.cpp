@@ -11,26 +11,13 @@
 #include "port/device_ports.h"
 #include "port/device_table.h"
 #include "port/port_list.h"
-#include "port/sim_device.h"
 
 namespace emuload::assembly {
 namespace {
 
-/// The simulated board's device in the table.
-constexpr std::string_view kSimulatedBoardDevice = "sim";
-
 const char* ValueOf(const std::optional<std::string>& name) { return name ? name->c_str() : nullptr; }
 
 }  // namespace
-
-port::PortChoice SimulatedBoard(const std::string& memory_file) {
-  for (const std::unique_ptr<port::PortDevice>& device : port::TheDevices().Devices) {
-    if (device->Name() == kSimulatedBoardDevice) {
-      return {device.get(), port::SimSettings{memory_file}};
-    }
-  }
-  return {};
-}
 
 int RunWithRealDevices(const FrontEnd& front_end, const app::CommandLine& command_line, const PortNames& names) {
   const std::unique_ptr<RunDevices> devices = MakeRunDevices(front_end.Break);

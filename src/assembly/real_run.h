@@ -30,9 +30,6 @@ struct PortNames {
   std::optional<port::PortChoice> Chosen = std::nullopt;
 };
 
-/// The simulated board, its memory kept in `memory_file` (none when empty).
-[[nodiscard]] port::PortChoice SimulatedBoard(const std::string& memory_file);
-
 /// The one place that builds the real devices of a run (clock, speaker,
 /// files, the port with its trace, the file watch) around `front_end`,
 /// carries out what `command_line` asks for, with a watch where it asks for

@@ -9,6 +9,7 @@
 #include "image/hex_text.h"
 #include "link/protocol.h"
 #include "port/device_table.h"
+#include "port/port_choice.h"
 #include "port/port_list.h"
 #include "text/joined_list.h"
 #include "text/numbers.h"
@@ -99,7 +100,7 @@ PortFinder PortFinder::OfThisMachine() { return Of(port::TheDevices()); }
 
 PortFinder PortFinder::Of(const port::DeviceTable& devices) {
   PortFinder finder;
-  finder.All = [&devices] { return PortItems(port::ListPorts(devices)); };
+  finder.All = [&devices] { return PortItems(devices, port::ListPorts(devices)); };
   return finder;
 }
 
@@ -115,34 +116,77 @@ std::string PortKinds(const port::DeviceTable& devices) {
 
 std::string PortKinds() { return PortKinds(port::TheDevices()); }
 
-std::vector<PortItem> PortItems(const std::vector<port::PortEntry>& entries) {
+std::vector<PortItem> PortItems(const port::DeviceTable& devices, const std::vector<port::PortEntry>& entries) {
   std::vector<PortItem> items;
-  for (const port::PortEntry& entry : entries) {
-    if (!entry.StandIn) {
-      items.push_back({entry.Value, entry.Description, entry.MayOpen, entry.Fix});
+  for (const port::PortDevice* device : port::ShownOrder(devices)) {
+    if (const std::optional<port::WindowEntry> own = device->OwnWindowEntry()) {
+      items.push_back({std::string(device->Name()), {}, true, {}, own->Words, own->SettingHint});
+      continue;
+    }
+    for (const port::PortEntry& entry : entries) {
+      if (entry.Device == device->Name()) {
+        items.push_back({entry.Value, entry.Description, entry.MayOpen, entry.Fix, {}, {}});
+      }
     }
   }
   return items;
 }
 
-PortSetting InitialPort(const PortSetting& remembered, const std::optional<std::string>& environment) {
+std::vector<PortItem> PortItems(const std::vector<port::PortEntry>& entries) {
+  return PortItems(port::TheDevices(), entries);
+}
+
+std::vector<PortItem> OwnEntries(const port::DeviceTable& devices) { return PortItems(devices, {}); }
+
+std::vector<PortItem> OwnEntries() { return OwnEntries(port::TheDevices()); }
+
+PortSetting InitialPort(const PortSetting& remembered, const std::optional<std::string>& environment,
+                        const port::DeviceTable& devices) {
+  for (const std::unique_ptr<port::PortDevice>& device : devices.Devices) {
+    if (const std::optional<port::WindowEntry> own = device->OwnWindowEntry(); own && remembered.Port == own->Words) {
+      return {std::string(device->Name()), remembered.Setting};
+    }
+  }
   if (!remembered.Port.empty() || !environment || environment->empty()) {
     return remembered;
   }
   const std::string& value = *environment;
-  if (value == kSimulatedPort) {
-    return {std::string(kSimulatedPort), {}};
+  if (const Result<port::PortChoice> choice = port::ParsePortChoice(value.c_str(), devices);
+      choice && choice->Device->OwnWindowEntry()) {
+    return {std::string(choice->Device->Name()), choice->Device->EntrySetting(choice->Settings)};
   }
-  if (value.starts_with(std::string(kSimulatedPort) + ":")) {
-    return {std::string(kSimulatedPort), value.substr(kSimulatedPort.size() + 1)};
-  }
-  return {value, remembered.MemoryFile};
+  return {value, remembered.Setting};
 }
 
-RequestOrReason MakeRequest(WindowRun kind, const Choices& choices) {
+PortSetting InitialPort(const PortSetting& remembered, const std::optional<std::string>& environment) {
+  return InitialPort(remembered, environment, port::TheDevices());
+}
+
+StandInPort PictureBoard() {
+  for (const port::PortDevice* device : port::ShownOrder(port::TheDevices())) {
+    if (device->StandIn() && device->OwnWindowEntry()) {
+      return {{std::string(device->Name()), {}}, std::string(device->Noun())};
+    }
+  }
+  return {};
+}
+
+std::vector<HelpPicture> HelpPictures(const port::DeviceTable& devices) {
+  std::vector<HelpPicture> pictures;
+  for (const std::unique_ptr<port::PortDevice>& device : devices.Devices) {
+    if (std::optional<port::DevicePicture> picture = device->Picture()) {
+      pictures.push_back({std::move(picture->MenuText), std::move(picture->Title), std::move(picture->Resource)});
+    }
+  }
+  return pictures;
+}
+
+std::vector<HelpPicture> HelpPictures() { return HelpPictures(port::TheDevices()); }
+
+RequestOrReason MakeRequest(WindowRun kind, const Choices& choices, const port::DeviceTable& devices) {
   RunRequest request;
-  if (choices.Port == kSimulatedPort) {
-    request.Port = {std::string(kSimulatedPort), true, choices.MemoryFile};
+  if (port::OwnEntryChoice(choices.Port, choices.Setting, devices)) {
+    request.Port = {choices.Port, true, choices.Setting};
   } else {
     request.Port = {choices.Port, false, {}};
   }
@@ -161,6 +205,10 @@ RequestOrReason MakeRequest(WindowRun kind, const Choices& choices) {
       break;
   }
   return {request, {}};
+}
+
+RequestOrReason MakeRequest(WindowRun kind, const Choices& choices) {
+  return MakeRequest(kind, choices, port::TheDevices());
 }
 
 void PassProgress::Start(bool slow, std::uint64_t now_ms) {

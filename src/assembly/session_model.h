@@ -22,9 +22,6 @@ struct PortEntry;
 
 namespace emuload::assembly {
 
-/// The simulated board's value in the window's port list, as EMULOAD_PORT names it.
-inline constexpr std::string_view kSimulatedPort = "sim";
-
 /// The base field, read by the rule of `-base=` (hexadecimal after "0x",
 /// else decimal); an empty field is base 0.
 struct BaseField {
@@ -51,23 +48,30 @@ struct FillField {
 /// Text that already follows today's rule, or that no rule reads, is kept.
 [[nodiscard]] std::string MigratedBase(std::string_view remembered);
 
-/// One port of the window's list.
+/// One port of the window's list: a port of the machine, or a device's own
+/// entry (with a setting of its own in a field beside it).
 struct PortItem {
-  /// The EMULOAD_PORT value that selects it.
+  /// The EMULOAD_PORT value that selects it; for a device's own entry, the
+  /// device's name.
   std::string Value;
-  /// What it is: "parallel port parport0 at 0x378 through ppdev".
+  /// What it is, as `emuload -ports` says it.
   std::string Description;
   bool MayOpen = false;
   /// What makes it openable, where it is not.
   std::string Fix;
+  /// A device's own entry: what the list shows for it; empty for a port of
+  /// the machine, shown by its value and description.
+  std::string Words = {};
+  /// What the entry's setting field takes, as the empty field says it;
+  /// empty when it has no field.
+  std::string SettingHint = {};
 
   bool operator==(const PortItem&) const = default;
 };
 
-/// Where the window's ports come from: the core's list of every port of
-/// every device but the stand-ins (the simulated board, which the window
-/// lists with its memory file), which the rescan looks at again. A test
-/// gives its own.
+/// Where the window's ports come from: for each device of the core's
+/// table, the ports that it lists, as `emuload -ports` does, or its own
+/// entry; the rescan looks at them again. A test gives its own.
 struct PortFinder {
   std::function<std::vector<PortItem>()> All;
   /// This machine's ports, as `emuload -ports` lists them.
@@ -79,36 +83,71 @@ struct PortFinder {
 };
 
 /// The kinds of real port that the devices of `devices` reach, as their
-/// open failures name them, each once: "parallel port, USB adapter or GPIO
-/// chip" for the built-in devices.
+/// open failures name them (their `Noun`), each once, joined by "," and "or".
 [[nodiscard]] std::string PortKinds(const port::DeviceTable& devices);
 /// Those of the machine's devices, for the window's About.
 [[nodiscard]] std::string PortKinds();
 
-/// The window's entries of `entries` (a list of `-ports`): all but the stand-ins.
+/// The window's entries of the devices of `devices`, whose ports are
+/// `entries` (a list of `-ports`), in its order: each device's own entry in
+/// place of its ports where it has one, the others' ports as listed.
+[[nodiscard]] std::vector<PortItem> PortItems(const port::DeviceTable& devices,
+                                              const std::vector<port::PortEntry>& entries);
+/// Those of the machine's devices.
 [[nodiscard]] std::vector<PortItem> PortItems(const std::vector<port::PortEntry>& entries);
 
-/// A port as the window's controls hold it: a port's value or
-/// `kSimulatedPort`, and the simulated board's memory file.
+/// The own entries of the devices of `devices` alone, for a test's list of
+/// made-up ports.
+[[nodiscard]] std::vector<PortItem> OwnEntries(const port::DeviceTable& devices);
+[[nodiscard]] std::vector<PortItem> OwnEntries();
+
+/// A port as the window's controls hold it: a port's value or a device's
+/// own entry by its `PortItem::Value`, and the text of that entry's field.
 struct PortSetting {
   std::string Port;
-  std::string MemoryFile;
+  std::string Setting;
   bool operator==(const PortSetting&) const = default;
 };
 
 /// The port a window starts with: the one it remembers, else EMULOAD_PORT's
-/// ("sim:FILE" the simulated board with its memory file), else none (the
-/// list's first).
+/// (a value of a device with an entry of its own is that entry, with the
+/// device's setting of the value in its field), else none (the list's
+/// first). A device's own entry remembered by its words, as older windows
+/// kept it, is that entry.
+[[nodiscard]] PortSetting InitialPort(const PortSetting& remembered, const std::optional<std::string>& environment,
+                                      const port::DeviceTable& devices);
 [[nodiscard]] PortSetting InitialPort(const PortSetting& remembered, const std::optional<std::string>& environment);
+
+/// The port that the window's pictures are taken on: the first own entry of
+/// a device that stands in for a real port, its field empty, and the device
+/// as its messages name it.
+struct StandInPort {
+  PortSetting Port;
+  std::string Noun;
+};
+[[nodiscard]] StandInPort PictureBoard();
+
+/// A picture that the window's Help shows for a device (a wiring, say): its
+/// menu entry ('&' before its key), its dialog's title and the
+/// picture's name among the window's resources.
+struct HelpPicture {
+  std::string MenuText;
+  std::string Title;
+  std::string Resource;
+  bool operator==(const HelpPicture&) const = default;
+};
+/// Those of the devices of `devices`, in the table's order.
+[[nodiscard]] std::vector<HelpPicture> HelpPictures(const port::DeviceTable& devices);
+[[nodiscard]] std::vector<HelpPicture> HelpPictures();
 
 /// What the window's controls hold when a run starts.
 struct Choices {
   std::string Image;
   std::string Base;
-  /// A port's value, or `kSimulatedPort`.
+  /// A port's value, or a device's own entry (`PortItem::Value`).
   std::string Port;
-  /// The simulated board's memory file; empty for none.
-  std::string MemoryFile;
+  /// The text of the own entry's field.
+  std::string Setting;
   bool Slow = false;
   bool Sound = true;
   bool Watch = false;
@@ -116,13 +155,13 @@ struct Choices {
   std::string Fill;
 };
 
-/// The port of a run in the window: a port of the list by its value, or
-/// the simulated board with its memory file.
+/// The port of a run in the window: a port of the list by its value, or a
+/// device's own entry with the text of its field.
 struct PortRequest {
   std::string Value;
-  bool Simulated = false;
-  /// The simulated board's memory file; empty for none.
-  std::string MemoryFile;
+  bool OwnEntry = false;
+  /// The text of the own entry's field.
+  std::string Setting;
   bool operator==(const PortRequest&) const = default;
 };
 
@@ -142,6 +181,7 @@ struct RequestOrReason {
   std::optional<RunRequest> Request;
   std::string Reason;
 };
+[[nodiscard]] RequestOrReason MakeRequest(WindowRun kind, const Choices& choices, const port::DeviceTable& devices);
 [[nodiscard]] RequestOrReason MakeRequest(WindowRun kind, const Choices& choices);
 
 /// What the image panel shows of an image file with a base.

@@ -128,8 +128,8 @@ void WindowSession::Start(const RunRequest& request) {
   parts_->Running = true;
   parts_->Run = std::thread([parts = parts_.get(), request] {
     PortNames names{request.Port.Value, std::nullopt};
-    if (request.Port.Simulated) {
-      names.Chosen = SimulatedBoard(request.Port.MemoryFile);
+    if (request.Port.OwnEntry) {
+      names.Chosen = port::OwnEntryChoice(request.Port.Value, request.Port.Setting);
     }
     const int code =
         RunWithRealDevices({parts->Console, parts->Keys, parts->Stop, parts->Events}, request.Command, names);

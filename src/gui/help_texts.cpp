@@ -26,10 +26,10 @@ QString HelpText() {
              "is -ports.\nThe manual pages: man emuload, man emuload-gui.\n");
 }
 
-QPixmap WiringPicture() {
+QPixmap PictureOf(const assembly::HelpPicture& picture) {
   static const bool registered = (RegisterResources(), true);
   (void)registered;
-  return {QStringLiteral(":/emuload/ftdi-wiring.png")};
+  return {QStringLiteral(":/emuload/") + QString::fromStdString(picture.Resource)};
 }
 
 }  // namespace emuload::gui

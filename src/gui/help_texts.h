@@ -3,6 +3,8 @@
 #include <QPixmap>
 #include <QString>
 
+#include "assembly/session_model.h"
+
 namespace emuload::gui {
 
 /// "About": the version and the license.
@@ -12,7 +14,7 @@ namespace emuload::gui {
 /// choices follow, and where the manual pages are.
 [[nodiscard]] QString HelpText();
 
-/// The wiring of a USB adapter (FT232H) to the board's 25-pin cable.
-[[nodiscard]] QPixmap WiringPicture();
+/// A device's picture from the window's resources.
+[[nodiscard]] QPixmap PictureOf(const assembly::HelpPicture& picture);
 
 }  // namespace emuload::gui

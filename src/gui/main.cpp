@@ -37,15 +37,18 @@ int main(int argc, char** argv) {
   parser.setApplicationDescription(QStringLiteral("Program, reset and line-test an 8 KB emulator board"));
   parser.addHelpOption();
   parser.addVersionOption();
-  const QCommandLineOption screenshot(QStringLiteral("screenshot"),
-                                      QStringLiteral("Program IMAGE on the simulated board, save a picture of the "
-                                                     "window to PATH and quit."),
-                                      QStringLiteral("PATH"));
+  // The board that the pictures are taken on, as its messages name it.
+  const QString board = QString::fromStdString(emuload::assembly::PictureBoard().Noun);
+  const QCommandLineOption screenshot(
+      QStringLiteral("screenshot"),
+      QStringLiteral("Program IMAGE on %1, save a picture of the window to PATH and quit.").arg(board),
+      QStringLiteral("PATH"));
   parser.addOption(screenshot);
   const QCommandLineOption line_test_shot(
       QStringLiteral("screenshot-line-test"),
-      QStringLiteral("Start the line test on the simulated board, step to address line A2, save a picture of the "
-                     "window to PATH and quit."),
+      QStringLiteral("Start the line test on %1, step to address line A2, save a picture of the window to PATH and "
+                     "quit.")
+          .arg(board),
       QStringLiteral("PATH"));
   parser.addOption(line_test_shot);
   const QCommandLineOption base(QStringLiteral("base"),
@@ -87,7 +90,7 @@ int main(int argc, char** argv) {
   window.show();
   if (parser.isSet(screenshot)) {
     const QString path = parser.value(screenshot);
-    window.SelectSimulatedBoard(QString());
+    window.ChoosePort(emuload::assembly::PictureBoard().Port);
     window.SoundBox()->setChecked(false);
     // Program once the image is read, then the picture once the pass is done.
     auto* poll = new QTimer(&window);
@@ -111,7 +114,7 @@ int main(int argc, char** argv) {
     poll->start(kPollMs);
   } else if (parser.isSet(line_test_shot)) {
     const QString path = parser.value(line_test_shot);
-    window.SelectSimulatedBoard(QString());
+    window.ChoosePort(emuload::assembly::PictureBoard().Port);
     window.LineTestButton()->click();
     // Two keys bring the test to its third step, address line A2.
     auto* poll = new QTimer(&window);

@@ -31,6 +31,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "gui/help_texts.h"
 
@@ -151,17 +152,23 @@ void MainWindow::AddPortRow(QFormLayout& choices) {
   auto* row = new QHBoxLayout;
   refresh_ports_ = new QPushButton(QStringLiteral("Refresh"));
   refresh_ports_->setToolTip(QStringLiteral("Look for the ports again"));
-  memory_ = new QLineEdit;
-  memory_->setPlaceholderText(QStringLiteral("memory file (empty: forgotten at the end)"));
-  // The placeholder is read whole at the window's first size.
-  memory_->setMinimumWidth(memory_->fontMetrics().horizontalAdvance(memory_->placeholderText()) + kFieldMargin);
+  // The field of the entries that take a setting (a memory file, say),
+  // each placeholder read whole at the window's first size.
+  setting_ = new QLineEdit;
+  int widest = 0;
+  for (const QString& hint : port_->SettingHints()) {
+    widest = std::max(widest, setting_->fontMetrics().horizontalAdvance(hint));
+    if (setting_->placeholderText().isEmpty()) {
+      setting_->setPlaceholderText(hint);
+    }
+  }
+  setting_->setMinimumWidth(widest + kFieldMargin);
   row->addWidget(port_, 1);
   row->addWidget(refresh_ports_);
-  row->addWidget(memory_, 1);
+  row->addWidget(setting_, 1);
   choices.addRow(QStringLiteral("Port:"), row);
 
-  connect(port_, &QComboBox::currentTextChanged, this,
-          [this](const QString& /*text*/) { memory_->setEnabled(!running_ && port_->SimulatedChosen()); });
+  connect(port_, &QComboBox::currentTextChanged, this, [this](const QString& /*text*/) { ShowSettingField(); });
   connect(refresh_ports_, &QPushButton::clicked, port_, &PortBox::Refresh);
   // A port plugged in or out (an adapter, a driver loaded) shows without a
   // Refresh: the ports are looked at again every few seconds, never during a run.
@@ -255,17 +262,25 @@ void MainWindow::SetBase(const QString& base) {
   ShowImage();
 }
 
-void MainWindow::SelectSimulatedBoard(const QString& memory_file) {
-  port_->Choose(QString::fromLatin1(kSimulatedBoard));
-  memory_->setText(memory_file);
+void MainWindow::ChoosePort(const assembly::PortSetting& port) {
+  port_->Choose(FromStd(port.Port));
+  setting_->setText(FromStd(port.Setting));
+}
+
+void MainWindow::ShowSettingField() {
+  const QString hint = port_->ChosenSettingHint();
+  if (!hint.isEmpty()) {
+    setting_->setPlaceholderText(hint);
+  }
+  setting_->setEnabled(!running_ && !hint.isEmpty());
 }
 
 assembly::Choices MainWindow::CurrentChoices() const {
   assembly::Choices choices;
   choices.Image = image_->currentText().toStdString();
   choices.Base = base_->text().toStdString();
-  choices.Port = port_->SimulatedChosen() ? std::string(assembly::kSimulatedPort) : port_->ChosenValue().toStdString();
-  choices.MemoryFile = memory_->text().toStdString();
+  choices.Port = port_->ChosenValue().toStdString();
+  choices.Setting = setting_->text().toStdString();
   choices.Slow = slow_->isChecked();
   choices.Sound = sound_->isChecked();
   choices.Watch = watch_->isChecked();
@@ -363,11 +378,13 @@ void MainWindow::AddHelpMenu() {
     text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     ShowInDialog(QStringLiteral("Using emuload"), text);
   });
-  help->addAction(QStringLiteral("USB adapter &wiring"), this, [this] {
-    auto* picture = new QLabel;
-    picture->setPixmap(WiringPicture());
-    ShowInDialog(QStringLiteral("Wiring an FT232H to the board"), picture);
-  });
+  for (const assembly::HelpPicture& shown : assembly::HelpPictures()) {
+    help->addAction(FromStd(shown.MenuText), this, [this, shown] {
+      auto* picture = new QLabel;
+      picture->setPixmap(PictureOf(shown));
+      ShowInDialog(FromStd(shown.Title), picture);
+    });
+  }
   help->addAction(QStringLiteral("&About emuload"), this,
                   [this] { QMessageBox::about(this, QStringLiteral("About emuload-gui"), AboutText()); });
 }
@@ -490,7 +507,7 @@ void MainWindow::SetRunning(bool running) {
     widget->setEnabled(!running);
   }
   stop_->setEnabled(running);
-  memory_->setEnabled(!running && port_->SimulatedChosen());
+  ShowSettingField();
   refresh_ports_->setEnabled(!running);
   if (!running) {
     next_->setEnabled(false);
@@ -556,19 +573,14 @@ void MainWindow::LoadSettings(const std::optional<std::string>& environment_port
     image_->addItems(settings_.value(QStringLiteral("recentFiles")).toStringList());
   }
   base_->setText(bases.value(image_->currentText()).toString());
-  QString remembered = settings_.value(QStringLiteral("port")).toString();
-  if (remembered == QString::fromLatin1(kSimulatedBoard)) {
-    remembered = FromStd(std::string(assembly::kSimulatedPort));
-  }
-  const assembly::PortSetting port = assembly::InitialPort(
-      {remembered.toStdString(), settings_.value(QStringLiteral("memoryFile")).toString().toStdString()},
-      environment_port);
-  if (port.Port == assembly::kSimulatedPort) {
-    port_->Choose(QString::fromLatin1(kSimulatedBoard));
-  } else if (!port.Port.empty()) {
+  const assembly::PortSetting port =
+      assembly::InitialPort({settings_.value(QStringLiteral("port")).toString().toStdString(),
+                             settings_.value(QStringLiteral("memoryFile")).toString().toStdString()},
+                            environment_port);
+  if (!port.Port.empty()) {
     port_->Choose(FromStd(port.Port));
   }
-  memory_->setText(FromStd(port.MemoryFile));
+  setting_->setText(FromStd(port.Setting));
   slow_->setChecked(settings_.value(QStringLiteral("slow"), false).toBool());
   sound_->setChecked(settings_.value(QStringLiteral("sound"), true).toBool());
   watch_->setChecked(settings_.value(QStringLiteral("watch"), false).toBool());
@@ -577,7 +589,8 @@ void MainWindow::LoadSettings(const std::optional<std::string>& environment_port
 
 void MainWindow::SaveSettings() {
   settings_.setValue(QStringLiteral("port"), port_->ChosenValue());
-  settings_.setValue(QStringLiteral("memoryFile"), memory_->text());
+  // The own entry's field, under the key that older windows kept it by.
+  settings_.setValue(QStringLiteral("memoryFile"), setting_->text());
   settings_.setValue(QStringLiteral("slow"), slow_->isChecked());
   settings_.setValue(QStringLiteral("sound"), sound_->isChecked());
   settings_.setValue(QStringLiteral("watch"), watch_->isChecked());

@@ -45,14 +45,12 @@ class MainWindow final : public QMainWindow, public assembly::WindowSession::Vie
                       const std::optional<std::string>& environment_port = std::nullopt);
   ~MainWindow() override;
 
-  /// The simulated board's entry in the port list.
-  static constexpr const char* kSimulatedBoard = PortBox::kSimulatedBoard;
-
   // For tests and the screenshot: the parts a person would use.
   void SetImage(const QString& path);
   /// The base address field, as typed.
   void SetBase(const QString& base);
-  void SelectSimulatedBoard(const QString& memory_file);
+  /// Chooses a port of the list, or a device's own entry with its field's text.
+  void ChoosePort(const assembly::PortSetting& port);
   [[nodiscard]] QPushButton* ProgramButton() const { return program_; }
   [[nodiscard]] QPushButton* ResetButton() const { return reset_; }
   [[nodiscard]] QPushButton* LineTestButton() const { return line_test_; }
@@ -62,7 +60,8 @@ class MainWindow final : public QMainWindow, public assembly::WindowSession::Vie
   [[nodiscard]] QLineEdit* BaseField() const { return base_; }
   /// What the base field was understood as, or why it cannot be used.
   [[nodiscard]] QLabel* BaseShown() const { return base_shown_; }
-  [[nodiscard]] QLineEdit* MemoryField() const { return memory_; }
+  /// The setting field of the chosen entry (a memory file, say).
+  [[nodiscard]] QLineEdit* SettingField() const { return setting_; }
   [[nodiscard]] QCheckBox* WatchBox() const { return watch_; }
   /// The fill byte field, as -fill= takes it.
   [[nodiscard]] QLineEdit* FillField() const { return fill_; }
@@ -115,7 +114,7 @@ class MainWindow final : public QMainWindow, public assembly::WindowSession::Vie
   void AddButtonsRow(QVBoxLayout& layout);
   void AddProgressRow(QVBoxLayout& layout);
   void AddLog(QVBoxLayout& layout);
-  /// Help: the usage, the USB adapter's wiring, About.
+  /// Help: the usage, the devices' pictures, About.
   void AddHelpMenu();
   void AddKeys();
 
@@ -132,6 +131,8 @@ class MainWindow final : public QMainWindow, public assembly::WindowSession::Vie
   void LogNote(const QString& line);
 
   void SetRunning(bool running);
+  /// The setting field takes text only for an entry that has one.
+  void ShowSettingField();
   void ChooseImage();
   void RememberImage(const QString& path);
   void LoadSettings(const std::optional<std::string>& environment_port);
@@ -145,7 +146,7 @@ class MainWindow final : public QMainWindow, public assembly::WindowSession::Vie
   QLabel* base_shown_ = nullptr;
   PortBox* port_ = nullptr;
   QPushButton* refresh_ports_ = nullptr;
-  QLineEdit* memory_ = nullptr;
+  QLineEdit* setting_ = nullptr;
   QCheckBox* slow_ = nullptr;
   QCheckBox* sound_ = nullptr;
   QCheckBox* watch_ = nullptr;

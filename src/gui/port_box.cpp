@@ -6,6 +6,8 @@ namespace {
 /// Item data: the port's value, and whether it is absent.
 constexpr int kValueRole = Qt::UserRole;
 constexpr int kAbsentRole = Qt::UserRole + 1;
+/// What the entry's setting field takes.
+constexpr int kSettingRole = Qt::UserRole + 2;
 
 }  // namespace
 
@@ -18,10 +20,16 @@ void PortBox::Refresh() {
   const QString chosen = count() > 0 ? ChosenValue() : QString();
   const QSignalBlocker quiet(this);
   clear();
-  // The simulated board comes last, with its memory file beside it.
   seen_ = finder_.All();
   for (const assembly::PortItem& entry : seen_) {
     const QString value = QString::fromStdString(entry.Value);
+    if (!entry.Words.empty()) {
+      // A device's own entry, by its words, with its setting field.
+      addItem(QString::fromStdString(entry.Words));
+      setItemData(count() - 1, value, kValueRole);
+      setItemData(count() - 1, QString::fromStdString(entry.SettingHint), kSettingRole);
+      continue;
+    }
     QString text = value + QStringLiteral(": ") + QString::fromStdString(entry.Description);
     if (!entry.MayOpen) {
       text += QStringLiteral(" (no access now)");
@@ -33,8 +41,6 @@ void PortBox::Refresh() {
                               : QStringLiteral("may not be opened now: ") + QString::fromStdString(entry.Fix),
                 Qt::ToolTipRole);
   }
-  addItem(QString::fromLatin1(kSimulatedBoard));
-  setItemData(count() - 1, QString::fromLatin1(kSimulatedBoard), kValueRole);
   const QString keep = chosen.isEmpty() ? absent_ : chosen;
   absent_.clear();
   if (!keep.isEmpty()) {
@@ -71,6 +77,18 @@ void PortBox::Choose(const QString& value) {
 }
 
 QString PortBox::ChosenValue() const { return currentData(kValueRole).toString(); }
+
+QString PortBox::ChosenSettingHint() const { return currentData(kSettingRole).toString(); }
+
+QStringList PortBox::SettingHints() const {
+  QStringList hints;
+  for (const assembly::PortItem& entry : seen_) {
+    if (!entry.SettingHint.empty()) {
+      hints.append(QString::fromStdString(entry.SettingHint));
+    }
+  }
+  return hints;
+}
 
 QString PortBox::Unusable() const {
   if (currentData(kAbsentRole).toBool()) {

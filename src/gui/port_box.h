@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <string>
 #include <vector>
@@ -10,17 +11,15 @@
 
 namespace emuload::gui {
 
-/// The port choice: the ports from the core's list, each with what it is and
-/// whether it can be opened now (the fix in its tooltip), then the simulated
-/// board. A chosen port that is not there (a remembered adapter unplugged)
-/// stays listed as absent, so it is neither lost nor silently replaced.
+/// The port choice: the entries of the session model's list, each port with
+/// what it is and whether it can be opened now (the fix in its tooltip), a
+/// device's own entry by its words. A chosen port that is not there (a
+/// remembered adapter unplugged) stays listed as absent, so it is neither
+/// lost nor silently replaced.
 class PortBox final : public QComboBox {
   Q_OBJECT
 
  public:
-  /// The simulated board's entry.
-  static constexpr const char* kSimulatedBoard = "Simulated board";
-
   explicit PortBox(assembly::PortFinder finder, QWidget* parent = nullptr);
 
   /// Lists the ports again, keeping the choice.
@@ -28,13 +27,16 @@ class PortBox final : public QComboBox {
   /// Lists the ports again when the machine's ports have changed (a port
   /// of any device come or gone, or its access changed).
   void Rescan();
-  /// Chooses the port of `value` (an EMULOAD_PORT value, or `kSimulatedBoard`),
-  /// listing it as absent when it is not there.
+  /// Chooses the entry of `value` (`assembly::PortItem::Value`), listing it
+  /// as absent when it is not there.
   void Choose(const QString& value);
 
-  /// The value of the chosen port, or `kSimulatedBoard`.
+  /// The value of the chosen entry.
   [[nodiscard]] QString ChosenValue() const;
-  [[nodiscard]] bool SimulatedChosen() const { return ChosenValue() == QString::fromLatin1(kSimulatedBoard); }
+  /// What the chosen entry's setting field takes; empty when it has none.
+  [[nodiscard]] QString ChosenSettingHint() const;
+  /// What the setting fields of every entry listed take.
+  [[nodiscard]] QStringList SettingHints() const;
   /// Why the chosen port cannot be used for a run; empty when it can be tried.
   [[nodiscard]] QString Unusable() const;
 

@@ -5,28 +5,25 @@
 #include "port/ftdi_device.h"
 #include "port/gpio_device.h"
 #include "port/io_device.h"
-#include "port/linux_gpio.h"
 #include "port/ppdev_device.h"
 #include "port/sim_device.h"
-#include "port/system_probe.h"
 
 namespace emuload::port {
 
-DeviceTable BuiltInDevices(PortProbe& probe, GpioSystem& gpio) {
+DeviceTable BuiltInDevices(const Machine& machine) {
   DeviceTable table;
   table.Default = kDefaultDevice;
   // One line per device.
-  table.Devices.push_back(MakePpdevDevice(probe));
-  table.Devices.push_back(MakeSimDevice());
-  table.Devices.push_back(MakeIoDevice(probe));
-  table.Devices.push_back(MakeFtdiDevice(probe));
-  table.Devices.push_back(MakeGpioDevice(gpio));
+  table.Devices.push_back(MakePpdevDevice(machine));
+  table.Devices.push_back(MakeSimDevice(machine));
+  table.Devices.push_back(MakeIoDevice(machine));
+  table.Devices.push_back(MakeFtdiDevice(machine));
+  table.Devices.push_back(MakeGpioDevice(machine));
   return table;
 }
 
 const DeviceTable& TheDevices() {
-  static SystemProbe probe;
-  static const DeviceTable table = BuiltInDevices(probe, LinuxGpio());
+  static const DeviceTable table = BuiltInDevices(ThisMachine());
   return table;
 }
 

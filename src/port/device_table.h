@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "port/machine.h"
 #include "port/port_device.h"
-#include "port/port_probe.h"
 
 namespace emuload::port {
 
@@ -19,11 +19,8 @@ struct DeviceTable {
   std::string Default;
 };
 
-class GpioSystem;
-
-/// The devices, with `probe` and `gpio` as the machine that their port
-/// lists look at.
-[[nodiscard]] DeviceTable BuiltInDevices(PortProbe& probe, GpioSystem& gpio);
+/// The devices, with `machine` as the machine that they look at.
+[[nodiscard]] DeviceTable BuiltInDevices(const Machine& machine);
 
 /// The devices of the machine that emuload runs on.
 [[nodiscard]] const DeviceTable& TheDevices();

@@ -5,8 +5,8 @@
 
 #include "port/ftdi_finder.h"
 #include "port/ftdi_port.h"
-#include "port/port_choice.h"
 #include "port/port_fixes.h"
+#include "port/port_value.h"
 
 namespace emuload::port {
 namespace {
@@ -93,6 +93,9 @@ class FtdiDevice final : public PortDevice {
              "libftdi; DEVICE as -ports shows it (s:VID:PID:SERIAL, p:PATH)"}};
   }
   DeviceCompletion Completion() const override { return {{"ftdi", "ftdi:"}, {}, ""}; }
+  std::optional<DevicePicture> Picture() const override {
+    return DevicePicture{"USB adapter &wiring", "Wiring an FT232H to the board", "ftdi-wiring.png"};
+  }
 
  private:
   PortProbe& probe_;
@@ -100,6 +103,8 @@ class FtdiDevice final : public PortDevice {
 
 }  // namespace
 
-std::unique_ptr<PortDevice> MakeFtdiDevice(PortProbe& probe) { return std::make_unique<FtdiDevice>(probe); }
+std::unique_ptr<PortDevice> MakeFtdiDevice(const Machine& machine) {
+  return std::make_unique<FtdiDevice>(machine.Ports);
+}
 
 }  // namespace emuload::port

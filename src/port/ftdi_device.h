@@ -2,8 +2,8 @@
 
 #include <memory>
 
+#include "port/machine.h"
 #include "port/port_device.h"
-#include "port/port_probe.h"
 
 namespace emuload::port {
 
@@ -11,6 +11,6 @@ namespace emuload::port {
 /// strings), either with "@B" after it for an FT2232H's second channel; its
 /// settings are an `FtdiChoice`. Its list names every FT232H and FT2232H
 /// plugged in, an FT2232H once per channel.
-[[nodiscard]] std::unique_ptr<PortDevice> MakeFtdiDevice(PortProbe& probe);
+[[nodiscard]] std::unique_ptr<PortDevice> MakeFtdiDevice(const Machine& machine);
 
 }  // namespace emuload::port

@@ -3,7 +3,7 @@
 #include "port/gpio_choice.h"
 #include "port/gpio_list.h"
 #include "port/gpio_port.h"
-#include "port/port_choice.h"
+#include "port/port_value.h"
 
 namespace emuload::port {
 namespace {
@@ -53,6 +53,8 @@ class GpioDevice final : public PortDevice {
 
 }  // namespace
 
-std::unique_ptr<PortDevice> MakeGpioDevice(GpioSystem& system) { return std::make_unique<GpioDevice>(system); }
+std::unique_ptr<PortDevice> MakeGpioDevice(const Machine& machine) {
+  return std::make_unique<GpioDevice>(machine.Gpio);
+}
 
 }  // namespace emuload::port

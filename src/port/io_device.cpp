@@ -5,8 +5,8 @@
 
 #include "port/io_port.h"
 #include "port/parport_names.h"
-#include "port/port_choice.h"
 #include "port/port_fixes.h"
+#include "port/port_value.h"
 #include "text/numbers.h"
 
 namespace emuload::port {
@@ -80,6 +80,6 @@ class IoDevice final : public PortDevice {
 
 }  // namespace
 
-std::unique_ptr<PortDevice> MakeIoDevice(PortProbe& probe) { return std::make_unique<IoDevice>(probe); }
+std::unique_ptr<PortDevice> MakeIoDevice(const Machine& machine) { return std::make_unique<IoDevice>(machine.Ports); }
 
 }  // namespace emuload::port

@@ -2,8 +2,8 @@
 
 #include <memory>
 
+#include "port/machine.h"
 #include "port/port_device.h"
-#include "port/port_probe.h"
 
 namespace emuload::port {
 
@@ -17,6 +17,6 @@ struct IoSettings {
 
 /// The direct I/O device: "io" or "io:BASE" (hexadecimal, with or without
 /// 0x); its list names the ports whose registers /proc/ioports shows.
-[[nodiscard]] std::unique_ptr<PortDevice> MakeIoDevice(PortProbe& probe);
+[[nodiscard]] std::unique_ptr<PortDevice> MakeIoDevice(const Machine& machine);
 
 }  // namespace emuload::port

@@ -5,20 +5,6 @@
 #include "text/joined_list.h"
 
 namespace emuload::port {
-std::string PortKeyword(std::string_view text) {
-  std::string keyword(text.substr(0, text.find_first_of(":@")));
-  for (char& c : keyword) {
-    if (c >= 'A' && c <= 'Z') {
-      c = static_cast<char>(c - 'A' + 'a');
-    }
-  }
-  return keyword;
-}
-
-bool IsKeywordValue(std::string_view text, std::string_view keyword) {
-  const std::string found = PortKeyword(text);
-  return found == keyword && (found.size() == text.size() || text[found.size()] == ':');
-}
 
 Result<PortChoice> ParsePortChoice(const char* value, const DeviceTable& devices) {
   std::string_view text = value == nullptr ? std::string_view() : std::string_view(value);
@@ -39,6 +25,16 @@ Result<PortChoice> ParsePortChoice(const char* value, const DeviceTable& devices
     }
   }
   return Failure{"the port must be empty (for " + devices.Default + "), " + text::JoinedList(forms, ", ", " or ")};
+}
+
+std::optional<PortChoice> OwnEntryChoice(std::string_view name, const std::string& setting,
+                                         const DeviceTable& devices) {
+  for (const std::unique_ptr<PortDevice>& device : devices.Devices) {
+    if (device->Name() == name && device->OwnWindowEntry()) {
+      return PortChoice{device.get(), device->EntrySettings(setting)};
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace emuload::port

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <any>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,12 +23,11 @@ struct PortChoice {
 /// them keeps its own.
 Result<PortChoice> ParsePortChoice(const char* value, const DeviceTable& devices = TheDevices());
 
-/// The keyword that starts a port value, up to its first ':' or '@',
-/// lowered: "SIM:Board.bin" gives "sim".
-[[nodiscard]] std::string PortKeyword(std::string_view text);
-
-/// Whether `text` is `keyword` alone or `keyword` and a ':' with anything
-/// after it, the keyword in any letter case.
-[[nodiscard]] bool IsKeywordValue(std::string_view text, std::string_view keyword);
+/// The choice of the window's own entry of the device named `name` (its
+/// `OwnWindowEntry`), with `setting` in the entry's field, as the device
+/// makes its settings of it (never spelt out as a value and read back);
+/// nothing when no device of `devices` has that name and an entry.
+[[nodiscard]] std::optional<PortChoice> OwnEntryChoice(std::string_view name, const std::string& setting,
+                                                       const DeviceTable& devices = TheDevices());
 
 }  // namespace emuload::port

@@ -52,6 +52,26 @@ struct DeviceCompletion {
   std::string NodePattern;
 };
 
+/// A device's own entry in the window's port list, in place of the ports
+/// that its `List` gives: the simulated board, with its memory file in a
+/// field beside it.
+struct WindowEntry {
+  /// What the list shows for it: "Simulated board".
+  std::string Words;
+  /// What its setting field takes, as the empty field says it; empty for no field.
+  std::string SettingHint;
+};
+
+/// A picture that the window's Help shows for a device: the USB adapter's wiring.
+struct DevicePicture {
+  /// The Help menu's entry, '&' before its key: "USB adapter &wiring".
+  std::string MenuText;
+  /// The title of the dialog that shows it.
+  std::string Title;
+  /// The picture's name among the window's resources: "ftdi-wiring.png".
+  std::string Resource;
+};
+
 /// What opening a device is given.
 struct OpenContext {
   /// Where waits for a port that another program holds are reported.
@@ -134,6 +154,23 @@ class PortDevice {
   [[nodiscard]] virtual std::vector<PortEntry> List() const = 0;
   [[nodiscard]] virtual DeviceUsage Usage() const = 0;
   [[nodiscard]] virtual DeviceCompletion Completion() const = 0;
+  /// How the window offers it: by the ports that `List` gives, each as
+  /// -ports shows it (nothing, the default), or by an entry of its own.
+  [[nodiscard]] virtual std::optional<WindowEntry> OwnWindowEntry() const { return std::nullopt; }
+  /// The settings of its own window entry with `setting` in the entry's
+  /// field, as `Parse` makes them.
+  [[nodiscard]] virtual std::any EntrySettings(const std::string& setting) const {
+    (void)setting;
+    return {};
+  }
+  /// The text of its own entry's field for `settings` that `Parse` made:
+  /// what a window started with such a port value shows there.
+  [[nodiscard]] virtual std::string EntrySetting(const std::any& settings) const {
+    (void)settings;
+    return {};
+  }
+  /// The picture that the window's Help shows for it, where it has one.
+  [[nodiscard]] virtual std::optional<DevicePicture> Picture() const { return std::nullopt; }
 };
 
 /// The failure of a real port that could not be opened: "cannot open", the

@@ -70,6 +70,8 @@ class PpdevDevice final : public PortDevice {
 
 }  // namespace
 
-std::unique_ptr<PortDevice> MakePpdevDevice(PortProbe& probe) { return std::make_unique<PpdevDevice>(probe); }
+std::unique_ptr<PortDevice> MakePpdevDevice(const Machine& machine) {
+  return std::make_unique<PpdevDevice>(machine.Ports);
+}
 
 }  // namespace emuload::port

@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
+#include "port/machine.h"
 #include "port/port_device.h"
-#include "port/port_probe.h"
 
 namespace emuload::port {
 
@@ -18,6 +18,6 @@ struct PpdevSettings {
 
 /// The ppdev device: any value that starts with '/', a device path; its
 /// list names every ppdev node, and the ports the kernel knows that have none.
-[[nodiscard]] std::unique_ptr<PortDevice> MakePpdevDevice(PortProbe& probe);
+[[nodiscard]] std::unique_ptr<PortDevice> MakePpdevDevice(const Machine& machine);
 
 }  // namespace emuload::port

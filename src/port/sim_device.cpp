@@ -3,7 +3,7 @@
 #include "board/memory_file.h"
 #include "board/sim_board.h"
 #include "platform/file_id.h"
-#include "port/port_choice.h"
+#include "port/port_value.h"
 
 namespace emuload::port {
 namespace {
@@ -111,10 +111,20 @@ class SimDevice final : public PortDevice {
 
   DeviceUsage Usage() const override { return {"sim, sim:FILE", {"the simulated board, its memory kept in FILE"}}; }
   DeviceCompletion Completion() const override { return {{"sim", "sim:"}, {"sim:"}, ""}; }
+
+  /// The window offers the board once, with its memory file in a field
+  /// of its own (a file name is never read as part of a port value there).
+  std::optional<WindowEntry> OwnWindowEntry() const override {
+    return WindowEntry{"Simulated board", "memory file (empty: forgotten at the end)"};
+  }
+  std::any EntrySettings(const std::string& setting) const override { return SimSettings{setting}; }
+  std::string EntrySetting(const std::any& settings) const override {
+    return SettingsOf<SimSettings>(settings).MemoryFile;
+  }
 };
 
 }  // namespace
 
-std::unique_ptr<PortDevice> MakeSimDevice() { return std::make_unique<SimDevice>(); }
+std::unique_ptr<PortDevice> MakeSimDevice(const Machine& /*machine*/) { return std::make_unique<SimDevice>(); }
 
 }  // namespace emuload::port

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "port/machine.h"
 #include "port/port_device.h"
 
 namespace emuload::port {
@@ -14,6 +15,6 @@ struct SimSettings {
 
 /// The simulated board: "sim", or "sim:FILE" with its memory kept in FILE;
 /// always there, a stand-in for a real port.
-[[nodiscard]] std::unique_ptr<PortDevice> MakeSimDevice();
+[[nodiscard]] std::unique_ptr<PortDevice> MakeSimDevice(const Machine& machine);
 
 }  // namespace emuload::port

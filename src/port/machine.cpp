@@ -1,0 +1,45 @@
+#include "port/machine.h"
+
+#include <cerrno>
+
+#include "port/linux_gpio.h"
+#include "port/system_probe.h"
+
+namespace emuload::port {
+namespace {
+
+class EmptyProbe final : public PortProbe {
+ public:
+  std::vector<std::string> PpdevNodes() override { return {}; }
+  int NodeAccess(const std::string& /*node*/) override { return ENOENT; }
+  std::vector<KernelParport> KernelParports() override { return {}; }
+  PortIoRight DirectIoRight() override { return PortIoRight::Missing; }
+  std::vector<FtdiAdapter> FtdiAdapters() override { return {}; }
+};
+
+class EmptyGpio final : public GpioSystem {
+ public:
+  std::vector<std::string> ChipNodes() override { return {}; }
+  Result<std::unique_ptr<GpioChip>> OpenChip(const std::string& node) override {
+    return Failure{node + ": no such GPIO chip", ENOENT};
+  }
+};
+
+}  // namespace
+
+PortProbe& Machine::NoPortProbe() {
+  static EmptyProbe probe;
+  return probe;
+}
+
+GpioSystem& Machine::NoGpioChips() {
+  static EmptyGpio gpio;
+  return gpio;
+}
+
+Machine ThisMachine() {
+  static SystemProbe probe;
+  return {probe, LinuxGpio()};
+}
+
+}  // namespace emuload::port
