@@ -343,7 +343,9 @@ std::string ImageFirstNote(const platform::Arguments& arguments, const FileLooku
     std::string line = "emuload " + ShellWord(image);
     for (unsigned other = 1; other <= arguments.ArgCount(); ++other) {
       if (other != index) {
-        line += " " + ShellWord(arguments.ArgWhole(other));
+        // Two appends: GCC 12 at -O3 warns (falsely) of overlapping copies in " " + a string.
+        line += ' ';
+        line += ShellWord(arguments.ArgWhole(other));
       }
     }
     std::string note = "the image comes first: '" + first;
