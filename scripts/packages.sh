@@ -8,11 +8,15 @@ build_packages=(cmake g++ ninja-build pkgconf libgtest-dev libftdi1-dev zlib1g-d
 # gpio-sim for it), the ELF files that GNU ld and LLVM's linker make (and
 # llvm-objcopy reads), the setuid and system-call checks, the desktop file and
 # AppStream checks, the lint, the fuzz targets (libFuzzer comes with
-# Clang's runtime libraries), and the Arduino firmware with simavr to run it.
+# Clang's runtime libraries), the Arduino firmware with simavr to run it, and
+# the Windows build with its tests under Wine (MinGW-w64 with POSIX threads,
+# its zlib, GoogleTest's sources; wine is 64-bit alone, no i386 architecture
+# added).
 test_packages=("${build_packages[@]}" clang lld libclang-rt-dev clang-format clang-tidy libbenchmark-dev tmux python3 strace
   sigrok-cli sdcc srecord man-db build-essential dpkg-dev debhelper lintian git
   qt6-base-dev qemu-system-x86 linux-image-amd64 busybox-static cpio usbip iproute2 llvm appstream desktop-file-utils
-  linux-source-6.1 linux-headers-amd64 gcc-avr avr-libc binutils-avr simavr libsimavr-dev libelf-dev)
+  linux-source-6.1 linux-headers-amd64 gcc-avr avr-libc binutils-avr simavr libsimavr-dev libelf-dev
+  g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest wine)
 
 # How long apt-get waits for the package lock that another apt-get or dpkg
 # holds (on a machine that has just booted, its own daily update), and how
