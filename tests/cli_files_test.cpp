@@ -281,6 +281,58 @@ TEST_F(Cli, ARefusedRunMakesNoBoardMemoryFile) {
   }
 }
 
+/// An image read from standard input ("-") is known by the descriptor that
+/// the run reads: a trace or a memory file that is the same file (named by
+/// its own path, or as /dev/stdin) is refused with exit code 1 before
+/// anything is opened for writing, and the image stays as it was. So for a
+/// pipe too, whose /dev/stdin a trace would otherwise write into.
+TEST_F(Cli, AnImageFromStandardInputIsComparedWithTheTraceAndTheMemoryFile) {
+  const std::string image = dir.Path("fw.bin");
+  const auto bytes = RandomImage(8192, 35);
+  WriteBytes(image, bytes);
+  struct stat before {};
+  ASSERT_EQ(::stat(image.c_str(), &before), 0);
+  struct Case {
+    std::string Port;
+    std::string Trace;
+    std::vector<std::string> Args;
+    std::string Refused;
+  };
+  for (const Case& c : {Case{"sim:" + board, image, {"-", "-nosound"}, "cannot open trace file " + image},
+                        Case{"sim:" + board, "/dev/stdin", {"-", "-nosound"}, "cannot open trace file /dev/stdin"},
+                        Case{"sim",
+                             trace,
+                             {"-", "-port=sim:" + image, "-base=0x100"},
+                             "cannot open the simulated board's memory file " + image}}) {
+    SCOPED_TRACE(c.Trace + " " + c.Args.back());
+    Child::Options options;
+    options.Env["EMULOAD_PORT"] = c.Port;
+    options.Env["EMULOAD_TRACE"] = c.Trace;
+    options.StdinPath = image;
+    const ChildResult r = RunChild(c.Args, options);
+    EXPECT_EQ(r.Code, 1);
+    EXPECT_EQ(r.Out, kBannerLine) << "no port write";
+    EXPECT_EQ(r.Err, "emuload: " + c.Refused + ": it is standard input, the image file (the same file), which " +
+                         (c.Refused.starts_with("cannot open trace") ? "a trace would overwrite; choose another trace"
+                                                                     : "the saved memory would overwrite; choose "
+                                                                       "another memory") +
+                         " file\n");
+    EXPECT_EQ(WholeFile<Bytes>(image), bytes);
+    struct stat after {};
+    ASSERT_EQ(::stat(image.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec) << "not written";
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"fw.bin"}) << "nothing made";
+  }
+  Child::Options piped = Sim();
+  piped.Env["EMULOAD_TRACE"] = "/dev/stdin";
+  piped.StdinData = std::string(bytes.begin(), bytes.end());
+  const ChildResult r = RunChild({"-", "-nosound"}, piped);
+  EXPECT_EQ(r.Code, 1);
+  EXPECT_EQ(r.Out, kBannerLine);
+  EXPECT_TRUE(Mentions(r.Err, "cannot open trace file /dev/stdin: it is standard input, the image file")) << r.Err;
+}
+
 /// A run whose image is refused makes no board memory file and leaves one
 /// that is there as it was (not replaced, not rewritten); a reset run and a
 /// line test make it as a programming run does.

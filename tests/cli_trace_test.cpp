@@ -1,14 +1,23 @@
 // Whole-program runs of the trace as it goes into its file: a run that is
 // killed keeps what it traced up to its last dot, and a trace that cannot be
 // written is told at once while the run goes on.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
+#include <random>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -75,24 +84,242 @@ TEST_F(Cli, AKilledSlowPassLeavesItsTraceUpToTheLastDot) {
   }
 }
 
-/// A trace on a device that takes nothing (/dev/full): the failure is told
-/// when it happens, before the line test's first key, and once; the run goes
-/// on to its end as usual and then exits 1.
+/// A trace into a FIFO whose reader goes away takes no more writes: the
+/// failure is told when it happens, while the line test waits for its next
+/// key, and once; the run goes on to its end as usual and then exits 1.
 TEST_F(Cli, ATraceThatCannotBeWrittenIsToldAtOnceAndTheRunGoesOn) {
+  const std::string fifo = dir.Path("trace.fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
   Child::Options options = Sim();
-  options.Env["EMULOAD_TRACE"] = "/dev/full";
+  options.Env["EMULOAD_TRACE"] = fifo;
   options.StdinPipe = true;
   Child child({"-test"}, options);
-  const std::string told = "cannot write trace file /dev/full: No space left on device";
+  child.ReadUntil([](const std::string& out) { return Mentions(out, "set address:   00000000 00000001\r\n"); });
+  ::close(reader);
+  child.WriteInput("k");
+  const std::string told = "cannot write trace file " + fifo + ": Broken pipe";
   EXPECT_TRUE(child.ReadErrUntil([&told](const std::string& err) { return Mentions(err, told); }, kPatienceMs))
-      << "told while the run waits for its first key";
+      << "told while the run waits for its next key";
   EXPECT_FALSE(child.Exited());
-  child.WriteInput(std::string(24, 'k'));
+  child.WriteInput(std::string(23, 'k'));
   const ChildResult r = child.Finish();
   EXPECT_EQ(r.Code, 1);
   EXPECT_EQ(r.Out, kLineTestOutput) << "the run went on";
   EXPECT_EQ(Occurrences(r.Err, "trace file"), 1U) << r.Err;
   EXPECT_TRUE(Mentions(r.Err, "the run goes on")) << r.Err;
+}
+
+/// A pseudo-terminal's two ends, for a run to be given its terminal end.
+class PseudoTerminal {
+ public:
+  PseudoTerminal() : master_(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC)) {
+    if (master_ >= 0 && ::grantpt(master_) == 0 && ::unlockpt(master_) == 0) {
+      const char* name = ::ptsname(master_);
+      path_ = name == nullptr ? "" : name;
+    }
+  }
+  PseudoTerminal(const PseudoTerminal&) = delete;
+  PseudoTerminal& operator=(const PseudoTerminal&) = delete;
+  ~PseudoTerminal() {
+    if (master_ >= 0) {
+      ::close(master_);
+    }
+  }
+  /// The terminal end, /dev/pts/N; empty when none could be made.
+  [[nodiscard]] const std::string& Path() const { return path_; }
+
+ private:
+  int master_;
+  std::string path_;
+};
+
+/// Counts the opens for writing of one file that were closed again, as the
+/// kernel tells them (IN_CLOSE_WRITE), so a test sees that a run never
+/// opened it for writing, without tracing the run's system calls.
+class WriteOpens {
+ public:
+  explicit WriteOpens(const std::string& path) : fd_(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK)) {
+    if (fd_ >= 0) {
+      ::inotify_add_watch(fd_, path.c_str(), IN_CLOSE_WRITE);
+    }
+  }
+  WriteOpens(const WriteOpens&) = delete;
+  WriteOpens& operator=(const WriteOpens&) = delete;
+  ~WriteOpens() {
+    if (fd_ >= 0) {
+      ::close(fd_);
+    }
+  }
+  /// The closes seen since the last call.
+  int Take() {
+    int seen = 0;
+    alignas(inotify_event) char events[4096];
+    for (ssize_t got = 0; fd_ >= 0 && (got = ::read(fd_, events, sizeof events)) > 0;) {
+      for (ssize_t at = 0; at < got;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+        seen += (event->mask & IN_CLOSE_WRITE) != 0 ? 1 : 0;
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+    return seen;
+  }
+
+ private:
+  int fd_;
+};
+
+/// A trace goes into a regular file, /dev/null or a FIFO that a reader
+/// holds; anything else is refused before the port is touched, saying what
+/// it is, and a terminal or a serial port is never opened for writing (its
+/// open raises a serial port's modem lines; a terminal that nobody reads
+/// stalled the pass). A FIFO without a reader is refused at once.
+TEST_F(Cli, ATraceIsARegularFileDevNullOrAFifoThatIsReadAndNothingElse) {
+  const PseudoTerminal terminal;
+  ASSERT_FALSE(terminal.Path().empty());
+  const std::string fifo = dir.Path("unread.fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_EQ(::mkdir(dir.Path("folder").c_str(), 0755), 0);
+  struct Case {
+    std::string Trace;
+    std::string Reason;
+  };
+  const std::string kinds = "; a trace goes into a regular file, /dev/null for none, or a FIFO that a reader holds";
+  WriteOpens opens(terminal.Path());
+  for (const Case& c : {Case{terminal.Path(), "it is a pseudo-terminal" + kinds},
+                        Case{"/dev/full", "it is a character device of the mem driver" + kinds},
+                        Case{dir.Path("folder"), "it is a directory" + kinds},
+                        Case{fifo,
+                             "it is a FIFO that no one reads yet; start its reader first (a trace never waits "
+                             "for one)"}}) {
+    SCOPED_TRACE(c.Trace);
+    Child::Options options = Sim();
+    options.Env["EMULOAD_TRACE"] = c.Trace;
+    Child child({"-reset", "-nosound"}, options);
+    ASSERT_TRUE(child.WaitForExit(kPatienceMs)) << "the run waits on its trace";
+    const ChildResult r = child.Finish();
+    EXPECT_EQ(r.Code, 1);
+    EXPECT_EQ(r.Out, kBannerLine) << "the port is not touched";
+    EXPECT_EQ(r.Err, "emuload: cannot open trace file " + c.Trace + ": " + c.Reason + "\n");
+    EXPECT_FALSE(std::filesystem::exists(board)) << "no board memory file made";
+  }
+  EXPECT_EQ(opens.Take(), 0) << "the terminal was never opened for writing";
+  // The watch sees such an open: this one.
+  const int written = ::open(terminal.Path().c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(written, 0);
+  ::close(written);
+  EXPECT_EQ(opens.Take(), 1);
+
+  for (const std::string& taken : {std::string("/dev/null"), dir.Path("new.vcd")}) {
+    Child::Options options = Sim();
+    options.Env["EMULOAD_TRACE"] = taken;
+    const ChildResult r = RunChild({"-reset", "-nosound"}, options);
+    EXPECT_EQ(r.Code, 0) << taken << ": " << r.Err;
+    EXPECT_EQ(r.Out, kResetRunOutput) << taken;
+  }
+  EXPECT_FALSE(ReadTrace(dir.Path("new.vcd")).empty());
+}
+
+/// A FIFO that a reader holds takes the trace; a reader that takes nothing
+/// stops the trace after a second, and the run goes on, ends and can be
+/// broken as any other.
+TEST_F(Cli, AFifoTraceIsWrittenWhileItsReaderReadsAndNeverHoldsTheRunUp) {
+  const std::string fifo = dir.Path("trace.fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const auto image = RandomImage(8192, 43);
+  WriteBytes(dir.Path("image.bin"), image);
+  Child::Options options = Sim();
+  options.Env["EMULOAD_TRACE"] = fifo;
+  {
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    std::string read;
+    std::thread drain([&read, reader] {
+      char buffer[65536];
+      for (;;) {
+        pollfd ready{reader, POLLIN, 0};
+        if (::poll(&ready, 1, kPatienceMs) != 1) {
+          return;
+        }
+        const ssize_t got = ::read(reader, buffer, sizeof buffer);
+        if (got == 0) {
+          return;  // the run closed its end
+        }
+        if (got > 0) {
+          read.append(buffer, static_cast<std::size_t>(got));
+        }
+      }
+    });
+    const ChildResult r = RunChild({dir.Path("image.bin"), "-nosound"}, options);
+    drain.join();
+    ::close(reader);
+    EXPECT_EQ(r.Code, 0) << r.Err;
+    EXPECT_EQ(r.Out, ProgrammingRunOutput(dir.Path("image.bin"), 8192));
+    WriteBytes(dir.Path("read.vcd"), std::vector<std::uint8_t>(read.begin(), read.end()));
+    EXPECT_EQ(ReadTrace(dir.Path("read.vcd")).size(), kOpeningWrites + 8192 * kWritesPerStore + 10)
+        << "every write went through";
+  }
+  // A reader that reads nothing: a slow pass goes on, and Ctrl-C ends it.
+  const int idle = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(idle, 0);
+  Child child({dir.Path("image.bin"), "-slow", "-nosound"}, options);
+  const std::string stopped = "cannot write trace file " + fifo + ": its reader has taken nothing for a second";
+  EXPECT_TRUE(child.ReadErrUntil([&stopped](const std::string& err) { return Mentions(err, stopped); }, kPatienceMs));
+  child.ReadUntil([](const std::string& out) { return Mentions(out, "8K programming."); });
+  child.Signal(SIGINT);
+  ASSERT_TRUE(child.WaitForExit(kPatienceMs)) << "the break ends the run";
+  const ChildResult r = child.Finish();
+  ::close(idle);
+  EXPECT_EQ(r.Code, 255) << r.Err;
+  EXPECT_TRUE(r.Out.ends_with("^C\r\n")) << r.Out;
+}
+
+/// Whether `line` is a whole line of a trace's body: a time step, a line's
+/// level, the unknown levels' block, or an empty line.
+bool IsWholeBodyLine(const std::string& line) {
+  if (line.empty() || line == "$dumpvars" || line == "$end") {
+    return true;
+  }
+  if (line[0] == '#') {
+    return line.size() > 1 && line.find_first_not_of("0123456789", 1) == std::string::npos;
+  }
+  return line.size() == 2 && (line[0] == '0' || line[0] == '1' || line[0] == 'x') && line[1] >= '!' && line[1] <= ',';
+}
+
+/// SIGKILL at any moment of a fast pass leaves a trace of whole lines: the
+/// whole header, then whole steps, up to its last write into the file.
+TEST_F(Cli, ATraceKilledAtAnyMomentHoldsWholeLinesOnly) {
+  const auto image = RandomImage(8192, 44);
+  WriteBytes(dir.Path("image.bin"), image);
+  std::mt19937 random(45);
+  constexpr int kKills = 40;
+  int cut_short = 0;
+  for (int kill = 0; kill < kKills; ++kill) {
+    std::filesystem::remove(trace);
+    std::filesystem::remove(board);
+    Child child({dir.Path("image.bin"), "-nosound"}, Sim());
+    std::this_thread::sleep_for(std::chrono::microseconds(random() % 60'000));
+    child.Signal(SIGKILL);
+    const ChildResult r = child.Finish();
+    if (r.Signal != SIGKILL || !std::filesystem::exists(trace)) {
+      continue;
+    }
+    ++cut_short;
+    const std::string text = WholeFile(trace);
+    if (text.empty()) {
+      continue;
+    }
+    ASSERT_TRUE(text.ends_with('\n')) << "kill " << kill << ": the last line is torn";
+    const std::size_t body = text.find("$enddefinitions $end\n");
+    ASSERT_NE(body, std::string::npos) << "kill " << kill << ": the header is whole";
+    std::istringstream lines(text.substr(body + std::string("$enddefinitions $end\n").size()));
+    std::string line;
+    while (std::getline(lines, line)) {
+      ASSERT_TRUE(IsWholeBodyLine(line)) << "kill " << kill << ": '" << line << "'";
+    }
+  }
+  EXPECT_GE(cut_short, kKills / 4) << "the kills came while the runs went on";
 }
 
 /// A small file system mounted for the test, unmounted with it.

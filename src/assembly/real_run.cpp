@@ -7,6 +7,7 @@
 #include "app/watch.h"
 #include "assembly/system_devices.h"
 #include "assembly/usage_text.h"
+#include "platform/file_id.h"
 #include "platform/services.h"
 #include "port/device_ports.h"
 #include "port/device_table.h"
@@ -14,6 +15,9 @@
 
 namespace emuload::assembly {
 namespace {
+
+/// Standard input's descriptor.
+constexpr int kStandardInputFd = 0;
 
 const char* ValueOf(const std::optional<std::string>& name) { return name ? name->c_str() : nullptr; }
 
@@ -44,8 +48,16 @@ int RunWithRealDevices(const FrontEnd& front_end, const app::CommandLine& comman
   // "-port=" wins over EMULOAD_PORT.
   const std::optional<std::string> given = app::PortOf(command_line.Asked);
   const std::optional<std::string>& port = given ? given : names.Port;
-  port::DevicePorts ports({ValueOf(port), ValueOf(names.Trace), image, given ? std::nullopt : names.Chosen}, clock,
-                          front_end.Output);
+  // An image read from standard input ("-") is known by its descriptor,
+  // which the run reads.
+  std::optional<platform::FileId> image_id;
+  if (image && *image == app::kStandardInputName) {
+    if (const Result<platform::FileId> id = platform::FileIdOf(kStandardInputFd)) {
+      image_id = *id;
+    }
+  }
+  port::DevicePorts ports({ValueOf(port), ValueOf(names.Trace), image, given ? std::nullopt : names.Chosen, image_id},
+                          clock, front_end.Output);
   // Whatever way a run ended, the speaker is silent, the terminal is as it
   // was, the image file is closed (a watch holds nothing between runs), and
   // the board's memory and the trace are saved.

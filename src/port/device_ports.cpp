@@ -11,7 +11,6 @@ namespace emuload::port {
 DevicePorts::DevicePorts(const PortSettings& settings, platform::Clock& clock, platform::Console& console,
                          const DeviceTable& devices)
     : port_setting_(settings.Port == nullptr ? "" : settings.Port),
-      image_file_(settings.ImageFile),
       chosen_(settings.Chosen),
       clock_(clock),
       console_(console),
@@ -19,68 +18,82 @@ DevicePorts::DevicePorts(const PortSettings& settings, platform::Clock& clock, p
   if (settings.Trace != nullptr && *settings.Trace != '\0') {
     trace_path_ = settings.Trace;
   }
+  if (settings.ImageFile) {
+    // Standard input is named "-" in messages, and known by its descriptor.
+    image_ = settings.ImageId ? GuardedFile{*settings.ImageFile, "standard input, the image file", settings.ImageId}
+                              : GuardedFile{*settings.ImageFile, "the image file " + *settings.ImageFile};
+  }
 }
 
 DevicePorts::~DevicePorts() = default;
 
 std::string DevicePorts::Name() const { return port_setting_.empty() ? devices_.Default : port_setting_; }
 
-Result<std::unique_ptr<OpenDevice>> DevicePorts::OpenChosenDevice() {
+Result<std::unique_ptr<VcdTrace>> DevicePorts::OpenTraceFile() {
+  // A write that fails is told at once; the run goes on without its trace.
+  auto trace = std::make_unique<VcdTrace>(VcdTrace::kRunWrites, [this](const Failure& failure) {
+    console_.WriteError("cannot write trace file " + *trace_path_ + ": " + failure.Reason +
+                        "; the trace stops here, the run goes on");
+  });
+  std::vector<GuardedFile> keep;
+  if (image_) {
+    keep.push_back(*image_);
+  }
+  if (const Status opened = trace->OpenFile(*trace_path_, keep); !opened) {
+    return Failure{"cannot open trace file " + *trace_path_ + ": " + opened.Error().Reason};
+  }
+  return trace;
+}
+
+Result<link::Port*> DevicePorts::OpenPort() {
+  // Everything is made in locals first: a failure on the way releases what
+  // was gained and leaves nothing for Finish to save.
   const Result<PortChoice> choice =
       chosen_ ? Result<PortChoice>(*chosen_) : ParsePortChoice(port_setting_.c_str(), devices_);
   if (!choice) {
     return Failure{"cannot use port " + Name() + ": " + choice.Error().Reason};
   }
   const PortDevice& device = *choice->Device;
-  const OpenContext context{console_, image_file_};
+  const OpenContext context{console_, image_};
   // Borrowed rights (a setuid start) serve the device that needs them
-  // alone: they are dropped before any other device is opened, and right
-  // after the one that needs them.
-  Result<std::unique_ptr<OpenDevice>> early = Failure{};
+  // alone: they are dropped before anything else is opened, and right after
+  // the one that needs them.
+  Result<std::unique_ptr<OpenDevice>> opened = Failure{};
   if (device.NeedsBorrowedRights()) {
-    early = device.Open(Name(), choice->Settings, context);
-    if (!early) {
-      return early;
+    opened = device.Open(Name(), choice->Settings, context);
+    if (!opened) {
+      return opened.Error();
     }
   }
   if (const Status dropped = platform::DropPrivileges(); !dropped) {
     return Failure{"cannot open " + std::string(device.Noun()) + " " + Name() + ": " + dropped.Error().Reason,
                    dropped.Error().ErrorNumber};
   }
-  if (device.NeedsBorrowedRights()) {
-    return early;
-  }
-  return device.Open(Name(), choice->Settings, context);
-}
-
-Result<link::Port*> DevicePorts::OpenPort() {
-  // Everything is made in locals first: a failure on the way releases what
-  // was gained and leaves nothing for Finish to save.
-  Result<std::unique_ptr<OpenDevice>> device = OpenChosenDevice();
-  if (!device) {
-    return device.Error();
-  }
-  // The port is ours now, and everything after this runs with the user's own rights.
+  // Everything after this runs with the user's own rights. A trace that
+  // cannot be had is refused before the port is touched.
   std::unique_ptr<VcdTrace> trace;
   if (trace_path_) {
-    std::vector<GuardedFile> keep;
-    if (image_file_) {
-      keep.push_back({*image_file_, "the image file " + *image_file_});
+    Result<std::unique_ptr<VcdTrace>> trace_file = OpenTraceFile();
+    if (!trace_file) {
+      return trace_file.Error();
     }
-    for (GuardedFile& kept : (*device)->KeptFiles()) {
-      keep.push_back(std::move(kept));
-    }
-    // A write that fails is told at once; the run goes on without its trace.
-    trace = std::make_unique<VcdTrace>(VcdTrace::kRunWrites, [this](const Failure& failure) {
-      console_.WriteError("cannot write trace file " + *trace_path_ + ": " + failure.Reason +
-                          "; the trace stops here, the run goes on");
-    });
-    if (const Status opened = trace->Open(*trace_path_, keep); !opened) {
-      return Failure{"cannot open trace file " + *trace_path_ + ": " + opened.Error().Reason};
+    trace = std::move(*trace_file);
+  }
+  if (!device.NeedsBorrowedRights()) {
+    opened = device.Open(Name(), choice->Settings, context);
+    if (!opened) {
+      return opened.Error();
     }
   }
+  if (trace) {
+    // The device's own files (the board's memory) are known now.
+    if (const Status kept = trace->Guard((*opened)->KeptFiles()); !kept) {
+      return Failure{"cannot open trace file " + *trace_path_ + ": " + kept.Error().Reason};
+    }
+    trace->Start();
+  }
 
-  device_ = std::move(*device);
+  device_ = std::move(*opened);
   trace_ = std::move(trace);
   if (!trace_) {
     return &device_->Port();

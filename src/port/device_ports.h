@@ -8,6 +8,7 @@
 #include "link/port.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/file_id.h"
 #include "port/device_table.h"
 #include "port/port_choice.h"
 #include "port/port_device.h"
@@ -27,6 +28,10 @@ struct PortSettings {
   /// A port already chosen (the window's simulated board with its memory
   /// file), taken instead of reading `Port`, which then names it in messages.
   std::optional<PortChoice> Chosen = std::nullopt;
+  /// The image's identity where it is read through a descriptor that is
+  /// open already (standard input, named "-"): compared with the trace and
+  /// the memory file as a named image is by its name.
+  std::optional<platform::FileId> ImageId = std::nullopt;
 };
 
 /// The real port source: the device of `devices` that EMULOAD_PORT selects,
@@ -57,16 +62,16 @@ class DevicePorts final : public link::PortSource {
   int Finish(int exit_code);
 
  private:
-  /// The device that `port_setting_` names. Borrowed rights (a setuid
-  /// start) are dropped here, once: before the device is opened, or right
-  /// after it for a device that needs them.
-  Result<std::unique_ptr<OpenDevice>> OpenChosenDevice();
+  /// The trace's file, checked and opened with the user's own rights
+  /// before the device (but one that needs borrowed rights) is opened;
+  /// nothing is written into it yet.
+  Result<std::unique_ptr<VcdTrace>> OpenTraceFile();
   /// The port as messages name it: the setting, or the default device.
   [[nodiscard]] std::string Name() const;
 
   std::string port_setting_;
   std::optional<std::string> trace_path_;
-  std::optional<std::string> image_file_;
+  std::optional<GuardedFile> image_;
   std::optional<PortChoice> chosen_;
   platform::Clock& clock_;
   platform::Console& console_;

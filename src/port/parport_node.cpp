@@ -6,10 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 
+#include "port/device_kind.h"
 #include "port/port_fixes.h"
 
 namespace emuload::port {
@@ -39,36 +37,6 @@ class SystemCalls final : public PpdevNodeCalls {
   }
   void Close(int fd) override { ::close(fd); }
 };
-
-std::string ReadText(const char* path) {
-  std::ifstream in(path);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-/// The name that `drivers` (/proc/devices) gives to the character devices of
-/// `major`, or empty.
-std::string CharacterDriver(std::string_view drivers, unsigned major_number) {
-  std::istringstream lines{std::string(drivers)};
-  std::string line;
-  bool characters = false;
-  while (std::getline(lines, line)) {
-    if (line.starts_with("Character devices:")) {
-      characters = true;
-      continue;
-    }
-    if (line.starts_with("Block devices:")) {
-      characters = false;
-      continue;
-    }
-    std::istringstream fields(line);
-    unsigned number = 0;
-    std::string name;
-    if (characters && (fields >> number >> name) && number == major_number) {
-      return name;
-    }
-  }
-  return {};
-}
 
 /// What a character device is, and the hint, by its numbers.
 std::string CharacterDevice(dev_t device, std::string_view drivers) {
@@ -152,7 +120,7 @@ Result<int> OpenPpdevNode(const std::string& path, PpdevNodeCalls& calls) {
   }
   if (!IsPpdevNode(*checked)) {
     calls.Close(*at);
-    return Failure{path + ": it" + NotAParallelPort(*checked, ReadText("/proc/devices")), ENOTTY};
+    return Failure{path + ": it" + NotAParallelPort(*checked, ProcDevices()), ENOTTY};
   }
   constexpr int kFlags = O_RDWR | O_CLOEXEC | O_NOCTTY;
   Result<int> fd = calls.Open("/proc/self/fd/" + std::to_string(*at), kFlags);

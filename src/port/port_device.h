@@ -77,7 +77,7 @@ struct OpenContext {
   /// Where waits for a port that another program holds are reported.
   platform::Console& Console;
   /// The image file of a programming run, which nothing may overwrite.
-  const std::optional<std::string>& ImageFile;
+  const std::optional<GuardedFile>& Image;
 };
 
 /// A device open for a run: its port, and what it must keep when the run ends.

@@ -12,13 +12,12 @@ constexpr std::string_view kKeyword = "sim";
 
 /// Whether `memory_path` names the image file (the same file, however it is
 /// reached), which saving the board's memory would overwrite.
-bool NamesTheImage(const std::string& memory_path, const std::optional<std::string>& image_file) {
-  if (!image_file) {
+bool NamesTheImage(const std::string& memory_path, const std::optional<GuardedFile>& image) {
+  if (!image) {
     return false;
   }
   const Result<platform::FileId> memory_id = platform::FileIdOf(memory_path);
-  const Result<platform::FileId> image_id = platform::FileIdOf(*image_file);
-  return memory_id && image_id && *memory_id == *image_id;
+  return memory_id && IsGuarded(*image, *memory_id);
 }
 
 /// The board for one run, with its memory file; the file's lock goes
@@ -84,9 +83,8 @@ class SimDevice final : public PortDevice {
   Result<std::unique_ptr<OpenDevice>> Open(const std::string& /*value*/, const std::any& settings,
                                            const OpenContext& context) const override {
     const std::string& path = SettingsOf<SimSettings>(settings).MemoryFile;
-    if (!path.empty() && NamesTheImage(path, context.ImageFile)) {
-      return Failure{"cannot open the simulated board's memory file " + path + ": it is the image file " +
-                     *context.ImageFile +
+    if (!path.empty() && NamesTheImage(path, context.Image)) {
+      return Failure{"cannot open the simulated board's memory file " + path + ": it is " + context.Image->What +
                      " (the same file), which the saved memory would overwrite; choose another memory file"};
     }
     auto board = std::make_unique<board::SimBoard>();

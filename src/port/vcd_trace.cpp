@@ -1,132 +1,251 @@
 #include "port/vcd_trace.h"
 
-#include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <utility>
 
 #include "link/connector.h"
-#include "platform/file_id.h"
+#include "port/trace_file.h"
 
 namespace emuload::port {
 namespace {
 
 /// VCD identifiers: D0-D7 are '!' to '(', the control lines follow.
 constexpr char kDataId0 = '!';
+constexpr int kLineCount = 12;
 constexpr std::array<const char*, 4> kControlNames = {"nSTROBE", "nAUTOFD", "nINIT", "nSELECTIN"};
 constexpr char kControlId0 = ')';
-constexpr std::size_t kBufferSize = 1 << 20;
+/// The text held before it is written: more than a dot's writes take.
+constexpr std::size_t kOutRoom = std::size_t{1} << 20;
 /// A held write: the value in the low byte, the data register flag above
 /// it, the time in the 55 bits above that (more than a year in nanoseconds).
 constexpr unsigned kValueBits = 9;
 constexpr std::uint64_t kDataFlag = std::uint64_t{1} << 8;
 constexpr std::uint64_t kValueMask = 0xFF;
-/// Permissions of a new trace file, before the umask.
-constexpr mode_t kNewFileMode = 0666;
 /// One time step: '#', up to 20 digits, a line end, and 8 lines of 3 characters.
 constexpr std::size_t kMaxStepLength = 1 + 20 + 1 + 8 * 3;
+/// Where the kernel may cut a write into a file that a kill (SIGKILL)
+/// interrupts: at the end of each page of the file (4 KB, or a multiple of
+/// it).
+constexpr std::uint64_t kTornAt = 4096;
+/// How long a FIFO's reader may take nothing before the trace stops.
+constexpr std::int64_t kReaderPatienceMs = 1000;
 
 char Level(bool high) { return high ? '1' : '0'; }
+
+std::int64_t NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+std::string Header() {
+  std::string text = "$comment emuload parallel port lines at the connector $end\n";
+  text += "$timescale 1 ns $end\n$scope module emuload $end\n";
+  for (int bit = 0; bit < 8; ++bit) {
+    text += "$var wire 1 ";
+    text += static_cast<char>(kDataId0 + bit);
+    text += " D" + std::to_string(bit) + " $end\n";
+  }
+  for (std::size_t line = 0; line < kControlNames.size(); ++line) {
+    text += "$var wire 1 ";
+    text += static_cast<char>(kControlId0 + line);
+    text += std::string(" ") + kControlNames[line] + " $end\n";
+  }
+  text += "$upscope $end\n$enddefinitions $end\n";
+  return text;
+}
+
+}  // namespace
+
+bool IsGuarded(const GuardedFile& guarded, const platform::FileId& id) {
+  if (guarded.Id) {
+    return *guarded.Id == id;
+  }
+  const Result<platform::FileId> guarded_id = platform::FileIdOf(guarded.Path);
+  return guarded_id && *guarded_id == id;
+}
+
+namespace {
+
+/// The refusal of a trace into the file `id` where it is one of `keep`.
+Status Refusal(std::span<const GuardedFile> keep, const platform::FileId& id) {
+  for (const GuardedFile& guarded : keep) {
+    if (IsGuarded(guarded, id)) {
+      return Failure{"it is " + guarded.What +
+                     " (the same file), which a trace would overwrite; choose another trace file"};
+    }
+  }
+  return {};
+}
 
 }  // namespace
 
 VcdTrace::~VcdTrace() {
-  if (file_ != nullptr) {
+  if (!started_) {
+    Drop();  // refused on the way: nothing is left of it
+  } else if (fd_ >= 0) {
     (void)Close();
   }
 }
 
 Status VcdTrace::Open(const std::string& path, std::span<const GuardedFile> keep) {
-  // Opened without truncating, so a file that must be kept is known as such
-  // before a byte of it changes.
-  constexpr int kFlags = O_WRONLY | O_CLOEXEC | O_NOCTTY;
-  bool made = true;
-  int fd = ::open(path.c_str(), kFlags | O_CREAT | O_EXCL, kNewFileMode);
-  if (fd < 0 && errno == EEXIST) {
-    made = false;
-    fd = ::open(path.c_str(), kFlags);
+  if (Status opened = OpenFile(path, keep); !opened) {
+    return opened;
   }
-  if (fd < 0) {
-    return SystemFailure(errno);
+  Start();
+  return {};
+}
+
+Status VcdTrace::OpenFile(const std::string& path, std::span<const GuardedFile> keep) {
+  // Opened without emptying it, so a file that must be kept is known as
+  // such before a byte of it changes.
+  const Result<TraceFile> file = OpenTraceFile(path, [keep](const struct stat& info) {
+    return Refusal(keep, platform::FileId{info.st_dev, info.st_ino});
+  });
+  if (!file) {
+    return file.Error();
   }
-  const Result<platform::FileId> trace_id = platform::FileIdOf(fd);
-  for (const GuardedFile& guarded : keep) {
-    const Result<platform::FileId> guarded_id = platform::FileIdOf(guarded.Path);
-    if (trace_id && guarded_id && *trace_id == *guarded_id) {
-      ::close(fd);
-      if (made) {
-        ::unlink(path.c_str());
-      }
-      return Failure{"it is " + guarded.What +
-                     " (the same file), which a trace would overwrite; choose another trace file"};
+  fd_ = file->Fd;
+  path_ = path;
+  made_ = file->Made;
+  regular_ = file->Regular;
+  stream_ = file->Stream;
+  return Guard(keep);
+}
+
+Status VcdTrace::Guard(std::span<const GuardedFile> keep) {
+  const Result<platform::FileId> trace_id = platform::FileIdOf(fd_);
+  if (!trace_id) {
+    return {};
+  }
+  if (Status kept = Refusal(keep, *trace_id); !kept) {
+    Drop();
+    return kept;
+  }
+  return {};
+}
+
+void VcdTrace::Drop() {
+  if (fd_ >= 0) {
+    ::close(std::exchange(fd_, -1));
+    if (made_) {
+      ::unlink(path_.c_str());
     }
   }
-  struct stat info {};
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::ftruncate(fd, 0) != 0) {
-    const int error = errno;
-    ::close(fd);
-    return SystemFailure(error);
+}
+
+void VcdTrace::Start() {
+  started_ = true;
+  if (regular_ && ::ftruncate(fd_, 0) != 0) {
+    Fail(SystemFailure(errno));
+    return;
   }
-  file_ = ::fdopen(fd, "w");
-  if (file_ == nullptr) {
-    const int error = errno;
-    ::close(fd);
-    return SystemFailure(error);
-  }
-  std::setvbuf(file_, nullptr, _IOFBF, kBufferSize);
-  errno = 0;
-  std::fputs("$comment emuload parallel port lines at the connector $end\n", file_);
-  std::fputs("$timescale 1 ns $end\n$scope module emuload $end\n", file_);
-  for (int bit = 0; bit < 8; ++bit) {
-    std::fprintf(file_, "$var wire 1 %c D%d $end\n", kDataId0 + bit, bit);
-  }
-  for (std::size_t line = 0; line < kControlNames.size(); ++line) {
-    std::fprintf(file_, "$var wire 1 %c %s $end\n", static_cast<char>(kControlId0 + line), kControlNames[line]);
-  }
-  std::fputs("$upscope $end\n$enddefinitions $end\n", file_);
+  out_.reserve(kOutRoom);
+  Put(Header());
   // Made and touched now, so no store on the way through a pass waits for
   // memory to be found.
   held_.assign(room_ == 0 ? 1 : room_, 0);
   held_count_ = 0;
-  FlushFile();
-  return {};
+  WriteOut();
 }
 
 void VcdTrace::Fail(Failure failure) {
-  if (file_ != nullptr) {
-    std::fclose(std::exchange(file_, nullptr));
+  if (fd_ >= 0) {
+    ::close(std::exchange(fd_, -1));
   }
   held_ = {};
   held_count_ = 0;
+  out_ = {};
   failure_ = std::move(failure);
   if (report_) {
     report_(*failure_);
   }
 }
 
-void VcdTrace::FlushFile() {
-  if (std::fflush(file_) != 0 || std::ferror(file_) != 0) {
-    const int error = errno;
-    Fail(error != 0 ? SystemFailure(error) : Failure{"write error"});
+bool VcdTrace::WaitForRoom(std::int64_t deadline_ms) const {
+  for (;;) {
+    const std::int64_t left = deadline_ms - NowMs();
+    if (left <= 0) {
+      return false;
+    }
+    pollfd ready{fd_, POLLOUT, 0};
+    const int got = ::poll(&ready, 1, static_cast<int>(left));
+    if (got > 0) {
+      return true;
+    }
+    if (got < 0 && errno != EINTR) {
+      return true;  // the write that follows tells what is wrong
+    }
   }
+}
+
+void VcdTrace::WriteOut() {
+  std::size_t done = 0;
+  std::int64_t stalled_since = -1;
+  // One write of whole lines; what it leaves is written on from a line's
+  // middle only when a full disk or a slow reader cut it.
+  while (done < out_.size()) {
+    const ssize_t put = ::write(fd_, out_.data() + done, out_.size() - done);
+    if (put > 0) {
+      done += static_cast<std::size_t>(put);
+      stalled_since = -1;
+      continue;
+    }
+    if (put < 0 && errno == EINTR) {
+      continue;
+    }
+    if (put < 0 && errno == EAGAIN && stream_) {
+      if (stalled_since < 0) {
+        stalled_since = NowMs();
+      }
+      if (WaitForRoom(stalled_since + kReaderPatienceMs)) {
+        continue;
+      }
+      Fail(Failure{"its reader has taken nothing for a second"});
+      return;
+    }
+    const int error = put < 0 ? errno : EIO;
+    if (regular_) {
+      // The file keeps whole lines only: a write cut short is taken back
+      // to the end of its last whole line.
+      const std::size_t whole = out_.rfind('\n', done == 0 ? 0 : done - 1);
+      const std::uint64_t keep = written_ + (done == 0 || whole == std::string::npos ? 0 : whole + 1);
+      (void)::ftruncate(fd_, static_cast<off_t>(keep));
+    }
+    Fail(SystemFailure(error));
+    return;
+  }
+  written_ += out_.size();
+  out_.clear();
+}
+
+void VcdTrace::Put(std::string_view lines) {
+  // A write that a kill cuts short (SIGKILL) ends where a page of the file
+  // ends, so no step may run across such a place: the empty lines that keep
+  // it from it are nothing to a reader of the format.
+  const std::uint64_t at = (written_ + out_.size()) % kTornAt;
+  if (regular_ && at != 0 && at + lines.size() > kTornAt) {
+    out_.append(kTornAt - at, '\n');
+  }
+  out_.append(lines);
 }
 
 void VcdTrace::Flush() {
-  if (file_ == nullptr) {
+  if (fd_ < 0) {
     return;
   }
-  // The error number of the first write that fails, from stdio's own writes.
-  errno = 0;
-  WriteHeld();
-  FlushFile();
+  FormatHeld();
+  WriteOut();
 }
 
 void VcdTrace::Record(link::PortRegister reg, std::uint8_t value, std::uint64_t ns) {
-  if (file_ == nullptr) {
+  if (fd_ < 0) {
     return;
   }
   if (any_ && ns <= last_ns_) {
@@ -135,26 +254,35 @@ void VcdTrace::Record(link::PortRegister reg, std::uint8_t value, std::uint64_t 
   any_ = true;
   last_ns_ = ns;
   if (held_count_ == held_.size()) {
-    WriteHeld();
+    FormatHeld();
+    WriteOut();
+    if (fd_ < 0) {
+      return;
+    }
   }
   held_[held_count_++] = ns << kValueBits | (reg == link::PortRegister::Data ? kDataFlag : 0) | value;
 }
 
-void VcdTrace::WriteHeld() {
+void VcdTrace::FormatHeld() {
   for (std::size_t index = 0; index < held_count_; ++index) {
     const std::uint64_t word = held_[index];
     const std::uint64_t ns = word >> kValueBits;
     const auto value = static_cast<std::uint8_t>(word & kValueMask);
+    char step[kMaxStepLength];
     // Before the first write the lines are unknown; the first step says so.
     if (!first_written_) {
-      std::fprintf(file_, "#%llu\n$dumpvars\n", static_cast<unsigned long long>(ns));
-      for (int id = 0; id < 12; ++id) {
-        std::fprintf(file_, "x%c\n", kDataId0 + id);
+      std::string unknown = "#";
+      unknown.append(step, std::to_chars(step, step + sizeof step, ns).ptr);
+      unknown += "\n$dumpvars\n";
+      for (int id = 0; id < kLineCount; ++id) {
+        unknown += 'x';
+        unknown += static_cast<char>(kDataId0 + id);
+        unknown += '\n';
       }
-      std::fputs("$end\n", file_);
+      unknown += "$end\n";
+      Put(unknown);
       first_written_ = true;
     }
-    char step[kMaxStepLength];
     char* out = step;
     *out++ = '#';
     out = std::to_chars(out, step + sizeof step, ns).ptr;
@@ -175,18 +303,18 @@ void VcdTrace::WriteHeld() {
       put(lines.nInit, kControlId0 + 2);
       put(lines.nSelectIn, kControlId0 + 3);
     }
-    std::fwrite(step, 1, static_cast<std::size_t>(out - step), file_);
+    Put(std::string_view(step, static_cast<std::size_t>(out - step)));
   }
   held_count_ = 0;
 }
 
 Status VcdTrace::Close() {
-  if (file_ != nullptr) {
+  if (fd_ >= 0) {
     Flush();
   }
-  if (file_ != nullptr) {
+  if (fd_ >= 0) {
     held_ = {};
-    if (std::fclose(std::exchange(file_, nullptr)) != 0) {
+    if (::close(std::exchange(fd_, -1)) != 0) {
       Fail(SystemFailure(errno));
     }
   }

@@ -1,16 +1,17 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <functional>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "base/result.h"
 #include "link/port.h"
+#include "platform/file_id.h"
 
 namespace emuload::port {
 
@@ -19,7 +20,14 @@ namespace emuload::port {
 struct GuardedFile {
   std::string Path;
   std::string What;
+  /// Its identity where it is read through a descriptor that is already
+  /// open (standard input); else `Path`'s, when the check is made.
+  std::optional<platform::FileId> Id = std::nullopt;
 };
+
+/// Whether `id` is the identity of `guarded` (the same file, however it is
+/// reached).
+[[nodiscard]] bool IsGuarded(const GuardedFile& guarded, const platform::FileId& id);
 
 /// A value change dump (IEEE 1364) of the connector's lines: D0-D7,
 /// nSTROBE, nAUTOFD, nINIT and nSELECTIN, one time step per port write.
@@ -30,13 +38,16 @@ struct GuardedFile {
 /// into the file by `Flush`, which the port calls where the run waits for
 /// its lines (each dot of a pass, each step of the line test), never
 /// between the holds of a slow pass, which formatting would lengthen. The
-/// header is in the file from the start, so a run that is killed leaves a
-/// trace of everything up to its last flush. Room for a whole run's writes
-/// is made when the trace is opened; a trace that outgrows it before a
-/// flush writes out what it holds and goes on.
+/// header is in the file from the start, and every write into the file
+/// ends at a line's end, so a run that is killed leaves a trace of whole
+/// lines, everything up to its last flush. Room for a whole run's writes is
+/// made when the trace is opened; a trace that outgrows it before a flush
+/// writes out what it holds and goes on.
 ///
 /// A write that fails stops the trace for good: the failure is reported
-/// once, when it happens, and `Close` gives it again.
+/// once, when it happens, and `Close` gives it again. A FIFO whose reader
+/// takes nothing for a second stops it too, so that a reader never holds
+/// up the run, nor its end.
 class VcdTrace {
  public:
   /// Writes held before any is put into the file: more than a programming
@@ -52,31 +63,57 @@ class VcdTrace {
   VcdTrace& operator=(const VcdTrace&) = delete;
   ~VcdTrace();
 
-  /// Creates or empties the file and writes the header into it. A path that
-  /// turns out to be one of `keep` (the same file, however it is reached) is
-  /// refused before anything is written; a file made for it is removed. A
-  /// header that cannot be written is a write failure, not a refusal.
+  /// `OpenFile`, then `Start`.
   Status Open(const std::string& path, std::span<const GuardedFile> keep = {});
+  /// Opens the file (`OpenTraceFile`: a regular file, made where it is
+  /// missing, /dev/null or a FIFO that a reader holds; anything else is
+  /// refused before it is opened) and refuses one that is a file of `keep`,
+  /// removing a file made for it. Nothing is written or emptied yet.
+  Status OpenFile(const std::string& path, std::span<const GuardedFile> keep = {});
+  /// Refuses the open file when it is one of `keep` (known only once the
+  /// port's device is open: the board's memory file), as `OpenFile` does.
+  Status Guard(std::span<const GuardedFile> keep);
+  /// Empties a regular file and writes the header into it. A header that
+  /// cannot be written is a write failure, not a refusal.
+  void Start();
   /// Records one write at `ns` after the trace began; times are made to
   /// increase strictly, by one nanosecond where the clock has not moved.
   void Record(link::PortRegister reg, std::uint8_t value, std::uint64_t ns);
   /// Puts the held writes into the file and hands them to the system, so
   /// they outlive the process.
   void Flush();
-  /// Writes what is held, flushes and closes the file; fails when it could
-  /// not be written whole.
+  /// Writes what is held and closes the file; fails when it could not be
+  /// written whole.
   Status Close();
 
  private:
-  /// Formats the held writes into the file and empties the store.
-  void WriteHeld();
-  /// Hands the file's buffer to the system; a failure stops the trace.
-  void FlushFile();
+  /// Adds whole lines (one step, or the header) to the text to write, where
+  /// a write that a kill cuts short cannot cut them.
+  void Put(std::string_view lines);
+  /// Formats the held writes into the text to write and empties the store.
+  void FormatHeld();
+  /// Writes the formatted text, whole lines, into the file; a failure
+  /// stops the trace.
+  void WriteOut();
+  /// Waits until the FIFO's reader makes room, until `deadline_ms` of the
+  /// monotonic clock; false when it made none by then.
+  [[nodiscard]] bool WaitForRoom(std::int64_t deadline_ms) const;
   /// Stops the trace after the failed write that `failure` tells of.
   void Fail(Failure failure);
+  /// Closes the file and removes it where this trace made it.
+  void Drop();
 
-  std::FILE* file_ = nullptr;
-  /// The writes not yet in the file, each packed into one word: the time
+  int fd_ = -1;
+  std::string path_;
+  bool made_ = false;
+  bool regular_ = false;
+  bool stream_ = false;
+  bool started_ = false;
+  /// Bytes in the file, all of them whole lines.
+  std::uint64_t written_ = 0;
+  /// Formatted lines not yet in the file.
+  std::string out_;
+  /// The writes not yet formatted, each packed into one word: the time
   /// above `kValueBits`, whether it went to the data register, the value.
   std::size_t room_;
   std::vector<std::uint64_t> held_;
