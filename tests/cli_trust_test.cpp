@@ -233,17 +233,23 @@ TEST_F(CliSystem, TheNewMemoryHasNoNameUntilItIsComplete) {
 void ExpectUnsavableMemoryEndsTheRunAtOnce(const TempDir& dir, const std::string& memory, bool as_nobody,
                                            const std::string& reason) {
   WriteBytes(dir.Path("image.bin"), RandomImage(8192, 15));
+  // The trace where the run may make it, so that the memory is what stops it.
+  const std::string traces = dir.Path("traces");
+  std::filesystem::create_directory(traces);
+  ASSERT_EQ(::chmod(traces.c_str(), 0777), 0);
+  const std::string trace = traces + "/t.vcd";
   Child::Options options;
   options.Env["EMULOAD_PORT"] = "sim:" + memory;
-  options.Env["EMULOAD_TRACE"] = dir.Path("t.vcd");
+  options.Env["EMULOAD_TRACE"] = trace;
   options.AsNobody = as_nobody;
   const auto start = std::chrono::steady_clock::now();
   const ChildResult r = RunChild({dir.Path("image.bin"), "-slow", "-nosound"}, options);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << "no slow pass first";
   EXPECT_EQ(r.Code, 1) << memory;
   EXPECT_EQ(r.Out, kBannerLine) << "no port write";
+  EXPECT_TRUE(Mentions(r.Err, "cannot open the simulated board's memory file " + memory + ": ")) << r.Err;
   EXPECT_TRUE(Mentions(r.Err, reason)) << r.Err;
-  EXPECT_FALSE(std::filesystem::exists(dir.Path("t.vcd")));
+  EXPECT_FALSE(std::filesystem::exists(trace));
 }
 
 TEST_F(Cli, AMemoryThatCouldNotBeSavedEndsTheRunAtOnce) {
@@ -258,6 +264,92 @@ TEST_F(CliSystem, AMemoryInAFolderTheUserMayNotWriteEndsTheRunAtOnce) {
   ASSERT_EQ(::chmod(dir.Path("").c_str(), 0755), 0);
   // As nobody, so that even root meets the permission.
   ExpectUnsavableMemoryEndsTheRunAtOnce(dir, dir.Path("locked/board.bin"), true, "Permission denied");
+}
+
+/// In a sticky folder that anyone may write, a memory file of another user
+/// (root's, mode 0644) cannot be replaced by the save: the run stops at the
+/// start, before the pass, and the file stays as it was.
+TEST_F(CliSystem, AMemoryFileThatTheUserMayNotReplaceEndsTheRunAtOnce) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "needs root, to run as nobody";
+  }
+  const std::string sticky = dir.Path("sticky");
+  ASSERT_EQ(::mkdir(sticky.c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(sticky.c_str(), 01777), 0);
+  ASSERT_EQ(::chmod(dir.Path("").c_str(), 0755), 0);
+  const std::string memory = sticky + "/board.bin";
+  const std::vector<std::uint8_t> kept(8192, 0x42);
+  WriteBytes(memory, kept);
+  ASSERT_EQ(::chmod(memory.c_str(), 0644), 0);
+  ExpectUnsavableMemoryEndsTheRunAtOnce(dir, memory, true,
+                                        "belongs to user 0 and " + sticky +
+                                            " is a sticky folder of user 0, where only the file's "
+                                            "owner or the folder's may replace it");
+  EXPECT_EQ(WholeFile<Bytes>(memory), kept);
+  // Its owner may replace it.
+  ASSERT_EQ(::chown(memory.c_str(), kNobody, kNobody), 0);
+  Child::Options options;
+  options.Env["EMULOAD_PORT"] = "sim:" + memory;
+  options.AsNobody = true;
+  const ChildResult r = RunChild({dir.Path("image.bin"), "-nosound"}, options);
+  EXPECT_EQ(r.Code, 0) << r.Err;
+  EXPECT_EQ(WholeFile<Bytes>(memory), RandomImage(8192, 15));
+}
+
+/// A symlink that another user made in a sticky folder that anyone may
+/// write is not followed by a run, whatever fs.protected_symlinks says:
+/// not to a file that the board's memory would replace (of 8192 bytes or
+/// empty), not to one that it would make (a link that points nowhere), and
+/// not for the trace. A link of the run's own user there is followed.
+TEST_F(CliSystem, ALinkThatAnotherUserMadeInAStickyFolderIsNotFollowed) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "needs root, to give a link to nobody";
+  }
+  const std::string sticky = dir.Path("sticky");
+  ASSERT_EQ(::mkdir(sticky.c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(sticky.c_str(), 01777), 0);
+  const auto image = RandomImage(8192, 16);
+  WriteBytes(dir.Path("image.bin"), image);
+  const std::vector<std::uint8_t> full(8192, 0x77);
+  WriteBytes(dir.Path("victim.bin"), full);
+  WriteBytes(dir.Path("empty.bin"), {});
+  struct Case {
+    std::string Link;
+    std::string Target;
+    std::string Variable;  ///< where the link is given
+  };
+  for (const Case& c :
+       {Case{"full", dir.Path("victim.bin"), "EMULOAD_PORT"}, Case{"empty", dir.Path("empty.bin"), "EMULOAD_PORT"},
+        Case{"dangling", dir.Path("made.bin"), "EMULOAD_PORT"}, Case{"trace", dir.Path("victim.bin"), "EMULOAD_TRACE"},
+        Case{"new-trace", dir.Path("made.vcd"), "EMULOAD_TRACE"}}) {
+    SCOPED_TRACE(c.Link);
+    const std::string link = sticky + "/" + c.Link;
+    ASSERT_EQ(::symlink(c.Target.c_str(), link.c_str()), 0);
+    ASSERT_EQ(::lchown(link.c_str(), kNobody, kNobody), 0);
+    Child::Options options = Sim();
+    options.Env[c.Variable] = c.Variable == "EMULOAD_PORT" ? "sim:" + link : link;
+    const ChildResult r = RunChild({dir.Path("image.bin"), "-nosound"}, options);
+    EXPECT_EQ(r.Code, 1);
+    EXPECT_EQ(r.Out, kBannerLine) << "no port write";
+    std::string refusal = ": the symlink " + link;
+    refusal += " (of user " + std::to_string(kNobody) + ") is in ";
+    refusal += sticky;
+    refusal +=
+        ", a sticky folder that anyone may write, and belongs neither to you nor to the folder's owner; it is "
+        "not followed";
+    EXPECT_TRUE(Mentions(r.Err, refusal)) << r.Err;
+    EXPECT_EQ(WholeFile<Bytes>(dir.Path("victim.bin")), full);
+    EXPECT_EQ(WholeFile<Bytes>(dir.Path("empty.bin")), Bytes{});
+    EXPECT_FALSE(std::filesystem::exists(dir.Path("made.bin")));
+    EXPECT_FALSE(std::filesystem::exists(dir.Path("made.vcd")));
+  }
+  const std::string own = sticky + "/own";
+  ASSERT_EQ(::symlink(dir.Path("mine.bin").c_str(), own.c_str()), 0);
+  Child::Options options = Sim();
+  options.Env["EMULOAD_PORT"] = "sim:" + own;
+  const ChildResult r = RunChild({dir.Path("image.bin"), "-nosound"}, options);
+  EXPECT_EQ(r.Code, 0) << r.Err;
+  EXPECT_EQ(WholeFile<Bytes>(dir.Path("mine.bin")), image) << "the user's own link is followed";
 }
 
 /// Ctrl-\ ends a run as a break does: the memory saved, the trace whole.

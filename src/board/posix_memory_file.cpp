@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "platform/paths.h"
+#include "platform/privileges.h"
+#include "platform/sticky_links.h"
 #include "platform/wait_notice.h"
 
 namespace emuload::board {
@@ -202,11 +204,33 @@ Status SaveThroughNamedFile(const std::string& target, const Memory& memory, con
   return result;
 }
 
+/// Whether the save may put its new file in the place of `target`: in a
+/// sticky folder only the file's owner, the folder's owner or one who may
+/// act for any owner (CAP_FOWNER) may rename over a file.
+Status CheckReplaceable(const std::string& target, const std::string& dir) {
+  struct stat file {};
+  struct stat folder {};
+  if (::stat(target.c_str(), &file) != 0 || ::stat(dir.c_str(), &folder) != 0 || (folder.st_mode & S_ISVTX) == 0) {
+    return {};  // a new file, or a folder without the rule
+  }
+  const uid_t user = ::geteuid();
+  if (file.st_uid == user || folder.st_uid == user || platform::HasCapability(platform::Capability::FileOwner)) {
+    return {};
+  }
+  return Failure{"it belongs to user " + std::to_string(file.st_uid) + " and " + dir + " is a sticky folder of user " +
+                     std::to_string(folder.st_uid) +
+                     ", where only the file's owner or the folder's may replace it; use a memory file of your own",
+                 EPERM};
+}
+
 /// Whether a save beside `target` can succeed: the directory exists and
-/// may be written, and the temporary file's name and whole path fit.
-/// Leaves nothing behind.
+/// may be written, the new file may take the old one's place, and the
+/// temporary file's name and whole path fit. Leaves nothing behind.
 Status CheckSavable(const std::string& target) {
   const std::string dir = DirectoryOf(target);
+  if (Status replaceable = CheckReplaceable(target, dir); !replaceable) {
+    return replaceable;
+  }
   errno = 0;
   const long name_max = ::pathconf(dir.c_str(), _PC_NAME_MAX);
   if (name_max < 0 && errno != 0) {
@@ -329,6 +353,11 @@ Result<std::unique_ptr<MemoryFile>> MemoryFile::Open(const std::string& path, Me
 
 Result<std::unique_ptr<MemoryFile>> PosixMemoryFile::Open(const std::string& path, Memory& memory,
                                                           platform::Console& console) {
+  // A link that anyone could have made is not followed to a file that
+  // the save would replace.
+  if (Status links = platform::CheckLinksOnPath(path); !links) {
+    return links.Error();
+  }
   Result<std::string> target = ResolveLinks(path);
   if (!target) {
     return target.Error();

@@ -9,4 +9,13 @@ namespace emuload::platform {
 /// user's own rights.
 Status DropPrivileges();
 
+/// The capabilities that the program asks about.
+enum class Capability {
+  FileOwner,  ///< CAP_FOWNER: acts as the owner of any file (a sticky folder's rule)
+  RawIo,      ///< CAP_SYS_RAWIO: direct port I/O
+};
+
+/// Whether the process holds `capability` in its effective set.
+[[nodiscard]] bool HasCapability(Capability capability);
+
 }  // namespace emuload::platform
