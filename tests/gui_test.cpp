@@ -24,8 +24,15 @@
 #include "base/version.h"
 #include "expected_output.h"
 #include "fake_gpio.h"
+#include "gui/buttons_row.h"
 #include "gui/help_texts.h"
+#include "gui/image_panel.h"
+#include "gui/image_row.h"
+#include "gui/line_test_view.h"
+#include "gui/log_pane.h"
 #include "gui/main_window.h"
+#include "gui/options_row.h"
+#include "gui/port_row.h"
 #include "port/device_table.h"
 #include "port/gpio_device.h"
 #include "reference_crc32.h"
@@ -37,13 +44,33 @@ namespace {
 
 using Lamps = gui::LineTestView::RowLamps;
 
+/// A part of the window (a row, the image panel, the line test's lamps,
+/// the log), found in it as a person finds it on the screen.
+template <typename Row>
+Row& Part(const gui::MainWindow& window) {
+  Row* row = window.findChild<Row*>();
+  if (row == nullptr) {
+    qFatal("the window has no %s", Row::staticMetaObject.className());
+  }
+  return *row;
+}
+
+/// The bar that follows the pass or the line test.
+QProgressBar* ProgressOf(const gui::MainWindow& window) {
+  auto* bar = window.findChild<QProgressBar*>(QStringLiteral("progress"));
+  if (bar == nullptr) {
+    qFatal("the window has no progress bar");
+  }
+  return bar;
+}
+
 /// A window with settings of its own and the simulated board.
 struct Window {
   explicit Window(const TempDir& dir)
       : Settings(QString::fromStdString(dir.Path("settings.ini")), QSettings::IniFormat), Main(Settings) {
     Main.ChoosePort({"sim", dir.Path("board.bin")});
-    Main.SoundBox()->setChecked(false);
-    Main.WatchBox()->setChecked(false);
+    Part<gui::OptionsRow>(Main).SoundBox()->setChecked(false);
+    Part<gui::OptionsRow>(Main).WatchBox()->setChecked(false);
     Main.show();
   }
   QSettings Settings;
@@ -52,17 +79,17 @@ struct Window {
 
 /// Waits until the window has read the chosen image for its panel.
 bool ImageRead(const gui::MainWindow& window) {
-  return QTest::qWaitFor([&window] { return !window.Image().Pending(); }, 10000);
+  return QTest::qWaitFor([&window] { return !Part<gui::ImagePanel>(window).Pending(); }, 10000);
 }
 
 /// Chooses `path` and presses Program once the window has read it, then
 /// waits for the run's end.
 bool ProgramOnceRead(gui::MainWindow& window, const std::string& path) {
   window.SetImage(QString::fromStdString(path));
-  if (!QTest::qWaitFor([&window] { return window.ProgramButton()->isEnabled(); }, 10000)) {
+  if (!QTest::qWaitFor([&window] { return Part<gui::ButtonsRow>(window).ProgramButton()->isEnabled(); }, 10000)) {
     return false;
   }
-  QTest::mouseClick(window.ProgramButton(), Qt::LeftButton);
+  QTest::mouseClick(Part<gui::ButtonsRow>(window).ProgramButton(), Qt::LeftButton);
   return QTest::qWaitFor([&window] { return !window.Busy(); }, 20000);
 }
 
@@ -81,15 +108,15 @@ void GuiTest::ProgramsAnImageOnTheSimulatedBoard() {
   std::ofstream(path, std::ios::binary).write(image.data(), static_cast<std::streamsize>(image.size()));
   Window window(dir);
   window.Main.SetImage(QString::fromStdString(path));
-  QTRY_VERIFY_WITH_TIMEOUT(window.Main.ProgramButton()->isEnabled(), 10000);
-  QTest::mouseClick(window.Main.ProgramButton(), Qt::LeftButton);
+  QTRY_VERIFY_WITH_TIMEOUT(Part<gui::ButtonsRow>(window.Main).ProgramButton()->isEnabled(), 10000);
+  QTest::mouseClick(Part<gui::ButtonsRow>(window.Main).ProgramButton(), Qt::LeftButton);
   QVERIFY(window.Main.Busy());
   QTRY_VERIFY_WITH_TIMEOUT(!window.Main.Busy(), 20000);
   QCOMPARE(window.Main.LastExitCode(), 0);
-  QCOMPARE(window.Main.Progress()->value(), window.Main.Progress()->maximum());
+  QCOMPARE(ProgressOf(window.Main)->value(), ProgressOf(window.Main)->maximum());
   QCOMPARE(WholeFile<std::vector<char>>(dir.Path("board.bin")), image);
   // The log is the command line's output, byte for byte.
-  QCOMPARE(window.Main.LogBytes().toStdString(), ProgrammingRunOutput(path, 8192));
+  QCOMPARE(Part<gui::LogPane>(window.Main).Bytes().toStdString(), ProgrammingRunOutput(path, 8192));
   QVERIFY(window.Main.LastError().isEmpty());
   QCOMPARE(window.Settings.value("recentFiles").toStringList().value(0), QString::fromStdString(path));
 }
@@ -97,14 +124,14 @@ void GuiTest::ProgramsAnImageOnTheSimulatedBoard() {
 void GuiTest::StepsThroughTheLineTestWithNext() {
   const TempDir dir;
   Window window(dir);
-  QTest::mouseClick(window.Main.LineTestButton(), Qt::LeftButton);
+  QTest::mouseClick(Part<gui::ButtonsRow>(window.Main).LineTestButton(), Qt::LeftButton);
   for (int step = 0; step < 24; ++step) {
-    QTRY_VERIFY_WITH_TIMEOUT(window.Main.NextKeyButton()->isEnabled(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(Part<gui::ButtonsRow>(window.Main).NextButton()->isEnabled(), 10000);
     // The bar shows the step, not a pass's dots.
-    QCOMPARE(window.Main.Progress()->value(), step + 1);
-    QCOMPARE(window.Main.Progress()->maximum(), 24);
-    QCOMPARE(window.Main.Progress()->text(), QStringLiteral("step %1 of 24").arg(step + 1));
-    const gui::LineTestView& view = window.Main.LineTest();
+    QCOMPARE(ProgressOf(window.Main)->value(), step + 1);
+    QCOMPARE(ProgressOf(window.Main)->maximum(), 24);
+    QCOMPARE(ProgressOf(window.Main)->text(), QStringLiteral("step %1 of 24").arg(step + 1));
+    const gui::LineTestView& view = Part<gui::LineTestView>(window.Main);
     using Row = gui::LineTestView::Row;
     if (step == 2) {
       // A2: the address latch holds bit 2 alone, the state latch its rest
@@ -130,32 +157,32 @@ void GuiTest::StepsThroughTheLineTestWithNext() {
     if (step % 2 == 0) {
       QTest::keyClick(&window.Main, Qt::Key_Space);
     } else {
-      QTest::mouseClick(window.Main.NextKeyButton(), Qt::LeftButton);
+      QTest::mouseClick(Part<gui::ButtonsRow>(window.Main).NextButton(), Qt::LeftButton);
     }
   }
   QTRY_VERIFY_WITH_TIMEOUT(!window.Main.Busy(), 10000);
   QCOMPARE(window.Main.LastExitCode(), 0);
-  QCOMPARE(window.Main.LogBytes().toStdString(), kLineTestOutput);
+  QCOMPARE(Part<gui::LogPane>(window.Main).Bytes().toStdString(), kLineTestOutput);
   // At its end the heading says so, and nothing stays lit or framed.
-  QCOMPARE(window.Main.LineTest().StepText(), QStringLiteral("line test done: all 24 lines stepped"));
-  QVERIFY(!window.Main.LineTest().Marked());
+  QCOMPARE(Part<gui::LineTestView>(window.Main).StepText(), QStringLiteral("line test done: all 24 lines stepped"));
+  QVERIFY(!Part<gui::LineTestView>(window.Main).Marked());
   for (const auto row :
        {gui::LineTestView::Row::Address, gui::LineTestView::Row::State, gui::LineTestView::Row::Data}) {
-    QCOMPARE(window.Main.LineTest().Lamps(row), Lamps{});
+    QCOMPARE(Part<gui::LineTestView>(window.Main).Lamps(row), Lamps{});
   }
 }
 
 void GuiTest::StopEndsTheLineTestAsABreak() {
   const TempDir dir;
   Window window(dir);
-  QTest::mouseClick(window.Main.LineTestButton(), Qt::LeftButton);
-  QTRY_VERIFY_WITH_TIMEOUT(window.Main.NextKeyButton()->isEnabled(), 10000);
-  QTest::mouseClick(window.Main.StopKey(), Qt::LeftButton);
+  QTest::mouseClick(Part<gui::ButtonsRow>(window.Main).LineTestButton(), Qt::LeftButton);
+  QTRY_VERIFY_WITH_TIMEOUT(Part<gui::ButtonsRow>(window.Main).NextButton()->isEnabled(), 10000);
+  QTest::mouseClick(Part<gui::ButtonsRow>(window.Main).StopButton(), Qt::LeftButton);
   QTRY_VERIFY_WITH_TIMEOUT(!window.Main.Busy(), 10000);
   QCOMPARE(window.Main.LastExitCode(), 255);
-  QVERIFY(window.Main.LogBytes().endsWith("^C\r\n"));
-  QCOMPARE(window.Main.LineTest().StepText(), QStringLiteral("line test stopped at step 1 of 24"));
-  QVERIFY(!window.Main.LineTest().Marked());
+  QVERIFY(Part<gui::LogPane>(window.Main).Bytes().endsWith("^C\r\n"));
+  QCOMPARE(Part<gui::LineTestView>(window.Main).StepText(), QStringLiteral("line test stopped at step 1 of 24"));
+  QVERIFY(!Part<gui::LineTestView>(window.Main).Marked());
 }
 
 void GuiTest::AMissingFileShowsTheReasonOfTheCommandLine() {
@@ -165,20 +192,20 @@ void GuiTest::AMissingFileShowsTheReasonOfTheCommandLine() {
   const std::string path = dir.Path("missing.bin");
   std::ofstream(path) << "x";
   window.Main.SetImage(QString::fromStdString(path));
-  QTRY_VERIFY_WITH_TIMEOUT(window.Main.ProgramButton()->isEnabled(), 10000);
+  QTRY_VERIFY_WITH_TIMEOUT(Part<gui::ButtonsRow>(window.Main).ProgramButton()->isEnabled(), 10000);
   std::filesystem::remove(path);
-  window.Main.ProgramButton()->click();
+  Part<gui::ButtonsRow>(window.Main).ProgramButton()->click();
   QTRY_VERIFY_WITH_TIMEOUT(!window.Main.Busy(), 10000);
   QCOMPARE(window.Main.LastExitCode(), 2);
   QVERIFY2(window.Main.LastError().endsWith("can't open file"), qPrintable(window.Main.LastError()));
-  QVERIFY(window.Main.LogBytes().endsWith("can't open file\r\nset read mode\r\nprogram halted\a\r\n"));
+  QVERIFY(Part<gui::LogPane>(window.Main).Bytes().endsWith("can't open file\r\nset read mode\r\nprogram halted\a\r\n"));
 }
 
 void GuiTest::TheWindowFollowsTheEventsWhateverTheConsoleText() {
   const TempDir dir;
   Window window(dir);
   // Nothing lit before a run.
-  const gui::LineTestView& view = window.Main.LineTest();
+  const gui::LineTestView& view = Part<gui::LineTestView>(window.Main);
   for (const auto row :
        {gui::LineTestView::Row::Address, gui::LineTestView::Row::State, gui::LineTestView::Row::Data}) {
     QCOMPARE(view.Lamps(row), Lamps{});
@@ -190,13 +217,13 @@ void GuiTest::TheWindowFollowsTheEventsWhateverTheConsoleText() {
   window.Main.Output("8K programming..........done\r\n", false);
   window.Main.PassStarted();
   window.Main.Output("Programmierung läuft\r\n", false);
-  QCOMPARE(window.Main.Progress()->value(), 0);
+  QCOMPARE(ProgressOf(window.Main)->value(), 0);
   for (unsigned dot = 1; dot <= app::kDotsPerPass; ++dot) {
     window.Main.DotStored(dot, app::kDotsPerPass, 255 * (app::kDotsPerPass - dot));
     window.Main.Output("*", false);
   }
-  QCOMPARE(window.Main.Progress()->value(), 33);
-  QCOMPARE(window.Main.Progress()->maximum(), 33);
+  QCOMPARE(ProgressOf(window.Main)->value(), 33);
+  QCOMPARE(ProgressOf(window.Main)->maximum(), 33);
 
   app::LineTestStep step;
   step.Number = 3;
@@ -209,7 +236,7 @@ void GuiTest::TheWindowFollowsTheEventsWhateverTheConsoleText() {
   const std::array<bool, 12> lamps = view.ConnectorLamps();
   QVERIFY(lamps[5] && lamps[6] && !lamps[0] && !lamps[7]);
   QVERIFY2(lamps[8], "programming mode");
-  QVERIFY(window.Main.NextKeyButton()->isEnabled());
+  QVERIFY(Part<gui::ButtonsRow>(window.Main).NextButton()->isEnabled());
 
   window.Main.SetImage(QStringLiteral("fw.hex"));
   window.Main.Halted(QStringLiteral("Zeile 3 kaputt"));
@@ -261,19 +288,19 @@ void GuiTest::TheImagePanelGivesTheFiguresOfInfoAndMapsTheRanges() {
                                 QStringLiteral("bytes: 8"),
                                 QStringLiteral("crc32: ") + Hex(ReferenceCrc32(memory), 8),
                                 QStringLiteral("sum16: ") + Hex(sum & 0xFFFFU, 4)};
-  QCOMPARE(window.Main.Image().Figures(), expected);
+  QCOMPARE(Part<gui::ImagePanel>(window.Main).Figures(), expected);
   // Two cells of the map hold the image's bytes, and no others.
   gui::ImagePanel::Cells filled;
   filled.set(0x10 / gui::ImagePanel::kBytesPerCell);
   filled.set(0x1FF0 / gui::ImagePanel::kBytesPerCell);
-  QCOMPARE(window.Main.Image().Filled(), filled);
-  QVERIFY(window.Main.Image().Stored().none());
+  QCOMPARE(Part<gui::ImagePanel>(window.Main).Filled(), filled);
+  QVERIFY(Part<gui::ImagePanel>(window.Main).Stored().none());
   // During the pass the cells fill from the top down as the dots come.
   window.Main.DotStored(1, 33, 8160);
-  QVERIFY(window.Main.Image().Stored().test(gui::ImagePanel::kCells - 1));
-  QVERIFY(!window.Main.Image().Stored().test(0));
+  QVERIFY(Part<gui::ImagePanel>(window.Main).Stored().test(gui::ImagePanel::kCells - 1));
+  QVERIFY(!Part<gui::ImagePanel>(window.Main).Stored().test(0));
   window.Main.DotStored(33, 33, 0);
-  QVERIFY(window.Main.Image().Stored().all());
+  QVERIFY(Part<gui::ImagePanel>(window.Main).Stored().all());
 }
 
 void GuiTest::ARefusedHighRomOffersTheBaseThatLoadsItAndTakesIt() {
@@ -283,27 +310,28 @@ void GuiTest::ARefusedHighRomOffersTheBaseThatLoadsItAndTakesIt() {
   Window window(dir);
   window.Main.SetImage(QString::fromStdString(path));
   QVERIFY(ImageRead(window.Main));
-  QVERIFY2(window.Main.Image().Refusal().contains(QStringLiteral("-base=0xE000")),
-           qPrintable(window.Main.Image().Refusal()));
-  QCOMPARE(window.Main.Image().SuggestedBase(), std::optional<std::uint32_t>(0xE000));
-  QVERIFY(window.Main.Image().Figures().isEmpty());
-  QTest::mouseClick(window.Main.Image().TakeBaseButton(), Qt::LeftButton);
-  QCOMPARE(window.Main.BaseField()->text(), QStringLiteral("0xE000"));
+  QVERIFY2(Part<gui::ImagePanel>(window.Main).Refusal().contains(QStringLiteral("-base=0xE000")),
+           qPrintable(Part<gui::ImagePanel>(window.Main).Refusal()));
+  QCOMPARE(Part<gui::ImagePanel>(window.Main).SuggestedBase(), std::optional<std::uint32_t>(0xE000));
+  QVERIFY(Part<gui::ImagePanel>(window.Main).Figures().isEmpty());
+  QTest::mouseClick(Part<gui::ImagePanel>(window.Main).TakeBaseButton(), Qt::LeftButton);
+  QCOMPARE(Part<gui::ImageRow>(window.Main).BaseField()->text(), QStringLiteral("0xE000"));
   QVERIFY(ImageRead(window.Main));
-  QVERIFY(window.Main.Image().Refusal().isEmpty());
-  QCOMPARE(window.Main.Image().Figures().value(2), QStringLiteral("ranges: 0xE010-0xE013 0xFFF0-0xFFF3"));
+  QVERIFY(Part<gui::ImagePanel>(window.Main).Refusal().isEmpty());
+  QCOMPARE(Part<gui::ImagePanel>(window.Main).Figures().value(2),
+           QStringLiteral("ranges: 0xE010-0xE013 0xFFF0-0xFFF3"));
   // Programmed with it, and the base is remembered with the image.
-  QVERIFY(window.Main.ProgramButton()->isEnabled());
-  QTest::mouseClick(window.Main.ProgramButton(), Qt::LeftButton);
+  QVERIFY(Part<gui::ButtonsRow>(window.Main).ProgramButton()->isEnabled());
+  QTest::mouseClick(Part<gui::ButtonsRow>(window.Main).ProgramButton(), Qt::LeftButton);
   QTRY_VERIFY_WITH_TIMEOUT(!window.Main.Busy(), 20000);
   QCOMPARE(window.Main.LastExitCode(), 0);
   const auto board = WholeFile<std::vector<char>>(dir.Path("board.bin"));
   QCOMPARE(board.at(0x10), char{1});
   QCOMPARE(static_cast<unsigned char>(board.at(0x1FF3)), 0xA3U);
   window.Main.SetImage(QStringLiteral("other.bin"));
-  QCOMPARE(window.Main.BaseField()->text(), QString());
+  QCOMPARE(Part<gui::ImageRow>(window.Main).BaseField()->text(), QString());
   window.Main.SetImage(QString::fromStdString(path));
-  QCOMPARE(window.Main.BaseField()->text(), QStringLiteral("0xE000"));
+  QCOMPARE(Part<gui::ImageRow>(window.Main).BaseField()->text(), QStringLiteral("0xE000"));
 }
 
 namespace {
@@ -346,7 +374,7 @@ void GuiTest::ThePortsComeFromTheCoresListAndAreLookedForAgain() {
   machine.Entries = {kParport};
   QSettings settings(QString::fromStdString(dir.Path("settings.ini")), QSettings::IniFormat);
   gui::MainWindow window(settings, machine.Finder());
-  gui::PortBox& box = *window.Ports();
+  gui::PortBox& box = *Part<gui::PortRow>(window).Ports();
   QCOMPARE(Listed(box), (QStringList{QStringLiteral("/dev/parport0"), kSimulatedBoard}));
   QVERIFY(box.itemText(0).contains(QStringLiteral("parallel port parport0")));
   QCOMPARE(box.itemText(1), QStringLiteral("Simulated board"));
@@ -362,7 +390,7 @@ void GuiTest::ThePortsComeFromTheCoresListAndAreLookedForAgain() {
   QVERIFY(box.itemData(1, Qt::ToolTipRole).toString().contains(QStringLiteral("plugdev")));
   // The parallel port's driver unloaded: Refresh shows it gone, kept as the absent choice.
   machine.Entries.erase(machine.Entries.begin());
-  QTest::mouseClick(window.RefreshPortsButton(), Qt::LeftButton);
+  QTest::mouseClick(Part<gui::PortRow>(window).RefreshButton(), Qt::LeftButton);
   QCOMPARE(box.ChosenValue(), QStringLiteral("/dev/parport0"));
   QVERIFY(!box.Unusable().isEmpty());
   // And back again.
@@ -378,7 +406,7 @@ void GuiTest::TheGpioChipsOfTheMachineAreInThePortBox() {
   const port::DeviceTable table = SimAndGpio(gpio);
   QSettings settings(QString::fromStdString(dir.Path("settings.ini")), QSettings::IniFormat);
   gui::MainWindow window(settings, assembly::PortFinder::Of(table));
-  gui::PortBox& box = *window.Ports();
+  gui::PortBox& box = *Part<gui::PortRow>(window).Ports();
   QCOMPARE(Listed(box), (QStringList{QStringLiteral("gpio:pinctrl-bcm2711"), QStringLiteral("gpio:/dev/gpiochip1"),
                                      kSimulatedBoard}));
   QCOMPARE(box.itemText(0), QStringLiteral("gpio:pinctrl-bcm2711: GPIO chip gpiochip0 \"pinctrl-bcm2711\", 58 lines "
@@ -401,8 +429,8 @@ void GuiTest::ARememberedPortThatIsAbsentIsKeptAndARunOnItRefused() {
   QSettings settings(QString::fromStdString(dir.Path("settings.ini")), QSettings::IniFormat);
   settings.setValue(QStringLiteral("port"), QString::fromStdString(kAdapter.Value));
   gui::MainWindow window(settings, machine.Finder());
-  QCOMPARE(window.Ports()->ChosenValue(), QString::fromStdString(kAdapter.Value));
-  QTest::mouseClick(window.ResetButton(), Qt::LeftButton);
+  QCOMPARE(Part<gui::PortRow>(window).Ports()->ChosenValue(), QString::fromStdString(kAdapter.Value));
+  QTest::mouseClick(Part<gui::ButtonsRow>(window).ResetButton(), Qt::LeftButton);
   QVERIFY(!window.Busy());
   QVERIFY2(window.LastError().contains(QStringLiteral("is not present")), qPrintable(window.LastError()));
   window.close();
@@ -447,19 +475,20 @@ void GuiTest::TheLogKeepsLinesApartShowsUtf8NamesAndStaysBounded() {
   window.Main.Output("set prg. mode", false);
   window.Main.Output("cannot open parallel port /dev/parport0: No such file or directory", true);
   window.Main.Output(QByteArray::fromStdString(kBannerLine), false);
-  const QStringList lines = window.Main.LogText().split(QLatin1Char('\n'));
+  const QStringList lines = Part<gui::LogPane>(window.Main).Text().split(QLatin1Char('\n'));
   QVERIFY2(lines.contains(QStringLiteral("cannot open parallel port /dev/parport0: No such file or directory")),
-           qPrintable(window.Main.LogText()));
+           qPrintable(Part<gui::LogPane>(window.Main).Text()));
   QVERIFY(lines.contains(QString::fromStdString(kBannerLine).trimmed()));
   // A file name in UTF-8 as the system spells it.
   window.Main.Output("open binary file 'z\xC3\xA4hler.bin'\r\n", false);
-  QVERIFY(window.Main.LogText().contains(QStringLiteral("open binary file 'z\u00E4hler.bin'")));
+  QVERIFY(Part<gui::LogPane>(window.Main).Text().contains(QStringLiteral("open binary file 'z\u00E4hler.bin'")));
   // An endless loop of output keeps only the recent lines.
-  for (int i = 0; i < window.Main.LogLinesKept() + 100; ++i) {
+  for (int i = 0; i < Part<gui::LogPane>(window.Main).LinesKept() + 100; ++i) {
     window.Main.Output("8K programming.................................done\r\n", false);
   }
-  QVERIFY(window.Main.LogText().count(QLatin1Char('\n')) <= window.Main.LogLinesKept());
-  QVERIFY(window.Main.LogBytes().size() <= (1 << 20));
+  QVERIFY(Part<gui::LogPane>(window.Main).Text().count(QLatin1Char('\n')) <=
+          Part<gui::LogPane>(window.Main).LinesKept());
+  QVERIFY(Part<gui::LogPane>(window.Main).Bytes().size() <= (1 << 20));
 }
 
 void GuiTest::AnImageNamedLikeAWordIsAFileAndTheOptionsWaitDuringARun() {
@@ -471,21 +500,21 @@ void GuiTest::AnImageNamedLikeAWordIsAFileAndTheOptionsWaitDuringARun() {
   QVERIFY(QDir::setCurrent(QString::fromStdString(dir.Path(""))));
   std::ofstream("-test") << "x";
   window.Main.SetImage(QStringLiteral("-test"));
-  QTRY_VERIFY_WITH_TIMEOUT(window.Main.ProgramButton()->isEnabled(), 10000);
+  QTRY_VERIFY_WITH_TIMEOUT(Part<gui::ButtonsRow>(window.Main).ProgramButton()->isEnabled(), 10000);
   std::filesystem::remove("-test");
-  window.Main.ProgramButton()->click();
+  Part<gui::ButtonsRow>(window.Main).ProgramButton()->click();
   // While it runs, the choices cannot be changed to no effect.
-  QVERIFY(!window.Main.SoundBox()->isEnabled());
-  QVERIFY(!window.Main.WatchBox()->isEnabled());
-  QVERIFY(!window.Main.BaseField()->isEnabled());
-  QVERIFY(!window.Main.FillField()->isEnabled());
+  QVERIFY(!Part<gui::OptionsRow>(window.Main).SoundBox()->isEnabled());
+  QVERIFY(!Part<gui::OptionsRow>(window.Main).WatchBox()->isEnabled());
+  QVERIFY(!Part<gui::ImageRow>(window.Main).BaseField()->isEnabled());
+  QVERIFY(!Part<gui::OptionsRow>(window.Main).FillField()->isEnabled());
   QTRY_VERIFY_WITH_TIMEOUT(!window.Main.Busy(), 10000);
   // The program looked for a file named -test and did not start the line test.
   QCOMPARE(window.Main.LastExitCode(), 2);
-  QVERIFY(window.Main.LogBytes().contains("open binary file '-test'"));
-  QVERIFY(!window.Main.LogBytes().contains("set address"));
-  QVERIFY(window.Main.SoundBox()->isEnabled());
-  QVERIFY(window.Main.FillField()->isEnabled());
+  QVERIFY(Part<gui::LogPane>(window.Main).Bytes().contains("open binary file '-test'"));
+  QVERIFY(!Part<gui::LogPane>(window.Main).Bytes().contains("set address"));
+  QVERIFY(Part<gui::OptionsRow>(window.Main).SoundBox()->isEnabled());
+  QVERIFY(Part<gui::OptionsRow>(window.Main).FillField()->isEnabled());
   QVERIFY(QDir::setCurrent(folder));
 }
 
@@ -515,24 +544,24 @@ void GuiTest::TheBaseFieldReadsItsDigitsAsMinusBaseDoes() {
   window.Main.SetImage(QString::fromStdString(path));
   // "1000" is decimal, as -base=1000 is: file offset 1000 lands at board address 0.
   window.Main.SetBase(QStringLiteral("1000"));
-  QCOMPARE(window.Main.BaseShown()->text(), QStringLiteral("0x03E8 = 1000"));
+  QCOMPARE(Part<gui::ImageRow>(window.Main).BaseShown()->text(), QStringLiteral("0x03E8 = 1000"));
   QVERIFY(ProgramOnceRead(window.Main, path));
   QCOMPARE(window.Main.LastExitCode(), 0);
   const auto board = WholeFile<std::vector<char>>(dir.Path("board.bin"));
   QCOMPARE(board.size(), std::size_t{8192});
   QVERIFY(std::equal(board.begin(), board.end(), image.begin() + 1000));
-  QCOMPARE(window.Main.Image().Figures().value(1), QStringLiteral("base: 0x03E8"));
+  QCOMPARE(Part<gui::ImagePanel>(window.Main).Figures().value(1), QStringLiteral("base: 0x03E8"));
   // Remembered as it was understood.
   QCOMPARE(window.Settings.value("imageBases").toMap().value(QString::fromStdString(path)).toString(),
            QStringLiteral("0x03E8"));
   // "zz" is no base at all, not base 0: Program waits for a base.
   window.Main.SetBase(QStringLiteral("zz"));
-  QVERIFY2(window.Main.BaseShown()->text().startsWith(QStringLiteral("not an address")),
-           qPrintable(window.Main.BaseShown()->text()));
-  QVERIFY(!window.Main.ProgramButton()->isEnabled());
-  QVERIFY2(window.Main.ProgramReason()->text().contains(QStringLiteral("base")),
-           qPrintable(window.Main.ProgramReason()->text()));
-  QVERIFY(window.Main.ResetButton()->isEnabled());
+  QVERIFY2(Part<gui::ImageRow>(window.Main).BaseShown()->text().startsWith(QStringLiteral("not an address")),
+           qPrintable(Part<gui::ImageRow>(window.Main).BaseShown()->text()));
+  QVERIFY(!Part<gui::ButtonsRow>(window.Main).ProgramButton()->isEnabled());
+  QVERIFY2(Part<gui::ButtonsRow>(window.Main).ProgramReason()->text().contains(QStringLiteral("base")),
+           qPrintable(Part<gui::ButtonsRow>(window.Main).ProgramReason()->text()));
+  QVERIFY(Part<gui::ButtonsRow>(window.Main).ResetButton()->isEnabled());
 }
 
 void GuiTest::ABaseRememberedByTheOldRuleIsReadOnceAndKeptWith0x() {
@@ -550,9 +579,10 @@ void GuiTest::ABaseRememberedByTheOldRuleIsReadOnceAndKeptWith0x() {
            QStringLiteral("0xE000"));
   window.Main.SetImage(QStringLiteral("other.bin"));
   window.Main.SetImage(QString::fromStdString(path));
-  QCOMPARE(window.Main.BaseField()->text(), QStringLiteral("0xE000"));
+  QCOMPARE(Part<gui::ImageRow>(window.Main).BaseField()->text(), QStringLiteral("0xE000"));
   QVERIFY(ImageRead(window.Main));
-  QVERIFY2(window.Main.Image().Refusal().isEmpty(), qPrintable(window.Main.Image().Refusal()));
+  QVERIFY2(Part<gui::ImagePanel>(window.Main).Refusal().isEmpty(),
+           qPrintable(Part<gui::ImagePanel>(window.Main).Refusal()));
   // A second window finds today's text and leaves it.
   QSettings again(QString::fromStdString(dir.Path("settings.ini")), QSettings::IniFormat);
   gui::MainWindow second(again);
@@ -576,13 +606,14 @@ void GuiTest::AHugeRawFileShowsTheBytesThatItsRunPrograms() {
   window.Main.SetImage(QString::fromStdString(path));
   window.Main.SetBase(QStringLiteral("0x5000000"));
   QVERIFY(ImageRead(window.Main));
-  const QStringList figures = window.Main.Image().Figures();
-  QVERIFY2(window.Main.Image().Refusal().isEmpty(), qPrintable(window.Main.Image().Refusal()));
+  const QStringList figures = Part<gui::ImagePanel>(window.Main).Figures();
+  QVERIFY2(Part<gui::ImagePanel>(window.Main).Refusal().isEmpty(),
+           qPrintable(Part<gui::ImagePanel>(window.Main).Refusal()));
   QCOMPARE(figures.value(2), QStringLiteral("ranges: 0x5000000-0x5001FFF"));
   QCOMPARE(figures.value(3), QStringLiteral("bytes: 8192"));
   QVERIFY2(!figures.join(QLatin1Char('\n')).contains(QStringLiteral("nothing of it")),
            qPrintable(figures.join(QLatin1Char('\n'))));
-  QVERIFY(window.Main.Image().Filled().all());
+  QVERIFY(Part<gui::ImagePanel>(window.Main).Filled().all());
   QVERIFY(ProgramOnceRead(window.Main, path));
   QCOMPARE(window.Main.LastExitCode(), 0);
   QCOMPARE(WholeFile<std::vector<char>>(dir.Path("board.bin")), window_bytes);
@@ -596,36 +627,38 @@ void GuiTest::ProgramWaitsForAnImageThatItCanProgram() {
   // Nothing chosen: Program waits, with the reason beside it; the runs
   // that need no image stay offered.
   window.Main.SetImage(QString());
-  QVERIFY(!window.Main.ProgramButton()->isEnabled());
-  QVERIFY(window.Main.ProgramReason()->isVisible());
-  QVERIFY2(window.Main.ProgramReason()->text().startsWith(QStringLiteral("No image chosen: choose")),
-           qPrintable(window.Main.ProgramReason()->text()));
-  QVERIFY(window.Main.ResetButton()->isEnabled());
-  QVERIFY(window.Main.LineTestButton()->isEnabled());
+  QVERIFY(!Part<gui::ButtonsRow>(window.Main).ProgramButton()->isEnabled());
+  QVERIFY(Part<gui::ButtonsRow>(window.Main).ProgramReason()->isVisible());
+  QVERIFY2(
+      Part<gui::ButtonsRow>(window.Main).ProgramReason()->text().startsWith(QStringLiteral("No image chosen: choose")),
+      qPrintable(Part<gui::ButtonsRow>(window.Main).ProgramReason()->text()));
+  QVERIFY(Part<gui::ButtonsRow>(window.Main).ResetButton()->isEnabled());
+  QVERIFY(Part<gui::ButtonsRow>(window.Main).LineTestButton()->isEnabled());
   // A file that cannot be opened is refused before any run.
   window.Main.SetImage(QString::fromStdString(dir.Path("missing.bin")));
   QVERIFY(ImageRead(window.Main));
-  QVERIFY2(window.Main.Image().Refusal().startsWith(QStringLiteral("can't open file")),
-           qPrintable(window.Main.Image().Refusal()));
-  QVERIFY(!window.Main.ProgramButton()->isEnabled());
+  QVERIFY2(Part<gui::ImagePanel>(window.Main).Refusal().startsWith(QStringLiteral("can't open file")),
+           qPrintable(Part<gui::ImagePanel>(window.Main).Refusal()));
+  QVERIFY(!Part<gui::ButtonsRow>(window.Main).ProgramButton()->isEnabled());
   // A high ROM without its base: refused, and the fix is the base offered.
   const std::string path = dir.Path("rom.hex");
   std::ofstream(path) << TwoRanges(0xE000);
   window.Main.SetImage(QString::fromStdString(path));
   QVERIFY(ImageRead(window.Main));
-  QVERIFY(!window.Main.ProgramButton()->isEnabled());
-  QVERIFY2(window.Main.ProgramReason()->text().contains(QStringLiteral("take base 0xE000")),
-           qPrintable(window.Main.ProgramReason()->text()));
+  QVERIFY(!Part<gui::ButtonsRow>(window.Main).ProgramButton()->isEnabled());
+  QVERIFY2(Part<gui::ButtonsRow>(window.Main).ProgramReason()->text().contains(QStringLiteral("take base 0xE000")),
+           qPrintable(Part<gui::ButtonsRow>(window.Main).ProgramReason()->text()));
   // A press that reaches Program anyway starts nothing: the board is not touched.
-  window.Main.ProgramButton()->click();
-  QMetaObject::invokeMethod(window.Main.ProgramButton(), "clicked", Qt::DirectConnection, Q_ARG(bool, false));
+  Part<gui::ButtonsRow>(window.Main).ProgramButton()->click();
+  QMetaObject::invokeMethod(Part<gui::ButtonsRow>(window.Main).ProgramButton(), "clicked", Qt::DirectConnection,
+                            Q_ARG(bool, false));
   QVERIFY(!window.Main.Busy());
-  QVERIFY(window.Main.LogBytes().isEmpty());
+  QVERIFY(Part<gui::LogPane>(window.Main).Bytes().isEmpty());
   QVERIFY(!std::filesystem::exists(dir.Path("board.bin")));
-  QVERIFY(window.Main.ResetButton()->isEnabled());
-  QTest::mouseClick(window.Main.Image().TakeBaseButton(), Qt::LeftButton);
-  QTRY_VERIFY_WITH_TIMEOUT(window.Main.ProgramButton()->isEnabled(), 10000);
-  QVERIFY(!window.Main.ProgramReason()->isVisible());
+  QVERIFY(Part<gui::ButtonsRow>(window.Main).ResetButton()->isEnabled());
+  QTest::mouseClick(Part<gui::ImagePanel>(window.Main).TakeBaseButton(), Qt::LeftButton);
+  QTRY_VERIFY_WITH_TIMEOUT(Part<gui::ButtonsRow>(window.Main).ProgramButton()->isEnabled(), 10000);
+  QVERIFY(!Part<gui::ButtonsRow>(window.Main).ProgramReason()->isVisible());
 }
 
 void GuiTest::HelpAndVersionAnswerWithoutADisplay() {
@@ -661,26 +694,26 @@ void GuiTest::RunsAreSeparatedAndTheFirstPortIsEmuloadPorts() {
   machine.Entries = {kParport};
   QSettings settings(QString::fromStdString(dir.Path("settings.ini")), QSettings::IniFormat);
   gui::MainWindow window(settings, machine.Finder(), "sim:" + memory);
-  QVERIFY(window.Ports()->ChosenValue() == kSimulatedBoard);
-  QCOMPARE(window.SettingField()->text(), QString::fromStdString(memory));
-  window.SoundBox()->setChecked(false);
+  QVERIFY(Part<gui::PortRow>(window).Ports()->ChosenValue() == kSimulatedBoard);
+  QCOMPARE(Part<gui::PortRow>(window).SettingField()->text(), QString::fromStdString(memory));
+  Part<gui::OptionsRow>(window).SoundBox()->setChecked(false);
   for (int run = 0; run < 2; ++run) {
-    QTest::mouseClick(window.ResetButton(), Qt::LeftButton);
+    QTest::mouseClick(Part<gui::ButtonsRow>(window).ResetButton(), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!window.Busy(), 10000);
     QCOMPARE(window.LastExitCode(), 0);
   }
   QVERIFY(std::filesystem::exists(memory));
-  const QStringList lines = window.LogText().split(QLatin1Char('\n'));
+  const QStringList lines = Part<gui::LogPane>(window).Text().split(QLatin1Char('\n'));
   QCOMPARE(lines.count(QStringLiteral("---- Reset ----")), 1);
   const qsizetype separator = lines.indexOf(QStringLiteral("---- Reset ----"));
   QVERIFY(separator > 0);
   QCOMPARE(lines.value(separator - 1), QStringLiteral("All done"));
   // The console text itself is as the command line's, without the separator.
-  QVERIFY(!window.LogBytes().contains("----"));
+  QVERIFY(!Part<gui::LogPane>(window).Bytes().contains("----"));
   window.close();
   // A remembered port wins over EMULOAD_PORT.
   gui::MainWindow remembered(settings, machine.Finder(), std::string("/dev/parport9"));
-  QVERIFY(remembered.Ports()->ChosenValue() == kSimulatedBoard);
+  QVERIFY(Part<gui::PortRow>(remembered).Ports()->ChosenValue() == kSimulatedBoard);
 }
 
 void GuiTest::AWatchSeparatesItsRunsInTheLog() {
@@ -688,29 +721,29 @@ void GuiTest::AWatchSeparatesItsRunsInTheLog() {
   const std::string path = dir.Path("fw.bin");
   WriteFile(path, Counting(8192));
   Window window(dir);
-  window.Main.WatchBox()->setChecked(true);
+  Part<gui::OptionsRow>(window.Main).WatchBox()->setChecked(true);
   window.Main.SetImage(QString::fromStdString(path));
-  QTRY_VERIFY_WITH_TIMEOUT(window.Main.ProgramButton()->isEnabled(), 10000);
-  QTest::mouseClick(window.Main.ProgramButton(), Qt::LeftButton);
+  QTRY_VERIFY_WITH_TIMEOUT(Part<gui::ButtonsRow>(window.Main).ProgramButton()->isEnabled(), 10000);
+  QTest::mouseClick(Part<gui::ButtonsRow>(window.Main).ProgramButton(), Qt::LeftButton);
   const QString separator = QStringLiteral("---- watching ") + QString::fromStdString(path) + QStringLiteral(" ----");
-  QTRY_VERIFY_WITH_TIMEOUT(window.Main.LogBytes().contains("All done"), 20000);
+  QTRY_VERIFY_WITH_TIMEOUT(Part<gui::LogPane>(window.Main).Bytes().contains("All done"), 20000);
   // A rebuild: the watch programs it, its lines after a separator.
   std::vector<char> rebuilt = Counting(8192);
   rebuilt[0] = 0x55;
   WriteFile(path, rebuilt);
-  QTRY_VERIFY_WITH_TIMEOUT(window.Main.LogBytes().count("All done") == 2, 20000);
-  QTest::mouseClick(window.Main.StopKey(), Qt::LeftButton);
+  QTRY_VERIFY_WITH_TIMEOUT(Part<gui::LogPane>(window.Main).Bytes().count("All done") == 2, 20000);
+  QTest::mouseClick(Part<gui::ButtonsRow>(window.Main).StopButton(), Qt::LeftButton);
   QTRY_VERIFY_WITH_TIMEOUT(!window.Main.Busy(), 10000);
   QCOMPARE(window.Main.LastExitCode(), 0);
-  const QStringList lines = window.Main.LogText().split(QLatin1Char('\n'));
+  const QStringList lines = Part<gui::LogPane>(window.Main).Text().split(QLatin1Char('\n'));
   const qsizetype first = lines.indexOf(separator);
-  QVERIFY2(first > 0, qPrintable(window.Main.LogText()));
+  QVERIFY2(first > 0, qPrintable(Part<gui::LogPane>(window.Main).Text()));
   QCOMPARE(lines.value(first - 1), QStringLiteral("All done"));
   // What the watch says next comes after it: its notice, then the change.
   const qsizetype changed = lines.indexOf(QRegularExpression(QStringLiteral("file '.*' changed at .*")));
-  QVERIFY2(changed > first, qPrintable(window.Main.LogText()));
+  QVERIFY2(changed > first, qPrintable(Part<gui::LogPane>(window.Main).Text()));
   QCOMPARE(WholeFile<std::vector<char>>(dir.Path("board.bin")), rebuilt);
-  QVERIFY(!window.Main.LogBytes().contains("----"));
+  QVERIFY(!Part<gui::LogPane>(window.Main).Bytes().contains("----"));
 }
 
 void GuiTest::TheFillFieldIsMinusFill() {
@@ -718,7 +751,7 @@ void GuiTest::TheFillFieldIsMinusFill() {
   const std::string path = dir.Path("two.hex");
   std::ofstream(path) << TwoRanges(0);
   Window window(dir);
-  window.Main.FillField()->setText(QStringLiteral("0xFF"));
+  Part<gui::OptionsRow>(window.Main).FillField()->setText(QStringLiteral("0xFF"));
   QVERIFY(ProgramOnceRead(window.Main, path));
   QCOMPARE(window.Main.LastExitCode(), 0);
   const auto board = WholeFile<std::vector<char>>(dir.Path("board.bin"));
@@ -729,13 +762,16 @@ void GuiTest::TheFillFieldIsMinusFill() {
   }
   QCOMPARE(std::vector<std::uint8_t>(board.begin(), board.end()), memory);
   // The panel's checksums are over the filled 8 KB, as -info's are.
-  QVERIFY(window.Main.Image().Figures().contains(QStringLiteral("crc32: ") + Hex(ReferenceCrc32(memory), 8)));
+  QVERIFY(Part<gui::ImagePanel>(window.Main)
+              .Figures()
+              .contains(QStringLiteral("crc32: ") + Hex(ReferenceCrc32(memory), 8)));
   // A fill that is no byte: Program waits.
-  window.Main.FillField()->setText(QStringLiteral("256"));
+  Part<gui::OptionsRow>(window.Main).FillField()->setText(QStringLiteral("256"));
   window.Main.SetImage(QString::fromStdString(path));
-  QVERIFY(!window.Main.ProgramButton()->isEnabled());
-  QVERIFY2(window.Main.ProgramReason()->text().startsWith(QStringLiteral("The fill is not a byte")),
-           qPrintable(window.Main.ProgramReason()->text()));
+  QVERIFY(!Part<gui::ButtonsRow>(window.Main).ProgramButton()->isEnabled());
+  QVERIFY2(
+      Part<gui::ButtonsRow>(window.Main).ProgramReason()->text().startsWith(QStringLiteral("The fill is not a byte")),
+      qPrintable(Part<gui::ButtonsRow>(window.Main).ProgramReason()->text()));
 }
 
 void GuiTest::TheDialogKnowsEveryFormatAndNothingIsCutOff() {
@@ -752,10 +788,10 @@ void GuiTest::TheDialogKnowsEveryFormatAndNothingIsCutOff() {
   QVERIFY(ImageRead(window.Main));
   QCoreApplication::processEvents();
   // The memory file's placeholder is read whole at the window's first size.
-  const QLineEdit& memory = *window.Main.SettingField();
+  const QLineEdit& memory = *Part<gui::PortRow>(window.Main).SettingField();
   QVERIFY(memory.width() >= memory.fontMetrics().horizontalAdvance(memory.placeholderText()));
   // A figure breaks between fields, never inside one.
-  const auto* text = window.Main.Image().findChild<QLabel*>();
+  const auto* text = Part<gui::ImagePanel>(window.Main).findChild<QLabel*>();
   QVERIFY(text != nullptr);
   QVERIFY2(text->text().contains(QStringLiteral("crc32:") + QChar(QChar::Nbsp)), qPrintable(text->text()));
   QVERIFY(!text->text().contains(QStringLiteral("crc32: ")));

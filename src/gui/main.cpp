@@ -14,7 +14,10 @@
 #include <string>
 
 #include "base/version.h"
+#include "gui/buttons_row.h"
+#include "gui/image_panel.h"
 #include "gui/main_window.h"
+#include "gui/options_row.h"
 
 namespace {
 /// How often the picture runs look whether the window is ready.
@@ -88,20 +91,23 @@ int main(int argc, char** argv) {
     window.SetBase(parser.value(base));
   }
   window.show();
+  // The pictures' runs press the buttons as a person would.
+  const emuload::gui::ButtonsRow& buttons = *window.findChild<emuload::gui::ButtonsRow*>();
   if (parser.isSet(screenshot)) {
     const QString path = parser.value(screenshot);
     window.ChoosePort(emuload::assembly::PictureBoard().Port);
-    window.SoundBox()->setChecked(false);
+    window.findChild<emuload::gui::OptionsRow*>()->SoundBox()->setChecked(false);
+    const emuload::gui::ImagePanel& panel = *window.findChild<emuload::gui::ImagePanel*>();
     // Program once the image is read, then the picture once the pass is done.
     auto* poll = new QTimer(&window);
-    QObject::connect(poll, &QTimer::timeout, &window, [&window, path, started = false]() mutable {
+    QObject::connect(poll, &QTimer::timeout, &window, [&window, &buttons, &panel, path, started = false]() mutable {
       if (!started) {
-        if (window.ProgramButton()->isEnabled()) {
+        if (buttons.ProgramButton()->isEnabled()) {
           started = true;
-          window.ProgramButton()->click();
-        } else if (!window.Image().Pending()) {
+          buttons.ProgramButton()->click();
+        } else if (!panel.Pending()) {
           std::fprintf(stderr, "emuload-gui: the image cannot be programmed: %s\n",
-                       qPrintable(window.ProgramReason()->text()));
+                       qPrintable(buttons.ProgramReason()->text()));
           QApplication::exit(EXIT_FAILURE);
         }
         return;
@@ -115,20 +121,20 @@ int main(int argc, char** argv) {
   } else if (parser.isSet(line_test_shot)) {
     const QString path = parser.value(line_test_shot);
     window.ChoosePort(emuload::assembly::PictureBoard().Port);
-    window.LineTestButton()->click();
+    buttons.LineTestButton()->click();
     // Two keys bring the test to its third step, address line A2.
     auto* poll = new QTimer(&window);
-    QObject::connect(poll, &QTimer::timeout, &window, [&window, path, keys = 0]() mutable {
-      if (!window.NextKeyButton()->isEnabled()) {
+    QObject::connect(poll, &QTimer::timeout, &window, [&window, &buttons, path, keys = 0]() mutable {
+      if (!buttons.NextButton()->isEnabled()) {
         return;
       }
       if (keys < 2) {
         ++keys;
-        window.NextKeyButton()->click();
+        buttons.NextButton()->click();
         return;
       }
       window.grab().save(path);
-      window.StopKey()->click();
+      buttons.StopButton()->click();
       QApplication::quit();
     });
     poll->start(kPollMs);

@@ -3,37 +3,35 @@
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QMainWindow>
-#include <QStringList>
+#include <QString>
 #include <optional>
 #include <string>
 
 #include "app/run_events.h"
 #include "assembly/session_model.h"
 #include "assembly/window_session.h"
-#include "gui/image_panel.h"
-#include "gui/line_test_view.h"
-#include "gui/port_box.h"
 
-class QCheckBox;
-class QComboBox;
 class QFileSystemWatcher;
-class QFormLayout;
-class QLabel;
-class QLineEdit;
 class QMessageBox;
-class QPlainTextEdit;
 class QProgressBar;
-class QPushButton;
 class QSettings;
-class QVBoxLayout;
 
 namespace emuload::gui {
 
-/// The window: the image, the port and the options, the three runs, the
-/// line test's lamps with its Next button, a progress bar that follows the
-/// pass, and the console text in a log pane, exactly as the command line
-/// prints it. It shows what its session model says; runs go off the
-/// interface thread; Stop ends one as Ctrl-C.
+class ButtonsRow;
+class ImagePanel;
+class ImageRow;
+class LineTestView;
+class LogPane;
+class OptionsRow;
+class PortRow;
+
+/// The window: its rows (the image with its panel, the port, the options,
+/// the buttons, the progress bar that follows the pass, the line test's
+/// lamps, and the console text in a log pane, exactly as the command line
+/// prints it), each a widget of its own that a person, or a test, finds in
+/// it. It shows what its session model says; runs go off the interface
+/// thread; Stop ends one as Ctrl-C.
 class MainWindow final : public QMainWindow, public assembly::WindowSession::View {
   Q_OBJECT
 
@@ -45,48 +43,21 @@ class MainWindow final : public QMainWindow, public assembly::WindowSession::Vie
                       const std::optional<std::string>& environment_port = std::nullopt);
   ~MainWindow() override;
 
-  // For tests and the screenshot: the parts a person would use.
+  // What the command line of emuload-gui sets: the image, its base and the port.
   void SetImage(const QString& path);
   /// The base address field, as typed.
   void SetBase(const QString& base);
   /// Chooses a port of the list, or a device's own entry with its field's text.
   void ChoosePort(const assembly::PortSetting& port);
-  [[nodiscard]] QPushButton* ProgramButton() const { return program_; }
-  [[nodiscard]] QPushButton* ResetButton() const { return reset_; }
-  [[nodiscard]] QPushButton* LineTestButton() const { return line_test_; }
-  [[nodiscard]] QPushButton* NextKeyButton() const { return next_; }
-  [[nodiscard]] QPushButton* StopKey() const { return stop_; }
-  [[nodiscard]] QCheckBox* SoundBox() const { return sound_; }
-  [[nodiscard]] QLineEdit* BaseField() const { return base_; }
-  /// What the base field was understood as, or why it cannot be used.
-  [[nodiscard]] QLabel* BaseShown() const { return base_shown_; }
-  /// The setting field of the chosen entry (a memory file, say).
-  [[nodiscard]] QLineEdit* SettingField() const { return setting_; }
-  [[nodiscard]] QCheckBox* WatchBox() const { return watch_; }
-  /// The fill byte field, as -fill= takes it.
-  [[nodiscard]] QLineEdit* FillField() const { return fill_; }
-  [[nodiscard]] QProgressBar* Progress() const { return progress_; }
-  [[nodiscard]] PortBox* Ports() const { return port_; }
-  [[nodiscard]] QPushButton* RefreshPortsButton() const { return refresh_ports_; }
-  /// Why Program is disabled, and the fix; hidden while it is enabled.
-  [[nodiscard]] QLabel* ProgramReason() const { return program_reason_; }
+
   /// The file dialog's filter.
   [[nodiscard]] static QString ImageFilter();
-  /// The console text of the session, byte for byte.
-  [[nodiscard]] const QByteArray& LogBytes() const { return log_bytes_; }
-  /// The log pane's text as a person sees it.
-  [[nodiscard]] QString LogText() const;
-  /// Lines the log pane keeps; older ones scroll away.
-  [[nodiscard]] int LogLinesKept() const;
+  /// Whether a session runs, or has not yet ended.
+  [[nodiscard]] bool Busy() const { return session_.Running() || !finished_; }
+  /// The exit code of the last session.
+  [[nodiscard]] int LastExitCode() const { return last_exit_code_; }
   /// The text of the last error message shown, empty for none.
   [[nodiscard]] QString LastError() const { return last_error_; }
-  [[nodiscard]] bool Busy() const { return session_.Running() || !finished_; }
-  [[nodiscard]] int LastExitCode() const { return last_exit_code_; }
-  /// The image at a glance: its figures and the map of the board.
-  [[nodiscard]] const ImagePanel& Image() const { return *image_panel_; }
-  [[nodiscard]] ImagePanel& Image() { return *image_panel_; }
-  /// The line test: its step, the board's latches and the connector.
-  [[nodiscard]] const LineTestView& LineTest() const { return *line_test_view_; }
 
   /// The events of the runs, as the window takes them on its own thread.
   void PassStarted() override;
@@ -107,13 +78,11 @@ class MainWindow final : public QMainWindow, public assembly::WindowSession::Vie
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  // The window's rows, each built with its widgets.
-  void AddImageRow(QFormLayout& choices);
-  void AddPortRow(QFormLayout& choices);
-  void AddOptionsRow(QFormLayout& choices);
-  void AddButtonsRow(QVBoxLayout& layout);
-  void AddProgressRow(QVBoxLayout& layout);
-  void AddLog(QVBoxLayout& layout);
+  // What each row does, once it is made.
+  void ConnectImageRow();
+  void ConnectPortRow();
+  void ConnectOptionsRow();
+  void ConnectButtonsRow();
   /// Help: the usage, the devices' pictures, About.
   void AddHelpMenu();
   void AddKeys();
@@ -127,12 +96,10 @@ class MainWindow final : public QMainWindow, public assembly::WindowSession::Vie
   /// Program is offered only for an image that can be programmed.
   void ShowProgramState();
   void ShowInDialog(const QString& title, QWidget* content);
-  /// A line of the log pane alone, not of the console text.
-  void LogNote(const QString& line);
+  /// Sets the progress bar to the model's pass.
+  void ShowProgress();
 
   void SetRunning(bool running);
-  /// The setting field takes text only for an entry that has one.
-  void ShowSettingField();
   void ChooseImage();
   void RememberImage(const QString& path);
   void LoadSettings(const std::optional<std::string>& environment_port);
@@ -141,38 +108,23 @@ class MainWindow final : public QMainWindow, public assembly::WindowSession::Vie
   QSettings& settings_;
   assembly::SessionModel model_;
   assembly::WindowSession session_;
-  QComboBox* image_ = nullptr;
-  QLineEdit* base_ = nullptr;
-  QLabel* base_shown_ = nullptr;
-  PortBox* port_ = nullptr;
-  QPushButton* refresh_ports_ = nullptr;
-  QLineEdit* setting_ = nullptr;
-  QCheckBox* slow_ = nullptr;
-  QCheckBox* sound_ = nullptr;
-  QCheckBox* watch_ = nullptr;
-  QLineEdit* fill_ = nullptr;
-  QPushButton* choose_ = nullptr;
-  QPushButton* program_ = nullptr;
-  QLabel* program_reason_ = nullptr;
-  QPushButton* reset_ = nullptr;
-  QPushButton* line_test_ = nullptr;
-  QPushButton* next_ = nullptr;
-  QPushButton* stop_ = nullptr;
+  ImageRow* image_row_ = nullptr;
+  ImagePanel* image_panel_ = nullptr;
+  PortRow* port_row_ = nullptr;
+  OptionsRow* options_row_ = nullptr;
+  ButtonsRow* buttons_row_ = nullptr;
   QProgressBar* progress_ = nullptr;
   LineTestView* line_test_view_ = nullptr;
-  ImagePanel* image_panel_ = nullptr;
-  QPlainTextEdit* log_ = nullptr;
+  LogPane* log_ = nullptr;
   QMessageBox* message_ = nullptr;
   /// Looks for changes of the chosen image, which is then read again.
   QFileSystemWatcher* image_watch_ = nullptr;
 
-  QByteArray log_bytes_;
   bool finished_ = true;
   bool running_ = false;
   /// A watch's run has ended: the next console text begins another.
   bool run_ended_in_watch_ = false;
   QElapsedTimer clock_;
-  bool log_at_line_start_ = true;
   int last_exit_code_ = 0;
   QString last_error_;
 };

@@ -1,0 +1,52 @@
+#include "gui/options_row.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+
+#include "gui/problem_style.h"
+
+namespace emuload::gui {
+namespace {
+
+/// Wide enough for "0xFF".
+constexpr int kFillFieldWidth = 60;
+
+}  // namespace
+
+OptionsRow::OptionsRow(QWidget* parent) : QWidget(parent) {
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(0, 0, 0, 0);
+  slow_ = new QCheckBox(QStringLiteral("Slow (1 ms strobes)"));
+  slow_->setObjectName(QStringLiteral("slow"));
+  sound_ = new QCheckBox(QStringLiteral("Sound"));
+  sound_->setObjectName(QStringLiteral("sound"));
+  watch_ = new QCheckBox(QStringLiteral("Watch: program again when the file changes"));
+  watch_->setObjectName(QStringLiteral("watch"));
+  fill_ = new QLineEdit;
+  fill_->setObjectName(QStringLiteral("fill"));
+  fill_->setPlaceholderText(QStringLiteral("0x00"));
+  fill_->setMaximumWidth(kFillFieldWidth);
+  fill_->setWhatsThis(QStringLiteral("-fill=: the byte at every board address that the image does not give"));
+  row->addWidget(slow_);
+  row->addWidget(sound_);
+  row->addWidget(watch_);
+  row->addWidget(new QLabel(QStringLiteral("Fill:")));
+  row->addWidget(fill_);
+  row->addStretch();
+}
+
+void OptionsRow::ShowFill(const assembly::FillField& fill) {
+  fill_->setStyleSheet(fill.Value ? QString() : QString::fromLatin1(kProblemStyle));
+  fill_->setToolTip(QString::fromStdString(fill.Shown));
+}
+
+void OptionsRow::SetRunning(bool running) {
+  for (QWidget* widget : {static_cast<QWidget*>(slow_), static_cast<QWidget*>(sound_), static_cast<QWidget*>(watch_),
+                          static_cast<QWidget*>(fill_)}) {
+    widget->setEnabled(!running);
+  }
+}
+
+}  // namespace emuload::gui
