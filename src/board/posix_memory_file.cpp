@@ -8,10 +8,10 @@
 
 #include <array>
 #include <cerrno>
-#include <random>
 #include <string>
 #include <vector>
 
+#include "board/save_names.h"
 #include "platform/paths.h"
 #include "platform/privileges.h"
 #include "platform/sticky_links.h"
@@ -26,44 +26,9 @@ constexpr mode_t kNewFileMode = 0666;
 constexpr mode_t kPermissionBits = 07777;
 /// Symlinks followed before giving up, as the kernel does.
 constexpr int kMaxLinks = 40;
-/// The temporary file of a save, beside the memory file: its name, this
-/// mark, then six letters and digits. Only a save makes such names, so a
-/// leftover of a killed save is known by its name alone.
-constexpr std::string_view kTempMark = ".emuload-";
-/// The six characters that make a temporary name unique (mkstemp's pattern).
-constexpr std::string_view kTempUnique = "XXXXXX";
-/// The letters and digits of the unique part, as mkstemp picks them too.
-constexpr std::string_view kTempLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-/// Names tried for the temporary file before giving up.
-constexpr int kNameAttempts = 100;
 
 using platform::DirectoryOf;
 using platform::NameOf;
-
-/// Characters that a temporary name adds to the memory file's name.
-constexpr std::size_t kTempAdded = kTempMark.size() + kTempUnique.size();
-
-/// `target` with the mark and six random letters and digits.
-std::string TempName(const std::string& target) {
-  static std::mt19937 random(std::random_device{}());
-  std::string name = target + std::string(kTempMark);
-  std::uniform_int_distribution<std::size_t> pick(0, kTempLetters.size() - 1);
-  for (std::size_t i = 0; i < kTempUnique.size(); ++i) {
-    name += kTempLetters[pick(random)];
-  }
-  return name;
-}
-
-/// Whether `entry` (a name in the memory file's directory) is the name of a
-/// temporary file of a save of the memory file called `name`.
-bool IsTempNameOf(std::string_view entry, std::string_view name) {
-  if (entry.size() != name.size() + kTempAdded || !entry.starts_with(name) ||
-      entry.substr(name.size(), kTempMark.size()) != kTempMark) {
-    return false;
-  }
-  const std::string_view unique = entry.substr(name.size() + kTempMark.size());
-  return unique.find_first_not_of(kTempLetters) == std::string_view::npos;
-}
 
 /// Removes what saves of `target` killed before their rename left beside
 /// it (regular files with a temporary name). Called with the file's lock
