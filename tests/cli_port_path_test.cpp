@@ -20,6 +20,7 @@
 #include "expected_output.h"
 #include "fakes.h"
 #include "port/port_lock.h"
+#include "write_watch.h"
 
 namespace emuload::testing {
 namespace {
@@ -28,43 +29,11 @@ const std::string kSimAdvice =
     "emuload: -port=sim (or EMULOAD_PORT=sim) selects the simulated board instead of a real port\n";
 const std::string kPpdevHint = "a parallel port through ppdev is /dev/parportN, and emuload -ports lists them";
 
-/// Watches one path for being opened for writing (IN_CLOSE_WRITE: closed
-/// after an open for writing) or written (IN_MODIFY).
-class WriteWatch {
- public:
-  explicit WriteWatch(const std::string& path) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
-    watching_ = fd_ >= 0 && ::inotify_add_watch(fd_, path.c_str(), IN_CLOSE_WRITE | IN_MODIFY) >= 0;
-  }
-  WriteWatch(const WriteWatch&) = delete;
-  WriteWatch& operator=(const WriteWatch&) = delete;
-  ~WriteWatch() { ::close(fd_); }
-  [[nodiscard]] bool Watching() const { return watching_; }
-  /// Whether the path was opened for writing or written since the last look.
-  bool Written() {
-    bool written = false;
-    alignas(inotify_event) char events[4096];
-    for (;;) {
-      const ssize_t got = ::read(fd_, events, sizeof events);
-      if (got <= 0) {
-        return written;
-      }
-      for (ssize_t at = 0; at < got;) {
-        const auto* event = reinterpret_cast<const inotify_event*>(events + at);
-        written = written || (event->mask & (IN_CLOSE_WRITE | IN_MODIFY)) != 0;
-        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-      }
-    }
-  }
-
- private:
-  int fd_;
-  bool watching_ = false;
-};
-
-/// Runs a reset on `path`, which is no parallel port: refused with what it
-/// is, and never opened for writing. The watch is first shown to see an
-/// open for writing of the same path.
-void ExpectRefusedUnwritten(const std::string& path, const std::string& what) {
+/// Runs a reset on the port `port`, whose `path` is no port of its kind:
+/// refused with `refusal` (the whole of standard error), and `path` never
+/// opened for writing. The watch is first shown to see an open for writing
+/// of the same path.
+void ExpectRefusedUnwritten(const std::string& path, const std::string& port, const std::string& refusal) {
   WriteWatch watch(path);
   ASSERT_TRUE(watch.Watching()) << path;
   const int control = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -73,12 +42,25 @@ void ExpectRefusedUnwritten(const std::string& path, const std::string& what) {
   ASSERT_TRUE(watch.Written()) << "the watch sees an open for writing of " << path;
 
   Child::Options options;
-  options.Env["EMULOAD_PORT"] = path;
+  options.Env["EMULOAD_PORT"] = port;
   const ChildResult r = RunChild({"-reset"}, options);
   EXPECT_EQ(r.Code, 1) << path;
   EXPECT_EQ(r.Out, kBannerLine);
-  EXPECT_EQ(r.Err, "emuload: cannot open parallel port " + path + ": it" + what + "\n" + kSimAdvice);
+  EXPECT_EQ(r.Err, refusal);
   EXPECT_FALSE(watch.Written()) << path << " was opened for writing";
+}
+
+/// The same for a path given as a ppdev node, refused as `what`.
+void ExpectRefusedUnwritten(const std::string& path, const std::string& what) {
+  ExpectRefusedUnwritten(path, path, "emuload: cannot open parallel port " + path + ": it" + what + "\n" + kSimAdvice);
+}
+
+/// The same for a path given as a GPIO chip, `gpio:PATH`, which is `what`.
+void ExpectRefusedAsGpioChip(const std::string& path, const std::string& what) {
+  ExpectRefusedUnwritten(path, "gpio:" + path,
+                         "emuload: cannot open GPIO chip " + path + ": it is " + what +
+                             ", not a GPIO chip; a GPIO chip is /dev/gpiochipN, and emuload -ports lists them\n" +
+                             kSimAdvice);
 }
 
 TEST_F(Cli, APortPathThatIsNoParallelPortIsRefusedWithoutBeingOpenedForWriting) {
@@ -93,13 +75,24 @@ TEST_F(Cli, APortPathThatIsNoParallelPortIsRefusedWithoutBeingOpenedForWriting) 
 
   // A pseudo-terminal, which stands for a serial port: opening a tty for
   // writing raises its modem lines.
-  const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-  ASSERT_GE(master, 0);
-  ASSERT_EQ(::grantpt(master), 0);
-  ASSERT_EQ(::unlockpt(master), 0);
-  const std::string terminal = ::ptsname(master);
-  ExpectRefusedUnwritten(terminal, " is a pseudo-terminal, not a parallel port; " + kPpdevHint);
-  ::close(master);
+  const PseudoTerminal terminal;
+  ASSERT_FALSE(terminal.Path().empty());
+  ExpectRefusedUnwritten(terminal.Path(), " is a pseudo-terminal, not a parallel port; " + kPpdevHint);
+}
+
+/// A GPIO chip's path is checked before anything is opened, as a ppdev
+/// node's is: a serial port (here a pseudo-terminal, which stands for one:
+/// a Raspberry Pi's serial console is /dev/ttyAMA0), a file or a FIFO is
+/// refused with what it is, and never opened for writing.
+TEST_F(Cli, AGpioPathThatIsNoGpioChipIsRefusedWithoutBeingOpenedForWriting) {
+  const PseudoTerminal terminal;
+  ASSERT_FALSE(terminal.Path().empty());
+  ExpectRefusedAsGpioChip(terminal.Path(), "a pseudo-terminal");
+  ASSERT_EQ(::mkfifo(dir.Path("fifo").c_str(), 0666), 0);
+  ExpectRefusedAsGpioChip(dir.Path("fifo"), "a FIFO (a named pipe)");
+  WriteBytes(dir.Path("chip"), {1, 2, 3});
+  ExpectRefusedAsGpioChip(dir.Path("chip"), "a regular file");
+  EXPECT_EQ(WholeFile<Bytes>(dir.Path("chip")), (std::vector<std::uint8_t>{1, 2, 3}));
 }
 
 /// The null device, reached through a node of its own so that no other

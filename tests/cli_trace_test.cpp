@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,6 +25,7 @@
 #include "expected_output.h"
 #include "vcd_reader.h"
 #include "whole_file.h"
+#include "write_watch.h"
 
 namespace emuload::testing {
 namespace {
@@ -111,65 +111,6 @@ TEST_F(Cli, ATraceThatCannotBeWrittenIsToldAtOnceAndTheRunGoesOn) {
   EXPECT_TRUE(Mentions(r.Err, "the run goes on")) << r.Err;
 }
 
-/// A pseudo-terminal's two ends, for a run to be given its terminal end.
-class PseudoTerminal {
- public:
-  PseudoTerminal() : master_(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC)) {
-    if (master_ >= 0 && ::grantpt(master_) == 0 && ::unlockpt(master_) == 0) {
-      const char* name = ::ptsname(master_);
-      path_ = name == nullptr ? "" : name;
-    }
-  }
-  PseudoTerminal(const PseudoTerminal&) = delete;
-  PseudoTerminal& operator=(const PseudoTerminal&) = delete;
-  ~PseudoTerminal() {
-    if (master_ >= 0) {
-      ::close(master_);
-    }
-  }
-  /// The terminal end, /dev/pts/N; empty when none could be made.
-  [[nodiscard]] const std::string& Path() const { return path_; }
-
- private:
-  int master_;
-  std::string path_;
-};
-
-/// Counts the opens for writing of one file that were closed again, as the
-/// kernel tells them (IN_CLOSE_WRITE), so a test sees that a run never
-/// opened it for writing, without tracing the run's system calls.
-class WriteOpens {
- public:
-  explicit WriteOpens(const std::string& path) : fd_(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK)) {
-    if (fd_ >= 0) {
-      ::inotify_add_watch(fd_, path.c_str(), IN_CLOSE_WRITE);
-    }
-  }
-  WriteOpens(const WriteOpens&) = delete;
-  WriteOpens& operator=(const WriteOpens&) = delete;
-  ~WriteOpens() {
-    if (fd_ >= 0) {
-      ::close(fd_);
-    }
-  }
-  /// The closes seen since the last call.
-  int Take() {
-    int seen = 0;
-    alignas(inotify_event) char events[4096];
-    for (ssize_t got = 0; fd_ >= 0 && (got = ::read(fd_, events, sizeof events)) > 0;) {
-      for (ssize_t at = 0; at < got;) {
-        const auto* event = reinterpret_cast<const inotify_event*>(events + at);
-        seen += (event->mask & IN_CLOSE_WRITE) != 0 ? 1 : 0;
-        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-      }
-    }
-    return seen;
-  }
-
- private:
-  int fd_;
-};
-
 /// A trace goes into a regular file, /dev/null or a FIFO that a reader
 /// holds; anything else is refused before the port is touched, saying what
 /// it is, and a terminal or a serial port is never opened for writing (its
@@ -186,7 +127,8 @@ TEST_F(Cli, ATraceIsARegularFileDevNullOrAFifoThatIsReadAndNothingElse) {
     std::string Reason;
   };
   const std::string kinds = "; a trace goes into a regular file, /dev/null for none, or a FIFO that a reader holds";
-  WriteOpens opens(terminal.Path());
+  WriteWatch opens(terminal.Path());
+  ASSERT_TRUE(opens.Watching());
   for (const Case& c : {Case{terminal.Path(), "it is a pseudo-terminal" + kinds},
                         Case{"/dev/full", "it is a character device of the mem driver" + kinds},
                         Case{dir.Path("folder"), "it is a directory" + kinds},
@@ -204,12 +146,12 @@ TEST_F(Cli, ATraceIsARegularFileDevNullOrAFifoThatIsReadAndNothingElse) {
     EXPECT_EQ(r.Err, "emuload: cannot open trace file " + c.Trace + ": " + c.Reason + "\n");
     EXPECT_FALSE(std::filesystem::exists(board)) << "no board memory file made";
   }
-  EXPECT_EQ(opens.Take(), 0) << "the terminal was never opened for writing";
+  EXPECT_FALSE(opens.Written()) << "the terminal was never opened for writing";
   // The watch sees such an open: this one.
   const int written = ::open(terminal.Path().c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
   ASSERT_GE(written, 0);
   ::close(written);
-  EXPECT_EQ(opens.Take(), 1);
+  EXPECT_TRUE(opens.Written());
 
   for (const std::string& taken : {std::string("/dev/null"), dir.Path("new.vcd")}) {
     Child::Options options = Sim();

@@ -4,13 +4,19 @@
 #include <fcntl.h>
 #include <linux/gpio.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <iterator>
 #include <utility>
+
+#include "port/device_kind.h"
 
 namespace emuload::port {
 namespace {
@@ -89,6 +95,70 @@ class LinuxGpioChip final : public GpioChip {
   GpioChipInfo info_;
 };
 
+/// The driver name that /proc/devices gives the GPIO chips' character devices.
+constexpr std::string_view kChipDriver = "gpiochip";
+/// The bus of GPIO chips in sysfs.
+constexpr std::string_view kChipBus = "gpio";
+
+/// Whether the character device `device` is a GPIO chip, by the name of its
+/// driver in /proc/devices or, where that cannot be read, by its bus in
+/// sysfs; where neither can be read (a system without them), any character
+/// device is taken and the chip's own answer decides.
+bool IsGpioChip(dev_t device) {
+  if (const std::string drivers = ProcDevices(); !drivers.empty()) {
+    return CharacterDriver(drivers, major(device)) == kChipDriver;
+  }
+  const std::string subsystem =
+      "/sys/dev/char/" + std::to_string(major(device)) + ":" + std::to_string(minor(device)) + "/subsystem";
+  std::array<char, PATH_MAX> bus{};
+  const ssize_t length = ::readlink(subsystem.c_str(), bus.data(), bus.size() - 1);
+  if (length < 0) {
+    return errno == ENOENT && ::access("/sys/dev/char", F_OK) != 0;
+  }
+  const std::string_view path(bus.data(), static_cast<std::size_t>(length));
+  return path.substr(path.rfind('/') + 1) == kChipBus;
+}
+
+/// Opens the GPIO chip `node` read-write once it is known to be one: a path
+/// descriptor reaches the node without opening the device, so nothing else
+/// (a serial port, whose open raises its modem lines; a board's serial
+/// console) is ever opened, and the device opened is the one checked.
+Result<int> OpenCheckedChip(const std::string& node) {
+  const int at = ::open(node.c_str(), O_PATH | O_CLOEXEC);
+  if (at < 0) {
+    return SystemFailure(node, errno);
+  }
+  struct stat checked {};
+  if (::fstat(at, &checked) != 0) {
+    const int error = errno;
+    ::close(at);
+    return SystemFailure(node, error);
+  }
+  if (!S_ISCHR(checked.st_mode) || !IsGpioChip(checked.st_rdev)) {
+    ::close(at);
+    return Failure{node + ": it is " + FileKindText(checked, ProcDevices()) +
+                       ", not a GPIO chip; a GPIO chip is /dev/gpiochipN, and emuload -ports lists them",
+                   ENOTTY};
+  }
+  constexpr int kFlags = O_RDWR | O_CLOEXEC | O_NOCTTY;
+  int fd = ::open(("/proc/self/fd/" + std::to_string(at)).c_str(), kFlags);
+  if (fd < 0 && errno == ENOENT) {
+    fd = ::open(node.c_str(), kFlags);  // no /proc: the path itself, checked below
+  }
+  const int error = errno;
+  ::close(at);
+  if (fd < 0) {
+    return SystemFailure(node, error);
+  }
+  struct stat opened {};
+  if (::fstat(fd, &opened) != 0 || opened.st_rdev != checked.st_rdev || opened.st_ino != checked.st_ino ||
+      opened.st_dev != checked.st_dev) {
+    ::close(fd);
+    return Failure{node + " changed while it was opened: it is no longer the GPIO chip that was checked", EAGAIN};
+  }
+  return fd;
+}
+
 class LinuxGpioSystem final : public GpioSystem {
  public:
   std::vector<std::string> ChipNodes() override {
@@ -117,10 +187,11 @@ class LinuxGpioSystem final : public GpioSystem {
   }
 
   Result<std::unique_ptr<GpioChip>> OpenChip(const std::string& node) override {
-    const int fd = ::open(node.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-      return SystemFailure(node, errno);
+    const Result<int> opened = OpenCheckedChip(node);
+    if (!opened) {
+      return opened.Error();
     }
+    const int fd = *opened;
     gpiochip_info info{};
     if (::ioctl(fd, GPIO_GET_CHIPINFO_IOCTL, &info) != 0) {
       const int error = errno;
