@@ -33,6 +33,7 @@
 #include "gui/main_window.h"
 #include "gui/options_row.h"
 #include "gui/port_row.h"
+#include "made_up_format.h"
 #include "port/device_table.h"
 #include "port/gpio_device.h"
 #include "reference_crc32.h"
@@ -772,6 +773,21 @@ void GuiTest::TheFillFieldIsMinusFill() {
   QVERIFY2(
       Part<gui::ButtonsRow>(window.Main).ProgramReason()->text().startsWith(QStringLiteral("The fill is not a byte")),
       qPrintable(Part<gui::ButtonsRow>(window.Main).ProgramReason()->text()));
+}
+
+void GuiTest::AMadeUpFormatIsOfferedByTheDialogAndNamedByTheImageTip() {
+  const std::vector<image::FormatEntry> table = TableWith(kAtDumpEntry);
+  const QString own = gui::MainWindow::ImageFilter();
+  const QString filter = gui::MainWindow::ImageFilter(assembly::ImagePatterns(table));
+  QVERIFY2(filter.contains(QStringLiteral(" *.atd ")), qPrintable(filter));
+  QCOMPARE(QString(filter).remove(QStringLiteral(" *.atd")), own);
+  QVERIFY(QString::fromStdString(assembly::ImageFieldTip(table)).contains(QStringLiteral("or at-dumps;")));
+  const TempDir dir;
+  Window window(dir);
+  // The image field's tip is the model's, which names the table's formats.
+  const std::string tip = assembly::ImageFieldTip();
+  QCOMPARE(Part<gui::ImageRow>(window.Main).Image()->toolTip(), QString::fromStdString(tip));
+  QVERIFY2(tip.starts_with("Raw bytes, ") && tip.ends_with("; drop a file on the window"), tip.c_str());
 }
 
 void GuiTest::TheDialogKnowsEveryFormatAndNothingIsCutOff() {

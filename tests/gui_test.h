@@ -33,6 +33,7 @@ class GuiTest : public QObject {
   static void AWatchSeparatesItsRunsInTheLog();
   static void TheFillFieldIsMinusFill();
   static void TheDialogKnowsEveryFormatAndNothingIsCutOff();
+  static void AMadeUpFormatIsOfferedByTheDialogAndNamedByTheImageTip();
 };
 
 }  // namespace emuload::testing

@@ -19,7 +19,8 @@ std::string Described(std::string_view lead, std::string_view description) {
   return text::Wrapped(lead, description, kDescriptionColumn, kUsageWidth);
 }
 
-/// "raw bytes, Intel HEX, S-records or an ELF executable".
+}  // namespace
+
 std::string FormatFiles(std::span<const image::FormatEntry> formats) {
   std::vector<std::string_view> files;
   for (const image::FormatEntry* entry : image::WordFormats(formats)) {
@@ -27,8 +28,6 @@ std::string FormatFiles(std::span<const image::FormatEntry> formats) {
   }
   return text::JoinedList(files, ", ", " or ");
 }
-
-}  // namespace
 
 std::string UsageText(const PortUsage& ports, std::span<const image::FormatEntry> formats) {
   return R"(usage: emuload IMAGE [-slow] [-nosound] [-watch] [-base=ADDR] [-fill=BYTE]

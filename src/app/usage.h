@@ -21,6 +21,10 @@ struct PortUsage {
 [[nodiscard]] std::string UsageText(const PortUsage& ports,
                                     std::span<const image::FormatEntry> formats = image::FormatTable());
 
+/// How the usage text names the files of the formats that a word forces,
+/// the fallback first: "raw bytes, Intel HEX, S-records or an ELF executable".
+[[nodiscard]] std::string FormatFiles(std::span<const image::FormatEntry> formats = image::FormatTable());
+
 /// The columns that the usage text's lines fill at most, as its
 /// hand-wrapped lines do: an 80-column terminal shows each whole.
 inline constexpr std::size_t kUsageWidth = 75;

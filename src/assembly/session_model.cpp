@@ -6,6 +6,7 @@
 
 #include "app/end_codes.h"
 #include "app/image_file.h"
+#include "app/usage.h"
 #include "image/hex_text.h"
 #include "link/protocol.h"
 #include "port/device_table.h"
@@ -323,6 +324,14 @@ std::string SessionModel::LineTestEnd(int exit_code) const {
     return "line test ended before its first step";
   }
   return "line test stopped at step " + std::to_string(last_step_) + " of " + std::to_string(app::kLineTestSteps);
+}
+
+std::string ImageFieldTip(std::span<const image::FormatEntry> formats) {
+  std::string tip = app::FormatFiles(formats) + "; drop a file on the window";
+  if (!tip.empty() && tip.front() >= 'a' && tip.front() <= 'z') {
+    tip.front() = static_cast<char>(tip.front() - 'a' + 'A');
+  }
+  return tip;
 }
 
 std::vector<std::string> ImagePatterns(std::span<const image::FormatEntry> formats) {

@@ -283,6 +283,11 @@ class SessionModel {
   unsigned last_step_ = 0;
 };
 
+/// The image field's tip, naming the formats of a table (the program's own
+/// unless told): "Raw bytes, Intel HEX, S-records or an ELF executable;
+/// drop a file on the window".
+[[nodiscard]] std::string ImageFieldTip(std::span<const image::FormatEntry> formats = image::FormatTable());
+
 /// The file patterns of the image formats, for the window's file dialog,
 /// from a table of formats (the program's own unless told): "*.hex", ...
 [[nodiscard]] std::vector<std::string> ImagePatterns(

@@ -25,7 +25,7 @@ ImageRow::ImageRow(QWidget* parent) : QWidget(parent) {
   image_->setObjectName(QStringLiteral("image"));
   image_->setEditable(true);
   image_->setMinimumContentsLength(kImageLength);
-  image_->setToolTip(QStringLiteral("Raw image, Intel HEX, S-records or ELF; drop a file on the window"));
+  image_->setToolTip(QString::fromStdString(assembly::ImageFieldTip()));
   choose_ = new QPushButton(QStringLiteral("Choose..."));
   choose_->setObjectName(QStringLiteral("choose"));
   base_ = new QLineEdit;

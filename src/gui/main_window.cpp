@@ -373,12 +373,12 @@ void MainWindow::SetRunning(bool running) {
   ShowProgramState();
 }
 
-QString MainWindow::ImageFilter() {
-  QStringList patterns;
-  for (const std::string& pattern : assembly::ImagePatterns()) {
-    patterns.append(FromStd(pattern));
+QString MainWindow::ImageFilter(const std::vector<std::string>& patterns) {
+  QStringList shown;
+  for (const std::string& pattern : patterns) {
+    shown.append(FromStd(pattern));
   }
-  return QStringLiteral("Images (%1);;All files (*)").arg(patterns.join(QLatin1Char(' ')));
+  return QStringLiteral("Images (%1);;All files (*)").arg(shown.join(QLatin1Char(' ')));
 }
 
 void MainWindow::ChooseImage() {

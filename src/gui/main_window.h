@@ -6,6 +6,7 @@
 #include <QString>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/run_events.h"
 #include "assembly/session_model.h"
@@ -50,8 +51,9 @@ class MainWindow final : public QMainWindow, public assembly::WindowSession::Vie
   /// Chooses a port of the list, or a device's own entry with its field's text.
   void ChoosePort(const assembly::PortSetting& port);
 
-  /// The file dialog's filter.
-  [[nodiscard]] static QString ImageFilter();
+  /// The file dialog's filter: the patterns of the formats of a table
+  /// (`assembly::ImagePatterns`, the program's own unless told).
+  [[nodiscard]] static QString ImageFilter(const std::vector<std::string>& patterns = assembly::ImagePatterns());
   /// Whether a session runs, or has not yet ended.
   [[nodiscard]] bool Busy() const { return session_.Running() || !finished_; }
   /// The exit code of the last session.
