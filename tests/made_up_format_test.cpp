@@ -24,6 +24,7 @@
 #include "image/loader.h"
 #include "image/record_decoding.h"
 #include "load_checks.h"
+#include "text/joined_list.h"
 
 namespace emuload::testing {
 namespace {
@@ -89,30 +90,75 @@ std::string Block(const std::string& text, std::string_view from, std::string_vi
   return text.substr(begin, end - begin);
 }
 
+/// The lines of `text`, without their newlines.
+std::vector<std::string> LinesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = text.find('\n', at);
+    lines.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  return lines;
+}
+
+constexpr std::size_t kDescriptionColumn = 17;
+
+/// Stops the test unless `block` is an option's description as the usage
+/// wraps it: its lead, then `words` in lines of at most `kUsageWidth`
+/// columns, each further line indented to the descriptions' column, and
+/// each broken where the next word would not fit.
+void ExpectWrapped(const std::string& block, std::string_view lead, const std::string& words) {
+  const std::vector<std::string> lines = LinesOf(block);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_TRUE(lines.front().starts_with(lead)) << block;
+  std::string joined;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    EXPECT_LE(line.size(), app::kUsageWidth) << line;
+    const std::size_t indent = i == 0 ? lead.size() : kDescriptionColumn;
+    EXPECT_TRUE(i == 0 || (line.substr(0, indent) == std::string(indent, ' ') && line[indent] != ' ')) << line;
+    if (i + 1 < lines.size()) {
+      const std::string& next = lines[i + 1];
+      const std::size_t next_word = next.find(' ', kDescriptionColumn) - kDescriptionColumn;
+      EXPECT_GT(line.size() + 1 + next_word, app::kUsageWidth) << "the next line's first word fits on: " << line;
+    }
+    joined += (i == 0 ? "" : " ") + line.substr(indent);
+  }
+  EXPECT_EQ(joined, words);
+}
+
 TEST(MadeUpFormat, IsNamedInTheUsageTheDialogAndTheCompletion) {
   const std::vector<image::FormatEntry> table = TableWith(kAtDumpEntry);
   const app::PortUsage ports{"  PORT LINES\n", "sim"};
   const std::string usage = app::UsageText(ports, table);
-  std::string own = app::UsageText(ports);
-  // The two descriptions that name the formats, wrapped as the rest; all else as it is.
-  const std::string image = Block(own, "  IMAGE ", "  -reset ");
-  const std::string format = Block(own, "  -format=FORMAT ", "  -port=PORT ");
-  ASSERT_FALSE(image.empty());
-  ASSERT_FALSE(format.empty());
-  own.replace(own.find(image), image.size(),
-              "  IMAGE          program the board with IMAGE: raw bytes, Intel HEX,\n"
-              "                 S-records, an ELF executable or at-dumps; - is standard\n"
-              "                 input (a file named - or like one of these words is\n"
-              "                 reached as ./NAME)\n");
-  own.replace(own.find(format), format.size(),
-              "  -format=FORMAT read IMAGE as raw, ihex, srec, elf or atdump, whatever its\n"
-              "                 first bytes look like\n");
-  EXPECT_EQ(usage, own);
+  const std::string own = app::UsageText(ports);
+  // The program's formats, from its own table, then the made-up one.
+  std::vector<std::string_view> files;
+  std::vector<std::string_view> words;
+  for (const image::FormatEntry* entry : image::WordFormats()) {
+    files.push_back(entry->Files);
+    words.push_back(entry->Word);
+  }
+  files.emplace_back("at-dumps");
+  words.emplace_back("atdump");
+  // The two descriptions that name the formats, wrapped as the rest.
+  const std::string image = Block(usage, "  IMAGE ", "  -reset ");
+  const std::string format = Block(usage, "  -format=FORMAT ", "  -port=PORT ");
+  ExpectWrapped(image, "  IMAGE          ",
+                "program the board with IMAGE: " + text::JoinedList(files, ", ", " or ") +
+                    "; - is standard input (a file named - or like one of these words is reached as ./NAME)");
+  ExpectWrapped(format, "  -format=FORMAT ",
+                "read IMAGE as " + text::JoinedList(words, ", ", " or ") + ", whatever its first bytes look like");
+  // All else as it is.
+  std::string rest = usage;
+  rest.replace(rest.find(image), image.size(), Block(own, "  IMAGE ", "  -reset "));
+  rest.replace(rest.find(format), format.size(), Block(own, "  -format=FORMAT ", "  -port=PORT "));
+  EXPECT_EQ(rest, own);
 
   const std::vector<std::string> patterns = assembly::ImagePatterns(table);
   EXPECT_NE(std::find(patterns.begin(), patterns.end(), "*.atd"), patterns.end());
   EXPECT_EQ(patterns.size(), assembly::ImagePatterns().size() + 1);
-  EXPECT_EQ(app::WithFormatWords("words: @FORMAT_WORDS@.", table), "words: raw ihex srec elf atdump.");
+  EXPECT_EQ(app::WithFormatWords("words: @FORMAT_WORDS@.", table), "words: " + text::JoinedList(words, " ", " ") + ".");
 }
 
 /// Loads as the program does, by the formats of `table`.

@@ -3,17 +3,26 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <string>
 #include <vector>
+
+#include "app/command_line.h"
 
 namespace emuload::app {
 namespace {
 
-constexpr std::array<ValueWordName, 4> kValueWordNames = {{
-    {"base", "ADDR", true, "that would program the wrong addresses"},
-    {"port", "PORT", false, "that would open another port"},
-    {"fill", "BYTE", true, "that would fill the board with the wrong byte"},
-    {"format", "raw|ihex|srec|elf", false, "that would read the image in another format"},
-}};
+/// The value words, made once: a -format= value is named by the words of
+/// the table of formats ("raw|ihex|srec|elf").
+const std::array<ValueWordName, 4>& ValueWordNames() {
+  static const std::string format_words = FormatWords("", "|", "|");
+  static const std::array<ValueWordName, 4> names = {{
+      {"base", "ADDR", true, "that would program the wrong addresses"},
+      {"port", "PORT", false, "that would open another port"},
+      {"fill", "BYTE", true, "that would fill the board with the wrong byte"},
+      {"format", format_words, false, "that would read the image in another format"},
+  }};
+  return names;
+}
 /// A known word this many edits or fewer away is taken as meant; a short
 /// word needs a closer match.
 constexpr std::size_t kMostEdits = 2;
@@ -118,7 +127,7 @@ std::string NearestWord(std::string_view word, std::span<const std::string_view>
 const ValueWordName* MisspeltValueWord(std::string_view word) {
   const std::string_view bare = WithoutDashes(word);
   // "format" before "fill" is no matter: no name begins with another.
-  for (const ValueWordName& name : kValueWordNames) {
+  for (const ValueWordName& name : ValueWordNames()) {
     if (bare.starts_with(name.Name)) {
       return &name;
     }

@@ -24,8 +24,8 @@ char Lowered(char ch) { return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - '
 
 // Kind, word, dialog patterns, the usage's name of its files, magic test,
 // dialect of lines, decoder, whether it has image addresses, whether it is
-// the fallback.
-const std::array<FormatEntry, 6> kFormats = {{
+// the fallback. A new format is one line here (and its header's include).
+const auto kFormats = std::to_array<FormatEntry>({
     {Format::IntelHex, "ihex", "*.hex *.ihx *.ihex *.h86", "Intel HEX", nullptr, &kIntelHexDialect,
      LinesDecoder<kIntelHexDialect>, true, false},
     {Format::SRecord, "srec", "*.srec *.s19 *.s28 *.s37 *.mot *.s", "S-records", nullptr, &kSRecordDialect,
@@ -35,7 +35,7 @@ const std::array<FormatEntry, 6> kFormats = {{
     {Format::O65, "", "", "", IsO65, nullptr, RefuseO65, false, false},
     {Format::Utf16Text, "", "", "", IsUtf16Records, nullptr, RefuseUtf16, false, false},
     {Format::Raw, "raw", "*.bin *.rom *.img", "raw bytes", nullptr, nullptr, DecodeRaw, false, true},
-}};
+});
 
 }  // namespace
 
