@@ -17,8 +17,8 @@
 #include "board/sim_board.h"
 #include "child_process.h"
 #include "cli_fixture.h"
+#include "device_walk.h"
 #include "expected_output.h"
-#include "made_up_device.h"
 #include "temp_dir.h"
 #include "vcd_reader.h"
 

@@ -1,11 +1,9 @@
 #pragma once
 
-// A port device made up for the tests, written as a new device is, and the
-// tables that the tests which must hold for every device walk: the
-// built-in devices, and the same with this one added.
+// A port device made up for the tests, written as a new device is, which
+// the tests that walk the device table meet (device_walk.h).
 
 #include <any>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,7 +11,6 @@
 #include <vector>
 
 #include "fakes.h"
-#include "port/device_table.h"
 #include "port/port_device.h"
 #include "port/port_value.h"
 
@@ -76,65 +73,5 @@ class LoopDevice final : public port::PortDevice {
  private:
   RecordingPort& port_;
 };
-
-/// The built-in devices on `machine`, with the made-up device after them
-/// when `port` is given.
-inline port::DeviceTable WalkedTable(const port::Machine& machine, RecordingPort* port) {
-  port::DeviceTable table = port::BuiltInDevices(machine);
-  if (port != nullptr) {
-    table.Devices.push_back(std::make_unique<LoopDevice>(*port));
-  }
-  return table;
-}
-
-/// The tables that a test for every device walks, with what each is.
-struct WalkedTables {
-  RecordingPort Loop;
-  std::vector<std::pair<std::string, port::DeviceTable>> Tables;
-  explicit WalkedTables(const port::Machine& machine) {
-    Tables.emplace_back("the built-in devices", WalkedTable(machine, nullptr));
-    Tables.emplace_back("the built-in devices and a made-up one", WalkedTable(machine, &Loop));
-  }
-};
-
-/// "the port must be empty (for /dev/parport0), a device path, sim, ...":
-/// the refusal of a port value that no device of `table` takes, the forms
-/// of the built-in devices pinned, those of any other taken from it.
-inline std::string PortMustBe(const port::DeviceTable& table) {
-  const std::map<std::string, std::vector<std::string>, std::less<>> pinned = {
-      {"ppdev", {"a device path"}},      {"sim", {"sim", "sim:PATH"}},    {"io", {"io", "io:0xBASE"}},
-      {"ftdi", {"ftdi", "ftdi:DEVICE"}}, {"gpio", {"gpio", "gpio:CHIP"}},
-  };
-  std::vector<std::string> forms;
-  for (const std::unique_ptr<port::PortDevice>& device : table.Devices) {
-    const auto known = pinned.find(device->Name());
-    const std::vector<std::string> own = known != pinned.end() ? known->second : device->Forms();
-    forms.insert(forms.end(), own.begin(), own.end());
-  }
-  std::string text = "the port must be empty (for /dev/parport0), ";
-  for (std::size_t i = 0; i < forms.size(); ++i) {
-    text += (i == 0 ? "" : i + 1 == forms.size() ? " or " : ", ") + forms[i];
-  }
-  return text;
-}
-
-/// The words that the completion offers after -port=, each device's in the
-/// order of `table`: the built-in devices' pinned, any other's its own.
-inline std::string PortWords(const port::DeviceTable& table) {
-  const std::map<std::string, std::string, std::less<>> pinned = {
-      {"ppdev", ""}, {"sim", "sim sim: "}, {"io", "io io: "}, {"ftdi", "ftdi ftdi: "}, {"gpio", "gpio gpio: "}};
-  std::string words;
-  for (const std::unique_ptr<port::PortDevice>& device : table.Devices) {
-    const auto known = pinned.find(device->Name());
-    if (known != pinned.end()) {
-      words += known->second;
-      continue;
-    }
-    for (const std::string& word : device->Completion().Words) {
-      words += word + " ";
-    }
-  }
-  return words;
-}
 
 }  // namespace emuload::testing

@@ -1,13 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <map>
 
 #include "app/usage.h"
 #include "assembly/session_model.h"
+#include "device_walk.h"
 #include "fakes.h"
-#include "made_up_device.h"
 #include "port/device_ports.h"
 #include "port/device_table.h"
 #include "port/port_choice.h"
@@ -65,39 +66,58 @@ TEST(DeviceTable, AMadeUpDeviceIsParsedOpenedListedShownAndCompletedFromItsTable
             "-port=sim (or EMULOAD_PORT=sim) selects the simulated board instead of a real port");
   EXPECT_EQ(broken.Finish(1), 1);
 
-  // Listed as a real port, before the simulated board.
+  // Listed as a real port, before the simulated board (on a machine
+  // without ports, the stand-ins are all else that is listed).
+  const std::map<std::string, std::vector<std::string>, std::less<>> listed = {
+      {"loop", {"loop:3    loop-back line 3 - may be opened now"}},
+      {"sim",
+       {"sim       simulated board, memory 0xFF at the start, forgotten at the end - may be opened now",
+        "sim:FILE  simulated board, memory kept in FILE - may be opened now"}}};
   const std::vector<port::PortEntry> entries = port::ListPorts(table);
   EXPECT_TRUE(port::HasRealPort(entries));
-  EXPECT_EQ(port::PortListLines(table, entries),
-            (std::vector<std::string>{
-                "loop:3    loop-back line 3 - may be opened now",
-                "sim       simulated board, memory 0xFF at the start, forgotten at the end - may be opened now",
-                "sim:FILE  simulated board, memory kept in FILE - may be opened now"}));
+  const std::vector<std::string> lines = port::PortListLines(table, entries);
+  EXPECT_EQ(lines, ExpectedLines(table, listed));
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.front(), listed.at("loop").front());
   // Unplugged, it is named where the list says that no real port is found.
   device.Plugged = false;
   const std::vector<port::PortEntry> unplugged = port::ListPorts(table);
   EXPECT_FALSE(port::HasRealPort(unplugged));
-  ASSERT_EQ(unplugged.size(), 2U) << "the simulated board's two";
-  EXPECT_EQ(port::PortListLines(table, unplugged).back(),
-            "no parallel port, no USB adapter and no loop-back port found (sudo modprobe parport_pc ppdev loads the "
-            "parallel port drivers; a USB adapter shows here once it is plugged in; a loop-back line shows once it "
-            "is plugged in)");
+  const auto of_device = [&unplugged](std::string_view name) {
+    return std::count_if(unplugged.begin(), unplugged.end(),
+                         [name](const port::PortEntry& entry) { return entry.Device == name; });
+  };
+  EXPECT_EQ(of_device("sim"), 2) << "the simulated board's two";
+  EXPECT_EQ(of_device("loop"), 0);
+  const std::string none_found = port::PortListLines(table, unplugged).back();
+  EXPECT_EQ(none_found, NoRealPortLine(table));
+  EXPECT_NE(none_found.find(", no USB adapter and no loop-back port found ("), std::string::npos) << none_found;
+  EXPECT_TRUE(none_found.ends_with("; a loop-back line shows once it is plugged in)")) << none_found;
 
   // In the usage text, after the other real ports and before the simulated board.
   const std::string usage = app::UsageText({port::PortUsageLines(table), table.Default});
-  EXPECT_NE(usage.find("chip name or label; SIGNAL D0-D7, STB, AFD, INIT or SLIN\n"
-                       "  loop, loop:N   a loop-back line of the test, 1 to 9\n"
-                       "  sim, sim:FILE  the simulated board, its memory kept in FILE\n"
-                       "EMULOAD_TRACE"),
-            std::string::npos)
-      << usage;
+  const std::size_t loop_line = usage.find(
+      "chip name or label; SIGNAL D0-D7, STB, AFD, INIT or SLIN\n"
+      "  loop, loop:N   a loop-back line of the test, 1 to 9\n");
+  EXPECT_NE(loop_line, std::string::npos) << usage;
+  const std::size_t sim_line = usage.find("  sim, sim:FILE  the simulated board, its memory kept in FILE\n");
+  EXPECT_NE(sim_line, std::string::npos) << usage;
+  EXPECT_LT(loop_line, sim_line) << usage;
+  EXPECT_NE(usage.find(port::PortUsageLines(table) + "EMULOAD_TRACE"), std::string::npos) << usage;
 
   // In the completion: its words after -port=, and its nodes.
   const std::string script = port::CompletionScript(FileText(EMULOAD_COMPLETION_TEMPLATE), table);
   EXPECT_NE(script.find("compgen -W \"" + PortWords(table) + "$(_emuload_port_nodes)\""), std::string::npos) << script;
   EXPECT_TRUE(PortWords(table).ends_with(" loop loop: "));
-  EXPECT_NE(script.find("  compgen -G '/dev/parport[0-9]*'\n  compgen -G '/dev/loopback[0-9]*'\n"), std::string::npos)
-      << script;
+  std::string nodes;
+  for (const std::unique_ptr<port::PortDevice>& each : table.Devices) {
+    const std::string pattern = each->Name() == "ppdev" ? "/dev/parport[0-9]*" : each->Completion().NodePattern;
+    if (!pattern.empty()) {
+      nodes += "  compgen -G '" + pattern + "'\n";
+    }
+  }
+  EXPECT_NE(script.find(nodes), std::string::npos) << script;
+  EXPECT_NE(script.find("  compgen -G '/dev/loopback[0-9]*'\n"), std::string::npos) << script;
   EXPECT_EQ(script.find("@PORT_"), std::string::npos) << "every mark is filled in";
 
   // Offered by the window, through the session model, before the simulated
@@ -105,11 +125,13 @@ TEST(DeviceTable, AMadeUpDeviceIsParsedOpenedListedShownAndCompletedFromItsTable
   device.Plugged = true;
   const assembly::PortFinder finder = assembly::PortFinder::Of(table);
   const std::vector<assembly::PortItem> items = finder.All();
-  ASSERT_EQ(items.size(), 2U);
+  ASSERT_FALSE(items.empty());
   EXPECT_EQ(items[0], (assembly::PortItem{"loop:3", "loop-back line 3", true, "", "", ""}));
-  EXPECT_EQ(items[1].Words, "Simulated board");
+  EXPECT_NE(std::find_if(items.begin(), items.end(),
+                         [](const assembly::PortItem& item) { return item.Words == "Simulated board"; }),
+            items.end());
   device.Plugged = false;
-  EXPECT_EQ(finder.All(), std::vector<assembly::PortItem>{items[1]});
+  EXPECT_EQ(finder.All(), std::vector<assembly::PortItem>(items.begin() + 1, items.end()));
   // A window's run on it is a port of the list, chosen by its value.
   assembly::Choices choices;
   choices.Port = "loop:3";
@@ -156,14 +178,13 @@ TEST(DeviceTable, TheUsageLinesOfTheBuiltInDevicesLineUpTheirDescriptions) {
   WalkedTables walked(port::Machine{});
   for (const auto& [what, table] : walked.Tables) {
     std::string expected;
-    std::vector<std::string> stand_ins;
     for (const port::PortDevice* device : port::ShownOrder(table)) {
       const auto known = pinned.find(device->Name());
       expected += known != pinned.end() ? known->second : UsageBlock(device->Usage());
     }
     EXPECT_EQ(port::PortUsageLines(table), expected) << what;
-    // The simulated board, the one stand-in, comes last.
-    EXPECT_TRUE(expected.ends_with(pinned.at("sim"))) << what;
+    // The real ports first, the simulated board after them.
+    EXPECT_LT(expected.find(pinned.at("gpio")), expected.find(pinned.at("sim"))) << what;
   }
 }
 

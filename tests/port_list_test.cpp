@@ -7,8 +7,8 @@
 #include <optional>
 #include <utility>
 
+#include "device_walk.h"
 #include "fakes.h"
-#include "made_up_device.h"
 #include "port/port_fixes.h"
 
 namespace emuload::testing {
@@ -43,44 +43,6 @@ constexpr const char* DirectIo = "io";
 constexpr const char* Ftdi = "ftdi";
 constexpr const char* Simulated = "sim";
 }  // namespace kind
-
-/// What a line says after the description about whether it may be opened.
-std::string Denied(const std::string& fix) { return " - may not be opened now: " + fix; }
-constexpr const char* kMayOpen = " - may be opened now";
-
-/// The lines of a port list whose known devices' lines are pinned (by the
-/// device's name, each line as the built-in devices alone give it), the
-/// others' made from what they list, in the order of `table`, the values
-/// in one column as wide as the widest.
-std::vector<std::string> ExpectedLines(const port::DeviceTable& table,
-                                       const std::map<std::string, std::vector<std::string>, std::less<>>& pinned) {
-  std::vector<std::pair<std::string, std::string>> rows;  // the value, what follows it
-  for (const port::PortDevice* device : port::ShownOrder(table)) {
-    if (const auto known = pinned.find(device->Name()); known != pinned.end()) {
-      for (const std::string& line : known->second) {
-        const std::string value = line.substr(0, line.find(' '));
-        rows.emplace_back(value, line.substr(line.find_first_not_of(' ', value.size())));
-      }
-      continue;
-    }
-    for (const port::PortEntry& entry : device->List()) {
-      rows.emplace_back(entry.Value, entry.Description + (entry.MayOpen ? std::string(kMayOpen) : Denied(entry.Fix)));
-    }
-  }
-  std::size_t width = 0;
-  for (const auto& row : rows) {
-    width = std::max(width, row.first.size());
-  }
-  std::vector<std::string> lines;
-  lines.reserve(rows.size());
-  for (const auto& [value, rest] : rows) {
-    std::string line = value;
-    line.append(width + 2 - value.size(), ' ');
-    line += rest;
-    lines.push_back(std::move(line));
-  }
-  return lines;
-}
 
 /// The devices' names of `entries`, where the test pins them, else of the
 /// devices that list them.
@@ -138,16 +100,19 @@ TEST(PortList, NamesEveryPortWithItsValueWhetherItMayBeOpenedAndTheFix) {
     EXPECT_EQ(probe.Asked, probe.Nodes) << what << ": each node's access, and nothing else, is looked at";
     EXPECT_EQ(port::PortListLines(table, entries), ExpectedLines(table, pinned)) << what;
 
-    std::vector<std::string> kinds = {kind::Ppdev, kind::Ppdev,    kind::Ppdev,    kind::Ppdev,
-                                      kind::Ppdev, kind::DirectIo, kind::DirectIo, kind::DirectIo};
-    kinds.insert(kinds.end(), {kind::Ftdi, kind::Ftdi, kind::Ftdi});
+    // Each entry is its device's: five ppdev, three direct I/O, three
+    // adapter and two simulated board entries, and any other device's own.
+    std::vector<std::string> kinds;
     for (const port::PortDevice* device : port::ShownOrder(table)) {
-      if (!pinned.contains(device->Name())) {
-        kinds.insert(kinds.end(), device->List().size(), std::string(device->Name()));
-      }
+      const auto known = pinned.find(device->Name());
+      kinds.insert(kinds.end(), known != pinned.end() ? known->second.size() : device->List().size(),
+                   std::string(device->Name()));
     }
-    kinds.insert(kinds.end(), {kind::Simulated, kind::Simulated});
     EXPECT_EQ(DevicesOf(entries), kinds) << what;
+    for (const auto& [device, count] : {std::pair{kind::Ppdev, 5}, std::pair{kind::DirectIo, 3},
+                                        std::pair{kind::Ftdi, 3}, std::pair{kind::Simulated, 2}}) {
+      EXPECT_EQ(std::count(kinds.begin(), kinds.end(), device), count) << what << ": " << device;
+    }
     EXPECT_TRUE(port::HasRealPort(entries)) << what;
   }
 }
@@ -186,46 +151,6 @@ TEST(PortList, DirectIoMayBeOpenedWithTheRightAndNeverWithoutAPortSpace) {
       EXPECT_EQ(entries.size() - known.size(), others) << what << ": the other devices' ports, and nothing else";
     }
   }
-}
-
-/// "no parallel port and no USB adapter found (HINT; HINT)": the nouns and
-/// hints of the built-in devices pinned, those of any other device that asks
-/// to be named there taken from it.
-std::string NoRealPortLine(const port::DeviceTable& table) {
-  const std::map<std::string, std::pair<std::string, std::string>, std::less<>> pinned = {
-      {kind::Ppdev, {"parallel port", "sudo modprobe parport_pc ppdev loads the parallel port drivers"}},
-      {kind::DirectIo, {"parallel port", ""}},
-      {kind::Ftdi, {"USB adapter", "a USB adapter shows here once it is plugged in"}},
-  };
-  std::vector<std::string> nouns;
-  std::vector<std::string> hints;
-  for (const port::PortDevice* device : port::ShownOrder(table)) {
-    const auto known = pinned.find(device->Name());
-    std::optional<std::pair<std::string, std::string>> named;
-    if (known != pinned.end()) {
-      named = known->second;
-    } else if (const std::optional<std::string> hint = device->WhenNoneFound()) {
-      named = {std::string(device->Noun()), *hint};
-    }
-    if (!named) {
-      continue;
-    }
-    if (std::find(nouns.begin(), nouns.end(), named->first) == nouns.end()) {
-      nouns.push_back(named->first);  // each kind once
-    }
-    if (!named->second.empty()) {
-      hints.push_back(named->second);
-    }
-  }
-  std::string line;
-  for (std::size_t i = 0; i < nouns.size(); ++i) {
-    line += (i == 0 ? "no " : i + 1 == nouns.size() ? " and no " : ", no ") + nouns[i];
-  }
-  line += " found (";
-  for (std::size_t i = 0; i < hints.size(); ++i) {
-    line += (i == 0 ? "" : "; ") + hints[i];
-  }
-  return line + ")";
 }
 
 TEST(PortList, AMachineWithoutAnyRealPortSaysSoPlainly) {
