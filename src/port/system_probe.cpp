@@ -14,7 +14,7 @@
 #include <sstream>
 #include <string_view>
 
-#include "port/io_port.h"
+#include "port/ioports.h"
 #include "text/numbers.h"
 
 namespace emuload::port {
