@@ -11,8 +11,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 #include "child_process.h"
@@ -109,6 +111,7 @@ TEST_F(CliSystem, TheNullDeviceIsRefusedWithoutBeingOpenedForWriting) {
 constexpr int kOpenedForWriting = 1;
 constexpr int kWriteLockedReadOnly = 2;
 constexpr int kMadeTheFile = 4;
+constexpr int kReadLockedReadOnly = 8;
 constexpr int kCouldNotBecomeNobody = 64;
 
 /// Takes the port lock's file as a user without the right to the port
@@ -131,6 +134,12 @@ int TryAsNobody(const std::string& lock, const std::string& made) {
     if (read_only >= 0 && ::fcntl(read_only, F_OFD_SETLK, &whole) == 0) {
       held |= kWriteLockedReadOnly;
     }
+    // A read lock needs only a descriptor open for reading, and it keeps
+    // every write lock off as well.
+    whole.l_type = F_RDLCK;
+    if (read_only >= 0 && ::fcntl(read_only, F_OFD_SETLK, &whole) == 0) {
+      held |= kReadLockedReadOnly;
+    }
     // Made first by nobody, in a folder that everyone may write.
     const int own = ::open(made.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (own >= 0) {
@@ -145,7 +154,9 @@ int TryAsNobody(const std::string& lock, const std::string& made) {
 
 /// A port's lock file can be held by none but root: nobody can neither open
 /// it for writing nor write-lock it through a descriptor open for reading,
-/// and a lock file that nobody makes first is refused, not waited for.
+/// nor read-lock it, and a lock file that nobody makes first is refused,
+/// not waited for. A lock file that others may read, as runs made it before
+/// (mode 0644), is made 0600 when it is opened.
 TEST_F(CliSystem, NobodyCannotHoldAPortsLock) {
   if (::geteuid() != 0) {
     GTEST_SKIP() << "needs root, to run as nobody";
@@ -158,15 +169,27 @@ TEST_F(CliSystem, NobodyCannotHoldAPortsLock) {
   ASSERT_TRUE(taken);
   ::close(*taken);
 
+  struct stat made_mode {};
+  ASSERT_EQ(::stat(lock.c_str(), &made_mode), 0);
+  EXPECT_EQ(made_mode.st_mode & 07777, 0600U);
   const int held = TryAsNobody(lock, dir.Path("other.lock"));
   ASSERT_NE(held, kCouldNotBecomeNobody);
-  EXPECT_EQ(held & (kOpenedForWriting | kWriteLockedReadOnly), 0) << "nobody held the lock: " << held;
+  EXPECT_EQ(held & (kOpenedForWriting | kWriteLockedReadOnly | kReadLockedReadOnly), 0)
+      << "nobody held the lock: " << held;
   ASSERT_EQ(held & kMadeTheFile, kMadeTheFile);
+  // As an earlier run made it: opened, it is made 0600.
+  ASSERT_EQ(::chmod(lock.c_str(), 0644), 0);
+  const Result<int> old = port::OpenPortLockFile(lock);
+  ASSERT_TRUE(old);
+  ::close(*old);
+  struct stat fixed {};
+  ASSERT_EQ(::stat(lock.c_str(), &fixed), 0);
+  EXPECT_EQ(fixed.st_mode & 07777, 0600U);
 
   // Root takes the lock at once, as nobody holds nothing.
   const Result<int> again = port::OpenPortLockFile(lock);
   ASSERT_TRUE(again);
-  EXPECT_TRUE(port::LockPort(*again, console, "waiting"));
+  EXPECT_TRUE(port::LockPort(*again, console, "waiting", "the port"));
   EXPECT_TRUE(console.Err.empty());
   ::close(*again);
   // Nobody's own file in the lock's place is refused.
@@ -175,6 +198,122 @@ TEST_F(CliSystem, NobodyCannotHoldAPortsLock) {
   EXPECT_EQ(made.Error().Reason, "lock file " + dir.Path("other.lock") +
                                      " may be written by others than root (it belongs to user " +
                                      std::to_string(kNobody) + "), so anyone could hold the port; remove it");
+}
+
+/// Holds a read lock on `path` as nobody in a child process that opened it
+/// while its mode let others read it (as runs made it before); the child
+/// ends when the object goes.
+class NobodysReadLock {
+ public:
+  explicit NobodysReadLock(const std::string& path) {
+    int ready[2];
+    if (::pipe2(ready, O_CLOEXEC) != 0) {
+      return;
+    }
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(ready[0]);
+      const int fd = BecomeNobody() ? ::open(path.c_str(), O_RDONLY | O_CLOEXEC) : -1;
+      struct flock whole {};
+      whole.l_type = F_RDLCK;
+      whole.l_whence = SEEK_SET;
+      const char locked = fd >= 0 && ::fcntl(fd, F_OFD_SETLK, &whole) == 0 ? 'y' : 'n';
+      [[maybe_unused]] const ssize_t told = ::write(ready[1], &locked, 1);
+      ::pause();
+      ::_exit(0);
+    }
+    ::close(ready[1]);
+    char locked = 'n';
+    locked_ = pid_ > 0 && ::read(ready[0], &locked, 1) == 1 && locked == 'y';
+    ::close(ready[0]);
+  }
+  NobodysReadLock(const NobodysReadLock&) = delete;
+  NobodysReadLock& operator=(const NobodysReadLock&) = delete;
+  ~NobodysReadLock() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  [[nodiscard]] bool Locked() const { return locked_; }
+  [[nodiscard]] pid_t Pid() const { return pid_; }
+
+ private:
+  pid_t pid_ = -1;
+  bool locked_ = false;
+};
+
+/// A read lock that nobody took on the lock file of io:0x3BC while it let
+/// others read it (before runs made it 0600): a run as root waits for it,
+/// and its notice names the process, which is no run of emuload; Ctrl-C
+/// ends the wait. Once that file is made 0600, nobody cannot open it again.
+TEST_F(CliSystem, ARunWaitingForALockThatNoRunHoldsSaysWhoHoldsIt) {
+  const std::string lock = "/run/emuload/port-0x3BC.lock";
+  if (::geteuid() != 0 || ::access("/run", W_OK) != 0) {
+    GTEST_SKIP() << "needs root and /run";
+  }
+  ASSERT_TRUE(port::MakePortLockFolder("/run/emuload"));
+  ::unlink(lock.c_str());
+  const int old = ::open(lock.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  ASSERT_GE(old, 0);
+  ::fchmod(old, 0644);
+  ::close(old);
+  {
+    const NobodysReadLock held(lock);
+    ASSERT_TRUE(held.Locked());
+    Child::Options options;
+    options.Env["EMULOAD_PORT"] = "io:0x3BC";
+    Child child({"-reset", "-nosound"}, options);
+    const std::string notice = "waiting for io:0x3BC, whose lock is held by process " + std::to_string(held.Pid()) +
+                               " (cli_tests), which is not a run of emuload";
+    EXPECT_TRUE(
+        child.ReadErrUntil([&notice](const std::string& err) { return err.find(notice) != std::string::npos; }, 10'000))
+        << "the notice names the holder";
+    EXPECT_FALSE(child.Exited()) << "the run waits for the lock";
+    child.Signal(SIGINT);
+    const ChildResult r = child.Finish();
+    EXPECT_EQ(r.Code, 255);
+    EXPECT_EQ(r.Out, kBannerLine + "^C\r\n") << "no port write";
+  }
+  struct stat info {};
+  ASSERT_EQ(::stat(lock.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0600U) << "the run made the lock file 0600";
+  const NobodysReadLock again(lock);
+  EXPECT_FALSE(again.Locked()) << "nobody can no longer open it";
+  ::unlink(lock.c_str());
+}
+
+/// A user with CAP_SYS_RAWIO but not root may write the port but not make
+/// or open its lock file, which is root's: the refusal says what serves.
+TEST_F(CliSystem, AUserWithTheRawIoCapabilityButNotRootIsToldHowToTakeTheLock) {
+  const std::string lock = "/run/emuload/port-0x278.lock";
+  if (::geteuid() != 0 || ::access("/run", W_OK) != 0 || ::access("/usr/bin/setpriv", X_OK) != 0) {
+    GTEST_SKIP() << "needs root, /run and setpriv";
+  }
+  ASSERT_TRUE(port::MakePortLockFolder("/run/emuload"));
+  // Made or not (other tests use the port too), it is root's, mode 0600.
+  const bool there = std::filesystem::exists(lock);
+  ASSERT_EQ(::chmod(dir.Path("").c_str(), 0755), 0);
+  const std::string copy = dir.Path("emuload");
+  std::filesystem::copy_file(EMULOAD_BINARY, copy);
+  ASSERT_EQ(::chmod(copy.c_str(), 0755), 0);
+  Child::Options options;
+  options.Env["EMULOAD_PORT"] = "io:0x278";
+  Child child({"--reuid=65534", "--regid=65534", "--clear-groups", "--inh-caps=+sys_rawio", "--ambient-caps=+sys_rawio",
+               copy, "-reset", "-nosound"},
+              options, "/usr/bin/setpriv");
+  const ChildResult r = child.Finish();
+  if (r.Err.find("ioperm") != std::string::npos || r.Err.find("CAP_SYS_RAWIO capability (sudo)") != std::string::npos) {
+    GTEST_SKIP() << "the capability does not give direct I/O here: " << r.Err;
+  }
+  EXPECT_EQ(r.Code, 1) << r.Err;
+  EXPECT_EQ(r.Out, kBannerLine);
+  EXPECT_EQ(r.Err, "emuload: cannot open parallel port io:0x278: lock file " + lock +
+                       ": Permission denied (the lock files are root's: with CAP_SYS_RAWIO but not root, direct I/O "
+                       "takes the port's lock on its ppdev node instead, which needs the ppdev driver and the lp "
+                       "group: sudo modprobe ppdev; sudo adduser $USER lp; or run emuload as root with sudo)\n" +
+                       kSimAdvice);
+  EXPECT_EQ(std::filesystem::exists(lock), there) << "no lock file made";
 }
 
 }  // namespace

@@ -458,9 +458,10 @@ TEST_F(CliSystem, DirectIoTakesOneLockWhateverTheEnvironment) {
     ASSERT_TRUE(held.Locked());
     if (!setuid.empty()) {
       Child child({"-reset"}, options, setuid);
-      EXPECT_TRUE(child.ReadErrUntil(
-          [](const std::string& err) { return Mentions(err, "waiting for io:0x278, which another run holds"); },
-          kPatienceMs));
+      // The holder is this test, which the notice names: no run of emuload.
+      const std::string notice = "waiting for io:0x278, whose lock is held by process " + std::to_string(::getpid()) +
+                                 " (cli_tests), which is not a run of emuload";
+      EXPECT_TRUE(child.ReadErrUntil([&notice](const std::string& err) { return Mentions(err, notice); }, kPatienceMs));
       EXPECT_FALSE(child.Exited()) << "the run waits for the port";
       child.Signal(SIGINT);
       const ChildResult r = child.Finish();

@@ -182,7 +182,7 @@ TEST(PortLock, IsAWriteLockThatAReadOnlyDescriptorCannotTake) {
   ASSERT_EQ(::fstat(*lock, &info), 0);
   EXPECT_EQ(info.st_mode & (S_IWGRP | S_IWOTH), 0U) << "its owner alone may write it";
   EXPECT_EQ(info.st_uid, ::geteuid());
-  ASSERT_TRUE(port::LockPort(*lock, console, "waiting"));
+  ASSERT_TRUE(port::LockPort(*lock, console, "waiting", "the port"));
 
   const int other = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
   ASSERT_GE(other, 0);
@@ -195,7 +195,7 @@ TEST(PortLock, IsAWriteLockThatAReadOnlyDescriptorCannotTake) {
 
   const int read_only = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(read_only, 0);
-  const Status taken = port::LockPort(read_only, console, "waiting");
+  const Status taken = port::LockPort(read_only, console, "waiting", "the port");
   ASSERT_FALSE(taken);
   EXPECT_EQ(taken.Error().ErrorNumber, EBADF);
   ::close(read_only);

@@ -70,13 +70,22 @@ Result<LockFile> OpenLock(unsigned base) {
       return LockFile{*fd, "lock on " + *node};
     }
   }
-  if (const Status folder = MakePortLockFolder(kLockDirectory); !folder) {
-    return folder.Error();
-  }
   const std::string path = IoLockPath(base);
+  // A user with the right to the port but not root cannot have the lock
+  // files, which are root's alone: told what serves instead.
+  const auto not_root = [&path](const Failure& failure) {
+    if (::geteuid() == 0 || (failure.ErrorNumber != EACCES && failure.ErrorNumber != EPERM)) {
+      return failure;
+    }
+    return Failure{SystemFailure("lock file " + path, failure.ErrorNumber).Reason + " (" + kPortLockRightFix + ")",
+                   failure.ErrorNumber};
+  };
+  if (const Status folder = MakePortLockFolder(kLockDirectory); !folder) {
+    return not_root(folder.Error());
+  }
   const Result<int> fd = OpenPortLockFile(path);
   if (!fd) {
-    return fd.Error();
+    return not_root(fd.Error());
   }
   return LockFile{*fd, "lock file " + path};
 }
@@ -123,7 +132,8 @@ Result<std::unique_ptr<IoPort>> IoPort::Open(unsigned base, platform::Console& c
   // Waits while another run holds the port, as ppdev's claim does; a break
   // ends the wait with EINTR.
   if (const Status locked = LockPort(
-          lock->Fd, console, "waiting for " + DeviceName(base) + ", which another run holds (" + lock->Named + ")");
+          lock->Fd, console, "waiting for " + DeviceName(base) + ", which another run holds (" + lock->Named + ")",
+          DeviceName(base));
       !locked) {
     ::close(lock->Fd);
     ::ioperm(base, kRegisterCount, 0);

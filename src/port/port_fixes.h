@@ -17,6 +17,12 @@ inline constexpr const char* kPpdevDriverFix = "load the ppdev driver: sudo modp
 inline constexpr const char* kPortIoRightFix =
     "direct I/O needs root or the CAP_SYS_RAWIO capability (sudo); the port's /dev/parportN through ppdev needs "
     "neither";
+/// Direct I/O by a user who has CAP_SYS_RAWIO but is not root, and so may
+/// not make or open the port's lock file, which is root's.
+inline constexpr const char* kPortLockRightFix =
+    "the lock files are root's: with CAP_SYS_RAWIO but not root, direct I/O takes the port's lock on its ppdev "
+    "node instead, which needs the ppdev driver and the lp group: sudo modprobe ppdev; sudo adduser $USER lp; or "
+    "run emuload as root with sudo";
 /// Direct I/O refused by the system itself, whoever asks (ENOSYS).
 inline constexpr const char* kPortIoSystemFix =
     "this system gives no program direct port I/O (a container, or a kernel built without it); the port's "

@@ -25,7 +25,7 @@ Result<std::unique_ptr<PpdevPort>> PpdevPort::Open(const std::string& device, pl
   // The port's one lock, which direct I/O takes on this node too; then
   // PPCLAIM, which sleeps while another program (lp) holds the port. A
   // break ends either wait with EINTR.
-  if (const Status locked = LockPort(fd, console, waiting); !locked) {
+  if (const Status locked = LockPort(fd, console, waiting, device); !locked) {
     ::close(fd);
     return PpdevOpenFailure(device, locked.Error().ErrorNumber);
   }
