@@ -1,25 +1,20 @@
 #include "slow_pass_run.h"
 
-#include <sched.h>
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <stdexcept>
 
 #include "board/sim_board.h"
 #include "link/link.h"
 #include "platform/line_sink.h"
-#include "platform/realtime_scheduling.h"
-#include "platform/scheduler_calls.h"
 #include "port/tracing_port.h"
 #include "port/vcd_trace.h"
+#include "thread_figures.h"
 #include "vcd_reader.h"
 
 namespace emuload::bench {
 namespace {
 
 constexpr std::uint64_t kNsPerMs = 1'000'000;
-constexpr std::uint64_t kNsPerUs = 1'000;
 constexpr std::uint16_t kSettleMs = 10;
 constexpr unsigned kTopAddress = 8191;
 constexpr unsigned kWritesPerByte = 21;
@@ -43,15 +38,6 @@ class OneBoard final : public link::PortSource {
  private:
   link::Port& port_;
 };
-
-std::uint64_t ThreadCpuNs() {
-  rusage usage{};
-  ::getrusage(RUSAGE_THREAD, &usage);
-  const auto us = [](const timeval& tv) {
-    return static_cast<std::uint64_t>(tv.tv_sec) * 1'000'000 + static_cast<std::uint64_t>(tv.tv_usec);
-  };
-  return (us(usage.ru_utime) + us(usage.ru_stime)) * kNsPerUs;
-}
 
 }  // namespace
 
@@ -79,10 +65,8 @@ PassFigures RunSlowPass(platform::Clock& clock, unsigned bytes, const std::strin
   {
     const platform::TimedPass pass = link.TimeSlowPass();
     link.Wait(kSettleMs);
-    figures.RealTime = ::sched_getscheduler(0) == SCHED_FIFO;
-    platform::LinuxSchedulerCalls kernel;
-    const Result<std::uint64_t> slice = kernel.Slice();
-    figures.ShortSlice = slice && *slice == platform::RealtimeScheduling::kShortSliceNs;
+    figures.RealTime = ThreadRunsRealTime();
+    figures.ShortSlice = ThreadHasShortSlice();
     // The CPU of the stores alone, as the span counts them.
     cpu_before = ThreadCpuNs();
     for (unsigned stored = 0; stored < bytes; ++stored) {

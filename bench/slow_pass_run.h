@@ -13,7 +13,7 @@ struct PassFigures {
   std::uint64_t FloorNs = 0;  ///< 7 holds of 1 ms per byte
   std::uint64_t ShortestHoldNs = 0;
   double CpuPercent = 0;    ///< of one core, over the span
-  bool RealTime = false;    ///< the thread ran SCHED_FIFO during the pass
+  bool RealTime = false;    ///< the thread ran real-time (Windows: its highest priority) during the pass
   bool ShortSlice = false;  ///< it ran with the normal scheduler's short time slice
 };
 
