@@ -32,6 +32,8 @@ struct FirstWordCase {
   std::optional<std::string> Keys = std::nullopt;
 };
 
+std::vector<std::uint8_t> TextBytes(const std::string& text) { return {text.begin(), text.end()}; }
+
 std::string Joined(const std::vector<std::string>& words) {
   std::string line;
   for (const std::string& word : words) {
@@ -47,6 +49,14 @@ TEST_F(Cli, TheFirstWordsANewcomerTypesAreAnsweredAsMeant) {
   const std::string options_first = "emuload: the image comes first: '";
   const std::string no_file = "' is an option, and no file has that name; to program " + fw + ", write emuload " + fw;
   const std::string usage = "usage: emuload IMAGE";
+  const std::string main_c = dir.Path("main.c");
+  WriteBytes(main_c, TextBytes("#include <8051.h>\nvoid main(void) {}\n\n"));
+  const std::string c_source =
+      "it looks like C source; compile and link it first; -format=raw programs its bytes anyway";
+  const std::string started = dir.Path("rom.s19");
+  WriteBytes(started, TextBytes("S106E00001020313\nS903E0001C\n"));
+  const std::string one_line = dir.Path("one.bin");
+  WriteBytes(one_line, TextBytes("HELLO"));
   const std::vector<FirstWordCase> cases = {
       // An option typed before the image: the run is what the first word
       // asks (a file of that name), told first how to write it.
@@ -120,6 +130,31 @@ TEST_F(Cli, TheFirstWordsANewcomerTypesAreAnsweredAsMeant) {
        false,
        "emuload: \xE2\x80\x94reset: No such file or directory; did you mean -reset?\n",
        true},
+      // A text file given for the image is refused as text, with what it
+      // looks like; -format=raw programs it. A file without a line end is
+      // a raw image.
+      {{main_c, "-nosound"},
+       2,
+       HaltedRunOutput(main_c, "bad text file, not an image: " + c_source),
+       false,
+       "emuload: " + main_c + ": a text file, not an image: " + c_source + "\n",
+       true},
+      {{main_c, "-nosound", "-format=raw"}, 0, ProgrammingRunOutput(main_c, 38), false, "", true},
+      {{"-info", main_c},
+       2,
+       "",
+       false,
+       "emuload: " + main_c + ": a text file, not an image: " + c_source + "\n",
+       false},
+      {{one_line, "-nosound"}, 0, ProgrammingRunOutput(one_line, 5), false, "", true},
+      // -info shows the start address that a file gives, and whether the board's window holds it.
+      {{"-info", started, "-base=0xE000"},
+       0,
+       "format: S-record\r\nbase: 0xE000\r\nranges: 0xE000-0xE002\r\n"
+       "start: 0xE000 (board address 0x0000, inside the window 0xE000-0xFFFF)\r\nbytes: 3\r\n",
+       true,
+       "",
+       false},
       // Far from every run word, or no dash: the file's absence alone.
       {{"-frobnicate"},
        2,

@@ -70,6 +70,18 @@ for file in rom.elf rom.hex rom.s19; do
   got=$(grep -a -E '^(crc32|sum16):' "$work/info" | tr -d '\r')
   [ "$got" = "$want" ] || fail "$file: $got, Python says $want"
   echo "$file: $(head -1 "$work/info" | tr -d '\r'), $(echo $got)"
+  # The start address: readelf's entry for the ELF file, srec_info's for the records objcopy made of it.
+  case $file in
+    rom.elf) given=$(readelf -h "$work/$file" | awk '/Entry point address/ { print $4 }') ;;
+    rom.hex) given=0x$(srec_info "$work/$file" -intel | awk '/Execution Start Address/ { print $4 }') ;;
+    rom.s19) given=0x$(srec_info "$work/$file" | awk '/Execution Start Address/ { print $4 }') ;;
+  esac
+  [ "$given" != "0x" ] || fail "$file: no start address to compare"
+  start=$(printf '0x%04X' "$given")
+  got_start=$(grep -a '^start:' "$work/info" | tr -d '\r')
+  [ "$got_start" = "start: $start (board address $(printf '0x%04X' $((given - 0xE000))), inside the window 0xE000-0xFFFF)" ] ||
+    fail "$file: '$got_start', the file gives $start"
+  echo "$file: $got_start"
 done
 "$emuload" -info "$work/rom.bin" -base=0 > "$work/info" || fail "-info rom.bin exited with $?"
 [ "$(grep -a -E '^(crc32|sum16):' "$work/info" | tr -d '\r')" = "$want" ] || fail "rom.bin checksums"

@@ -254,7 +254,8 @@ TEST(FormatTable, HoldsEachFormatOnceWithItsNameWordPatternsAndOneWayToTellIt) {
     EXPECT_EQ(image::FormatForWord(upper), entry.Kind) << "in any letter case";
   }
   EXPECT_EQ(words, (std::vector<std::string_view>{"ihex", "srec", "elf", "raw"}));
-  EXPECT_EQ(names, (std::vector<std::string_view>{"Intel HEX", "S-record", "ELF", "o65 object", "UTF-16 text", "raw"}));
+  EXPECT_EQ(names, (std::vector<std::string_view>{"Intel HEX", "S-record", "ELF", "o65 object", "UTF-16 text", "text",
+                                                  "raw"}));
   EXPECT_EQ(addressed, (std::vector<std::string_view>{"Intel HEX", "S-record", "ELF"}));
   EXPECT_EQ(image::FormatTable().back().Kind, Format::Raw) << "raw is what is left";
   EXPECT_EQ(image::FallbackOf().Kind, Format::Raw);
@@ -281,6 +282,8 @@ TEST(FormatTable, FilesThatAreNoImageAreRefusedByName) {
   const std::string utf16 =
       "whose records must be ASCII or UTF-8 text (it begins with a byte-order mark); save it as either, as assemblers "
       "and linkers write them";
+  const std::string text = "not an image";
+  const std::string raw_anyway = "-format=raw programs its bytes anyway";
   const std::vector<Case> cases = {
       {{0x01, 0x00, 'o', '6', '5', 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x00},
        Format::O65,
@@ -288,6 +291,35 @@ TEST(FormatTable, FilesThatAreNoImageAreRefusedByName) {
        "bad o65 object file, " + o65},
       {little, Format::Utf16Text, "a UTF-16 text file, " + utf16, "bad UTF-16 text file, " + utf16},
       {big, Format::Utf16Text, "a UTF-16 text file, " + utf16, "bad UTF-16 text file, " + utf16},
+      // Text from end to end, with a line end and no record, named by what it looks like.
+      {Bytes("/* blink */\r\n#include <8051.h>\r\nvoid main(void) { P1 = 0; }\r\n"), Format::Text,
+       "a text file, " + text + ": it looks like C source; compile and link it first; " + raw_anyway,
+       "bad text file, " + text + ": it looks like C source; compile and link it first; " + raw_anyway},
+      {Bytes("XL2\nH 2 areas 3 global symbols\nM main\nA _CODE size 5 flags 0 addr 0\nT 00 00 3E 01 C9\n"),
+       Format::Text,
+       "a text file, " + text +
+           ": it looks like an SDCC object file (.rel); link it first: sdcc or sdld makes an Intel HEX file (.ihx) of "
+           "it; " +
+           raw_anyway,
+       "bad text file, " + text +
+           ": it looks like an SDCC object file (.rel); link it first: sdcc or sdld makes an Intel HEX file (.ihx) of "
+           "it; " +
+           raw_anyway},
+      {Bytes("Hexadecimal\n\nArea                    Addr        Size        Decimal Bytes (Attributes)\n"
+             "--------------------    ----        ----        ------- ----- ------------\n"
+             "_CODE                   00000000    00000005 =           5. bytes (REL,CON)\n"),
+       Format::Text,
+       "a text file, " + text +
+           ": it looks like a linker's map; the linker writes the image beside it (.ihx, .hex, .s19, .bin or .elf); " +
+           raw_anyway,
+       "bad text file, " + text +
+           ": it looks like a linker's map; the linker writes the image beside it (.ihx, .hex, .s19, .bin or .elf); " +
+           raw_anyway},
+      {Bytes("; blink\n\t.org 0xE000\nreset:\tlda #1\n"), Format::Text,
+       "a text file, " + text + ": it looks like assembler source; assemble and link it first; " + raw_anyway,
+       "bad text file, " + text + ": it looks like assembler source; assemble and link it first; " + raw_anyway},
+      {Bytes("notes, caf\xC3\xA9 au lait\n"), Format::Text, "a text file, " + text + "; " + raw_anyway,
+       "bad text file, " + text + "; " + raw_anyway},
   };
   for (const Case& c : cases) {
     ASSERT_EQ(image::FormatOf(c.File), c.Kind) << c.Reason;
@@ -301,6 +333,13 @@ TEST(FormatTable, FilesThatAreNoImageAreRefusedByName) {
   }
   // A raw ROM that merely begins with FF FE, as an erased part does, is raw.
   EXPECT_EQ(image::FormatOf(std::vector<std::uint8_t>{0xFF, 0xFE, 0xFF, 0xFF, 0x4C, 0x00, 0xE0}), Format::Raw);
+  // Text without a line end (an empty file among them), and text with a
+  // byte that no text holds, stay raw images.
+  for (const std::vector<std::uint8_t>& raw : {std::vector<std::uint8_t>{}, Bytes("A"), Bytes("HELLO WORLD"),
+                                               Bytes("line one\nline\x01two\n"), Bytes("cut \xC3\n")}) {
+    EXPECT_EQ(image::FormatOf(raw), Format::Raw) << raw.size();
+    EXPECT_TRUE(image::LoadImage(raw, 0)) << raw.size();
+  }
 }
 
 TEST(FormatTable, AForcedFormatIsDecodedAsThatFormatWhateverTheContentSays) {

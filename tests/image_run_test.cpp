@@ -220,7 +220,8 @@ TEST(InfoRun, PrintsWhatTheImageHoldsAndTheChecksumsOfTheBoardAsProgrammed) {
                 "format: Intel HEX\r\nbase: 0xE000\r\nranges: 0xE000-0xE003 0xFFFE-0xFFFF\r\nbytes: 6\r\n"
                 "crc32: 5F5A1C00\r\nsum16: 0217\r\n"},
            Case{"elf", Fixture("rom-x86-64.elf"), 0xE000,
-                "format: ELF\r\nbase: 0xE000\r\nranges: 0xE000-0xE010 0xFFFA-0xFFFF\r\nbytes: 23\r\n"
+                "format: ELF\r\nbase: 0xE000\r\nranges: 0xE000-0xE010 0xFFFA-0xFFFF\r\n"
+                "start: 0xE000 (board address 0x0000, inside the window 0xE000-0xFFFF)\r\nbytes: 23\r\n"
                 "crc32: D1CE6BDB\r\nsum16: 07B7\r\n"},
            Case{"empty raw",
                 {},
@@ -232,6 +233,47 @@ TEST(InfoRun, PrintsWhatTheImageHoldsAndTheChecksumsOfTheBoardAsProgrammed) {
     EXPECT_EQ(info.Platform.Console.Out, c.Out) << c.Label;
     EXPECT_TRUE(info.Platform.Console.Err.empty()) << c.Label;
     EXPECT_EQ(info.Platform.Files.Opened, std::vector<std::string>{"rom"});
+  }
+}
+
+/// The start address that a record or an ELF header gives is shown, with
+/// whether the board's window holds it; a file that gives none shows none.
+TEST(InfoRun, ShowsTheStartAddressThatTheFileGivesAndWhetherTheWindowHoldsIt) {
+  struct Case {
+    const char* Label;
+    std::string File;
+    std::uint32_t Base;
+    std::string Start;  ///< the start line; empty for none
+  };
+  const std::string data_hex = ":03E0000002337A6E\n";
+  const std::string data_s = "S106E00001020313\n";
+  const std::string end_hex = ":00000001FF\n";
+  const std::vector<Case> cases = {
+      {"Intel HEX linear start (05)", data_hex + ":040000050000E00413\n" + end_hex, 0xE000,
+       "start: 0xE004 (board address 0x0004, inside the window 0xE000-0xFFFF)"},
+      {"Intel HEX segment start (03), CS:IP 0E00:0010", data_hex + ":040000030E000010DB\n" + end_hex, 0xE000,
+       "start: 0xE010 (board address 0x0010, inside the window 0xE000-0xFFFF)"},
+      {"Intel HEX segment start (03), CS:IP F000:0100", data_hex + ":04000003F000010008\n" + end_hex, 0xE000,
+       "start: 0xF0100 (outside the window 0xE000-0xFFFF: the board does not hold it)"},
+      {"Intel HEX without a start", data_hex + end_hex, 0xE000, ""},
+      {"S9, 16 bits", data_s + "S903E0001C\n", 0xE000,
+       "start: 0xE000 (board address 0x0000, inside the window 0xE000-0xFFFF)"},
+      {"S8, 24 bits", data_s + "S804010000FA\n", 0xE000,
+       "start: 0x10000 (outside the window 0xE000-0xFFFF: the board does not hold it)"},
+      {"S7, 32 bits", data_s + "S705FFFFFFFC01\n", 0xE000,
+       "start: 0xFFFFFFFC (outside the window 0xE000-0xFFFF: the board does not hold it)"},
+      {"raw", "ABC", 0, ""},
+  };
+  for (const Case& c : cases) {
+    Info info(Bytes(c.File));
+    const int code = app::RunInfo(info.Platform.Services, "rom", {c.Base});
+    const std::string& out = info.Platform.Console.Out;
+    ASSERT_EQ(code, 0) << c.Label << ": " << (info.Platform.Console.Err.empty() ? "" : info.Platform.Console.Err[0]);
+    if (c.Start.empty()) {
+      EXPECT_EQ(out.find("start:"), std::string::npos) << c.Label << ": " << out;
+    } else {
+      EXPECT_NE(out.find("\r\n" + c.Start + "\r\nbytes: 3\r\n"), std::string::npos) << c.Label << ": " << out;
+    }
   }
 }
 

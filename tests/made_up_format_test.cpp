@@ -45,7 +45,8 @@ const std::string kRom = "@E000=A9008D\n@FFFC=00E0\n";
 TEST(MadeUpFormat, IsToldForcedAndDecodedFromItsTableLine) {
   const std::vector<image::FormatEntry> table = TableWith(kAtDumpEntry);
   EXPECT_EQ(image::FormatOf(Bytes(kRom), table), kAtDump);
-  EXPECT_EQ(image::FormatOf(Bytes(kRom)), image::Format::Raw) << "the program's own table does not know it";
+  EXPECT_EQ(image::FormatOf(Bytes(kRom)), image::Format::Text)
+      << "the program's own table does not know it: text, and no image";
   EXPECT_EQ(image::FormatOf(Bytes("; a comment\n" + kRom), table), kAtDump) << "records after a comment";
 
   const Result<image::LoadedImage, image::Refusal> rom = Load(table, kRom, 0xE000);

@@ -408,13 +408,17 @@ TEST(FormatOf, ARawImageIsNeverTakenForRecords) {
     binary_with_a_line.push_back(static_cast<std::uint8_t>(ch));  // a record-like line deep in a binary
   }
   binary_with_a_line.push_back(0xE5);
-  for (const Case& c :
-       {Case{"empty", {}}, Case{"text that is no record", Bytes("Some notes\n")},
-        Case{"S without a digit", Bytes("SX0600\n")}, Case{"8051 code", {0x02, 0x00, 0x30, 0x75, 0x81, 0x07}},
-        Case{"binary with a record-like line", binary_with_a_line}, Case{"only blank lines", Bytes("\n \r\n\t\n")},
-        Case{"text with a line that merely begins with a colon", Bytes("notes\n: hello\n")},
-        Case{"gzip", {0x1F, 0x8B, 0x08, 0x00}}}) {
+  for (const Case& c : {Case{"empty", {}}, Case{"8051 code", {0x02, 0x00, 0x30, 0x75, 0x81, 0x07}},
+                        Case{"binary with a record-like line", binary_with_a_line},
+                        Case{"text without a line end", Bytes("SX0600")}, Case{"gzip", {0x1F, 0x8B, 0x08, 0x00}}}) {
     EXPECT_EQ(image::FormatOf(c.Head), Format::Raw) << c.Label;
+  }
+  // Text from end to end that holds no record is no image either: it is
+  // told as text, which is refused by name.
+  for (const Case& c : {Case{"text that is no record", Bytes("Some notes\n")},
+                        Case{"S without a digit", Bytes("SX0600\n")}, Case{"only blank lines", Bytes("\n \r\n\t\n")},
+                        Case{"text with a line that merely begins with a colon", Bytes("notes\n: hello\n")}}) {
+    EXPECT_EQ(image::FormatOf(c.Head), Format::Text) << c.Label;
   }
 }
 

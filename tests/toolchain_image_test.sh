@@ -42,3 +42,21 @@ for image in counter.ihx counter.s19; do
   cmp "$work/board.bin" "$work/expected.bin" || { echo "FAIL: board memory differs from srec_cat's image ($image)"; exit 1; }
   echo "$image: $(grep -a -o 'read [0-9]* bytes ([^)]*)' "$work/out"); board memory equals srec_cat's raw image"
 done
+# What SDCC writes beside the image, given by mistake: refused as text by
+# what it looks like, before anything is stored; -format=raw programs it.
+for mistake in "counter.c:C source" "counter.rel:an SDCC object file (.rel)" "counter.map:a linker's map" \
+  "counter.asm:assembler source"; do
+  file=${mistake%%:*}
+  looks=${mistake#*:}
+  rm -f "$work/board.bin"
+  if EMULOAD_PORT=sim:$work/board.bin "$emuload" "$work/$file" -nosound > "$work/out" 2> "$work/err"; then
+    echo "FAIL: $file was programmed"
+    exit 1
+  fi
+  grep -q "^emuload: $work/$file: a text file, not an image: it looks like $looks; " "$work/err" ||
+    { echo "FAIL: $file refusal: $(cat "$work/err")"; exit 1; }
+  [ ! -e "$work/board.bin" ] || { echo "FAIL: the refused $file made a board memory file"; exit 1; }
+  EMULOAD_PORT=sim:$work/board.bin "$emuload" "$work/$file" -nosound -format=raw > "$work/out" 2>&1 ||
+    { echo "FAIL: $file with -format=raw exited with $?"; cat "$work/out"; exit 1; }
+  echo "$file: $(cat "$work/err")"
+done

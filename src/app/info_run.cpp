@@ -24,15 +24,29 @@ std::string RangesText(const image::LoadedImage& loaded) {
   return text;
 }
 
+/// "0xE000 (board address 0x0000, inside the window 0xE000-0xFFFF)": the
+/// start address that the file gives, and whether the board holds it.
+std::string StartText(std::uint64_t start, std::uint32_t base) {
+  const std::uint64_t last = std::uint64_t{base} + image::kImageBytes - 1;
+  const std::string window = image::AddressText(base) + "-" + image::AddressText(last);
+  std::string text = image::AddressText(start);
+  if (start >= base && start <= last) {
+    return text + " (board address " + image::AddressText(start - base) + ", inside the window " + window + ")";
+  }
+  return text + " (outside the window " + window + ": the board does not hold it)";
+}
+
 }  // namespace
 
 std::vector<std::string> InfoLines(const image::LoadedImage& loaded) {
-  return {std::string("format: ") + image::FormatName(loaded.Kind),
-          "base: " + image::AddressText(loaded.Base),
-          "ranges: " + RangesText(loaded),
-          "bytes: " + std::to_string(loaded.Bytes),
-          "crc32: " + image::Crc32Text(loaded.Crc32),
-          "sum16: " + image::Sum16Text(loaded.Sum16)};
+  std::vector<std::string> lines = {std::string("format: ") + image::FormatName(loaded.Kind),
+                                    "base: " + image::AddressText(loaded.Base), "ranges: " + RangesText(loaded)};
+  if (loaded.Start) {
+    lines.push_back("start: " + StartText(*loaded.Start, loaded.Base));
+  }
+  lines.insert(lines.end(), {"bytes: " + std::to_string(loaded.Bytes), "crc32: " + image::Crc32Text(loaded.Crc32),
+                             "sum16: " + image::Sum16Text(loaded.Sum16)});
+  return lines;
 }
 
 int RunInfo(platform::Services& services, const std::string& file, const image::LoadSettings& settings) {

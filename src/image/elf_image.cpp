@@ -116,10 +116,16 @@ std::string TypeFault(unsigned type) {
   }
 }
 
+/// What an ELF file loads: its loadable segments with file bytes, and its entry.
+struct Loadable {
+  std::vector<Segment> Segments;
+  std::uint64_t Entry = 0;
+};
+
 /// The loadable segments with file bytes, from the headers of a file of
 /// class `Class`, checked as far as the file goes.
 template <typename Class>
-Result<std::vector<Segment>, Refusal> SegmentsOf(FileBytes& file, bool swap) {
+Result<Loadable, Refusal> SegmentsOf(FileBytes& file, bool swap) {
   using Header = typename Class::Header;
   using ProgramHeader = typename Class::ProgramHeader;
   if (!file.Reach(sizeof(Header))) {
@@ -180,11 +186,11 @@ Result<std::vector<Segment>, Refusal> SegmentsOf(FileBytes& file, bool swap) {
     }
     segments.push_back(Segment{entry.Offset, entry.PhysicalAddress, entry.FileSize});
   }
-  return segments;
+  return Loadable{std::move(segments), header.Entry};
 }
 
 /// The segments of any class and byte order.
-Result<std::vector<Segment>, Refusal> SegmentsOf(FileBytes& file) {
+Result<Loadable, Refusal> SegmentsOf(FileBytes& file) {
   if (!file.Reach(elf::kIdentBytes)) {
     return PastTheEnd(file, "the ELF identification");
   }
@@ -259,11 +265,15 @@ Result<Decoded, Refusal> Place(const FileBytes& file, const std::vector<Segment>
 }  // namespace
 
 Result<Decoded, Refusal> DecodeElfOnce(FileBytes& file, std::span<std::uint8_t> memory, std::uint32_t base) {
-  const Result<std::vector<Segment>, Refusal> segments = SegmentsOf(file);
-  if (!segments) {
-    return segments.Error();
+  const Result<Loadable, Refusal> loadable = SegmentsOf(file);
+  if (!loadable) {
+    return loadable.Error();
   }
-  return Place(file, *segments, memory, base);
+  Result<Decoded, Refusal> placed = Place(file, loadable->Segments, memory, base);
+  if (placed) {
+    placed->Start = loadable->Entry;
+  }
+  return placed;
 }
 
 Result<Decoded, Refusal> DecodeElf(FileBytes& file, std::span<std::uint8_t> memory, std::uint32_t base) {

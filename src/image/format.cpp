@@ -29,37 +29,47 @@ const char* FormatName(Format format) { return format.Name().data(); }
 Format FormatOf(std::span<const std::uint8_t> head) { return FormatOf(head, FormatTable()); }
 
 Format FormatOf(std::span<const std::uint8_t> head, std::span<const FormatEntry> table) {
-  const Format fallback = FallbackOf(table).Kind;
-  for (const FormatEntry& entry : table) {
-    if (entry.Magic != nullptr && entry.Magic(head)) {
-      return entry.Kind;
+  for (const bool after_records : {false, true}) {
+    if (after_records) {
+      if (const FormatEntry* records = RecordFormatOf(head, table)) {
+        return records->Kind;
+      }
+    }
+    for (const FormatEntry& entry : table) {
+      if (entry.Magic != nullptr && entry.AfterRecords == after_records && entry.Magic(head)) {
+        return entry.Kind;
+      }
     }
   }
+  return FallbackOf(table).Kind;
+}
+
+const FormatEntry* RecordFormatOf(std::span<const std::uint8_t> head, std::span<const FormatEntry> table) {
   const std::span<const std::uint8_t> text = WithoutByteOrderMark(head);
   const std::vector<std::string_view> lines = SplitLines(text);
   const auto first = std::find_if(lines.begin(), lines.end(), [](std::string_view line) {
     return !WithoutTrailingBlanks(WithoutLeadingBlanks(line)).empty();
   });
   if (first == lines.end()) {
-    return fallback;
+    return nullptr;
   }
   const bool all_text = IsAllText(text);
   const std::string_view first_line = WithoutLeadingBlanks(*first);
   if (const FormatEntry* records =
           RecordsTold(table, [&](const RecordDialect& dialect) { return dialect.BeginsAs(first_line, all_text); })) {
-    return records->Kind;
+    return records;
   }
   if (!all_text) {
-    return fallback;
+    return nullptr;
   }
   for (auto line = first + 1; line != lines.end(); ++line) {
     const std::string_view trimmed = WithoutTrailingBlanks(WithoutLeadingBlanks(*line));
     if (const FormatEntry* records =
             RecordsTold(table, [&](const RecordDialect& dialect) { return dialect.LooksLike(trimmed); })) {
-      return records->Kind;
+      return records;
     }
   }
-  return fallback;
+  return nullptr;
 }
 
 }  // namespace emuload::image

@@ -26,6 +26,7 @@ class Format {
   static const Format Elf;        ///< an executable ELF file, loaded by its segments' physical addresses
   static const Format O65;        ///< an o65 object file (ld65, ca65): no image, refused by name
   static const Format Utf16Text;  ///< records saved as UTF-16 text: refused by name
+  static const Format Text;       ///< text that holds no records (a source, an object, a map): refused by name
 
  private:
   std::string_view name_;
@@ -37,6 +38,7 @@ inline constexpr Format Format::SRecord{"S-record"};
 inline constexpr Format Format::Elf{"ELF"};
 inline constexpr Format Format::O65{"o65 object"};
 inline constexpr Format Format::Utf16Text{"UTF-16 text"};
+inline constexpr Format Format::Text{"text"};
 
 /// The name of a format as the console shows it.
 [[nodiscard]] const char* FormatName(Format format);
@@ -54,5 +56,9 @@ inline constexpr Format Format::Utf16Text{"UTF-16 text"};
 /// - the fallback (raw): anything else.
 [[nodiscard]] Format FormatOf(std::span<const std::uint8_t> head);
 [[nodiscard]] Format FormatOf(std::span<const std::uint8_t> head, std::span<const FormatEntry> table);
+
+/// The format of lines of `table` whose records `head` holds, as `FormatOf`
+/// tells records; null when it holds none.
+[[nodiscard]] const FormatEntry* RecordFormatOf(std::span<const std::uint8_t> head, std::span<const FormatEntry> table);
 
 }  // namespace emuload::image

@@ -34,6 +34,7 @@ const auto kFormats = std::to_array<FormatEntry>({
     // Files that are no image, told by their first bytes and refused by name; no word forces them.
     {Format::O65, "", "", "", IsO65, nullptr, RefuseO65, false, false},
     {Format::Utf16Text, "", "", "", IsUtf16Records, nullptr, RefuseUtf16, false, false},
+    {Format::Text, "", "", "", IsPlainText, nullptr, RefuseText, false, false, true},
     {Format::Raw, "raw", "*.bin *.rom *.img", "raw bytes", nullptr, nullptr, DecodeRaw, false, true},
 });
 

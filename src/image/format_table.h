@@ -49,10 +49,15 @@ struct FormatEntry {
   /// Whether it is the fallback: the format of a file that nothing else
   /// tells (raw), named first among the words. One entry of a table is.
   bool Fallback;
+  /// Whether its magic test is asked only once no format of lines of the
+  /// table has told the file: a test that records pass too (text that is
+  /// no image), which records must win over.
+  bool AfterRecords = false;
 };
 
 /// Every format of the program; raw, the fallback, last. A file is told by
-/// the magic numbers first, then by the record dialects in this order.
+/// the magic numbers first, then by the record dialects in this order, then
+/// by the magic tests asked after the records.
 [[nodiscard]] std::span<const FormatEntry> FormatTable();
 
 /// The entry of `format` in `table`; the fallback's for a format it does not hold.

@@ -132,7 +132,19 @@ std::optional<Refusal> IntelHexMeaning(const Record& record, std::size_t line, R
       return std::nullopt;
     case intel::kStartSegment:
     case intel::kStartLinear:
-      return DataBytesFault(record, line, decoding, intel::kStartAddressBytes);  // a start address means nothing here
+      // The start address means nothing to the board; -info shows it.
+      if (auto bad = DataBytesFault(record, line, decoding, intel::kStartAddressBytes)) {
+        return bad;
+      }
+      if (record.Type == intel::kStartLinear) {
+        decoding.SetStart(BigEndian(record.Data, 0, intel::kStartAddressBytes));
+      } else {
+        // CS:IP, as a real-mode x86 reaches it.
+        const std::uint64_t segment = BigEndian(record.Data, 0, intel::kUpperAddressBytes);
+        const std::uint64_t offset = BigEndian(record.Data, intel::kUpperAddressBytes, intel::kUpperAddressBytes);
+        decoding.SetStart((segment << kSegmentShift) + offset);
+      }
+      return std::nullopt;
     default:
       return decoding.Fail(line, "unknown record type " + Hex(record.Type, kByteDigits));
   }

@@ -89,6 +89,7 @@ Result<LoadedImage, Refusal> LoadImage(ByteSource& source, const LoadSettings& s
   image.Ranges = std::move(decoded->Ranges);
   image.Bytes = decoded->DataBytes;
   image.Warnings = std::move(decoded->Warnings);
+  image.Start = decoded->Start;
   image.Crc32 = Crc32(image.Memory);
   image.Sum16 = Sum16(image.Memory);
   return image;

@@ -54,6 +54,9 @@ struct LoadedImage {
   std::uint16_t Sum16 = 0;
   /// Whether the file held no byte at all (a file its writer has only just created).
   bool Empty = false;
+  /// The image address where the file says the program starts; nothing
+  /// where it says none (a raw file never does).
+  std::optional<std::uint64_t> Start;
 };
 
 /// Reads an image file from its source and decodes it. The first 8 KB

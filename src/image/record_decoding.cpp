@@ -53,7 +53,9 @@ Result<Decoded, Refusal> RecordDecoding::Finish() const {
   if (placement_.Bytes() == 0) {
     return Refusal{format_, "it holds no data", 0, std::nullopt};
   }
-  return placement_.Summary();
+  Decoded decoded = placement_.Summary();
+  decoded.Start = start_;
+  return decoded;
 }
 
 namespace {

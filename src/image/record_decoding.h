@@ -39,6 +39,8 @@ class RecordDecoding {
   [[nodiscard]] Refusal Fail(std::size_t line, std::string reason) const;
   /// Stores a data byte of `line`; a refusal when that ends the decoding.
   std::optional<Refusal> Put(std::size_t line, std::uint64_t address, std::uint8_t value);
+  /// The start address that a record gives; the last one given holds.
+  void SetStart(std::uint64_t address) { start_ = address; }
   /// The end of a file that was read to its end without another fault.
   [[nodiscard]] Result<Decoded, Refusal> Finish() const;
 
@@ -46,6 +48,7 @@ class RecordDecoding {
   Format format_;
   Placement placement_;
   std::optional<Refusal> outside_;
+  std::optional<std::uint64_t> start_;
 };
 
 /// Decodes the whole file `text` of records of `dialect` into `memory`,

@@ -112,7 +112,11 @@ std::optional<Refusal> SRecordMeaning(const Record& record, std::size_t line, Re
                                      std::to_string(data_records) + " came before it");
     }
   }
-  // S0, the header, and the start address of S7 to S9 say nothing to the board.
+  // S0, the header, and the start address of S7 to S9 say nothing to the
+  // board; -info shows the start address.
+  if (SRecordEnds(record)) {
+    decoding.SetStart(record.Address);
+  }
   return std::nullopt;
 }
 

@@ -56,17 +56,7 @@ Result<TraceFile> OpenTraceFile(const std::string& path, const std::function<Sta
     return links.Error();
   }
   for (;;) {
-    // The name itself first: a link there (made after the check, it may
-    // be) is followed only once it is checked.
-    int at = ::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-    struct stat named {};
-    if (at >= 0 && ::fstat(at, &named) == 0 && S_ISLNK(named.st_mode)) {
-      ::close(at);
-      if (Status links = platform::CheckLinksOnPath(path); !links) {
-        return links.Error();
-      }
-      at = ::open(path.c_str(), O_PATH | O_CLOEXEC);
-    }
+    const int at = ::open(path.c_str(), O_PATH | O_CLOEXEC);
     if (at < 0 && errno == ENOENT) {
       // A new file: made without following a link that points nowhere.
       const int fd = ::open(path.c_str(), kWriteFlags | O_CREAT | O_EXCL, kNewFileMode);

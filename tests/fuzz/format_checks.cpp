@@ -6,6 +6,7 @@
 
 #include "decoder_checks.h"
 #include "image/file_bytes.h"
+#include "image/format.h"
 #include "image/record_lines.h"
 #include "refusal_checks.h"
 #include "require.h"
@@ -44,11 +45,17 @@ void CheckFormatOf(std::span<const std::uint8_t> file, std::span<const image::Fo
   const image::FormatEntry& told = image::EntryOf(format, formats);
   Require(told.Kind == format, "a head is told as a format that is not in the table");
   const auto magic = std::find_if(formats.begin(), formats.end(), [head](const image::FormatEntry& entry) {
-    return entry.Magic != nullptr && entry.Magic(head);
+    return entry.Magic != nullptr && !entry.AfterRecords && entry.Magic(head);
   });
-  if (magic != formats.end() || told.Magic != nullptr) {
+  if (magic != formats.end() || (told.Magic != nullptr && !told.AfterRecords)) {
     Require(magic != formats.end() && magic->Kind == format,
             "a format told by its first bytes is not told by its magic test alone: " + std::string(format.Name()));
+    return;
+  }
+  if (told.AfterRecords) {
+    Require(
+        told.Magic(head) && image::RecordFormatOf(head, formats) == nullptr,
+        "a format asked after the records is told where its test fails or records are: " + std::string(format.Name()));
     return;
   }
   std::string_view text(reinterpret_cast<const char*>(head.data()), head.size());
