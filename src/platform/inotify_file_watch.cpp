@@ -42,7 +42,7 @@ Status InotifyFileWatch::Start(const std::string& path) {
   if (fd_ < 0) {
     return SystemFailure("cannot watch " + path, errno);
   }
-  last_ = StampOf(path_);
+  settling_.Start(path_);
   return Arm();
 }
 
@@ -115,12 +115,9 @@ InotifyFileWatch::Seen InotifyFileWatch::ReadEvents() {
 
 WatchResult InotifyFileWatch::WaitForChange() {
   BreakableWait wait(break_);
-  // The end of the quiet period, once the file has changed: each of its own
-  // events moves it on, nothing else does, and other files' events that
-  // keep coming do not hold it back.
-  std::optional<std::chrono::steady_clock::time_point> quiet_until;
+  settling_.BeginWait();
   for (;;) {
-    const WaitOutcome outcome = wait.Wait(fd_, quiet_until);
+    const WaitOutcome outcome = wait.Wait(fd_, settling_.QuietUntil());
     if (outcome == WaitOutcome::Break) {
       return WatchResult::Interrupted;
     }
@@ -130,23 +127,13 @@ WatchResult InotifyFileWatch::WaitForChange() {
         // Failing now, a folder is watched again once the path reaches it.
         static_cast<void>(Arm());
       }
-      const FileStamp now = StampOf(path_);
-      if (last_.Exists && !now.Exists) {
-        last_ = now;
-        return WatchResult::Gone;
-      }
-      if (seen.Own || (seen.Paths && now != last_)) {
-        quiet_until = std::chrono::steady_clock::now() + settle_;
+      if (const std::optional<WatchResult> gone = settling_.Seen(seen.Own, seen.Paths)) {
+        return *gone;
       }
     }
-    if (!quiet_until || std::chrono::steady_clock::now() < *quiet_until) {
-      continue;
+    if (const std::optional<WatchResult> changed = settling_.Settled()) {
+      return *changed;
     }
-    last_ = StampOf(path_);
-    if (last_.Exists) {
-      return WatchResult::Changed;
-    }
-    quiet_until.reset();  // came and went again between two looks: it was gone before
   }
 }
 

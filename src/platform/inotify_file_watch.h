@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/break_signal.h"
-#include "platform/file_stamp.h"
+#include "platform/change_settling.h"
 #include "platform/file_watch.h"
 
 namespace emuload::platform {
@@ -25,7 +25,7 @@ class InotifyFileWatch final : public FileWatch {
   /// `brk` ends a wait; `settle` is the quiet period, counted from the
   /// file's own last event alone.
   explicit InotifyFileWatch(const BreakSignal& brk, std::chrono::milliseconds settle = kDefaultSettle)
-      : break_(brk), settle_(settle) {}
+      : break_(brk), settling_(settle) {}
   InotifyFileWatch(const InotifyFileWatch&) = delete;
   InotifyFileWatch& operator=(const InotifyFileWatch&) = delete;
   ~InotifyFileWatch() override;
@@ -47,14 +47,12 @@ class InotifyFileWatch final : public FileWatch {
   Status Arm();
 
   const BreakSignal& break_;
-  std::chrono::milliseconds settle_;
+  ChangeSettling settling_;
   std::string path_;
   int fd_ = -1;
   /// For each watch, the names in its folder that lie on the way, each
   /// with whether it is the file itself.
   std::map<int, std::map<std::string, bool>> watches_;
-  /// The file as the last change left it, which the last run read.
-  FileStamp last_;
 };
 
 }  // namespace emuload::platform

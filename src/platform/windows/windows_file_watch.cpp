@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <optional>
 
 #include "platform/path_lookups.h"
 #include "platform/windows/wide_text.h"
@@ -66,13 +67,13 @@ struct WindowsFileWatch::FolderWatch {
 };
 
 WindowsFileWatch::WindowsFileWatch(const BreakSignal& brk, std::chrono::milliseconds settle)
-    : break_(brk), break_event_(BreakEvent()), settle_(settle) {}
+    : break_(brk), break_event_(BreakEvent()), settling_(settle) {}
 
 WindowsFileWatch::~WindowsFileWatch() = default;
 
 Status WindowsFileWatch::Start(const std::string& path) {
   path_ = path;
-  last_ = StampOf(path_);
+  settling_.Start(path_);
   return Arm();
 }
 
@@ -140,10 +141,7 @@ WindowsFileWatch::Seen WindowsFileWatch::Collect(FolderWatch& folder) {
 }
 
 WatchResult WindowsFileWatch::WaitForChange() {
-  // The end of the quiet period, once the file has changed (`quiet` set):
-  // each of its own events moves it on, nothing else does.
-  bool quiet = false;
-  std::chrono::steady_clock::time_point quiet_until{};
+  settling_.BeginWait();
   for (;;) {
     if (break_.Requested()) {
       return WatchResult::Interrupted;
@@ -155,8 +153,8 @@ WatchResult WindowsFileWatch::WaitForChange() {
       }
     }
     DWORD timeout = INFINITE;
-    if (quiet) {
-      const auto left = std::chrono::ceil<std::chrono::milliseconds>(quiet_until - std::chrono::steady_clock::now());
+    if (const auto quiet_until = settling_.QuietUntil()) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(*quiet_until - std::chrono::steady_clock::now());
       timeout = static_cast<DWORD>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
     }
     const DWORD woke = ::WaitForMultipleObjects(static_cast<DWORD>(handles.size()), handles.data(), FALSE, timeout);
@@ -176,24 +174,13 @@ WatchResult WindowsFileWatch::WaitForChange() {
         // Failing now, a folder is watched again once the path reaches it.
         static_cast<void>(Arm());
       }
-      const FileStamp now = StampOf(path_);
-      if (last_.Exists && !now.Exists) {
-        last_ = now;
-        return WatchResult::Gone;
-      }
-      if (seen.Own || (seen.Paths && now != last_)) {
-        quiet = true;
-        quiet_until = std::chrono::steady_clock::now() + settle_;
+      if (const std::optional<WatchResult> gone = settling_.Seen(seen.Own, seen.Paths)) {
+        return *gone;
       }
     }
-    if (!quiet || std::chrono::steady_clock::now() < quiet_until) {
-      continue;
+    if (const std::optional<WatchResult> changed = settling_.Settled()) {
+      return *changed;
     }
-    last_ = StampOf(path_);
-    if (last_.Exists) {
-      return WatchResult::Changed;
-    }
-    quiet = false;  // came and went again between two looks: it was gone before
   }
 }
 

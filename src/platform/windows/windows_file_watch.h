@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/break_signal.h"
-#include "platform/file_stamp.h"
+#include "platform/change_settling.h"
 #include "platform/file_watch.h"
 
 namespace emuload::platform {
@@ -46,11 +46,9 @@ class WindowsFileWatch final : public FileWatch {
 
   const BreakSignal& break_;
   void* break_event_;
-  std::chrono::milliseconds settle_;
+  ChangeSettling settling_;
   std::string path_;
   std::vector<std::unique_ptr<FolderWatch>> watches_;
-  /// The file as the last change left it, which the last run read.
-  FileStamp last_;
 };
 
 }  // namespace emuload::platform
