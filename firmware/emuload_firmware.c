@@ -294,7 +294,7 @@ static uint16_t whole_play_at_tail(void) {
 
 /* During a hold: takes the next play from the buffer when it has come whole. */
 static void prefetch(void) {
-  if (prefetched || !template_set || template_fresh || whole_play_at_tail() == 0) {
+  if (prefetched || sync_pending || !template_set || template_fresh || whole_play_at_tail() == 0) {
     return;
   }
   uint8_t command = take();
@@ -305,11 +305,15 @@ static void prefetch(void) {
 /* Holds until shortly before the end of `ms` milliseconds from now, doing
    other work meanwhile, and sets the timer's compare flag to come at the
    end less `early` cycles: the caller waits for the flag and writes. */
-static void hold_until_flag(uint16_t ms, uint16_t early) {
+static void hold_until_flag(uint16_t ms, uint16_t early, uint8_t in_play) {
   uint16_t base = TCNT1;
   for (;;) {
     while ((uint16_t)(TCNT1 - base) < EW_MS_CYCLES - HOLD_SLACK_CYCLES) {
-      check_line();
+      /* A play is never left half done (a strobe held active): a sync
+         waits for its end. */
+      if (!in_play) {
+        check_line();
+      }
       prefetch();
     }
     if (--ms == 0) {
@@ -376,11 +380,11 @@ static void play(void) {
     uint16_t ms;
     p = run_writes(p, &kind, &ms);
     if (kind == OP_HOLD) {
-      hold_until_flag(ms, HOLD_PATH_CYCLES);
+      hold_until_flag(ms, HOLD_PATH_CYCLES, 1);
       wait_flag();
       continue;
     }
-    if (!prefetched) {
+    if (!prefetched || sync_pending) {
       break;
     }
     uint8_t* swap = cur;
@@ -445,7 +449,7 @@ static void run_stream(void) {
       if (lo == 0 && hi == 0) {
         fault(EW_FAULT_COMMAND);
       }
-      hold_until_flag((uint16_t)(lo | (hi << 8)), 0);
+      hold_until_flag((uint16_t)(lo | (hi << 8)), 0, 0);
       wait_flag();
       last_store = TCNT1 - EW_GAP_CYCLES;
     } else if (c == EW_MARK) {
