@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/windows/pipe_reads.h"
 #include "platform/windows/windows_break_signal.h"
 
 namespace emuload::platform {
@@ -12,9 +13,6 @@ namespace {
 
 /// The most that one ReadFile call is asked for.
 constexpr std::size_t kMostPerRead = std::size_t{1} << 30;
-/// How often a wait for a pipe's data looks again, as an anonymous pipe has
-/// no handle to wait on; a break ends it at once.
-constexpr DWORD kPipeLookMs = 5;
 /// Others may read, write, rename and remove the file while it is read, as
 /// on Linux.
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
@@ -71,30 +69,8 @@ Status WindowsBlockFiles::Open(const std::string& name) {
   }
   file_ = std::move(file);
   stream_ = type == FILE_TYPE_PIPE;
+  pipe_.Reset();
   return {};
-}
-
-Result<std::size_t> WindowsBlockFiles::ReadPipe(std::span<std::uint8_t> buffer) {
-  for (;;) {
-    DWORD available = 0;
-    if (::PeekNamedPipe(file_.Get(), nullptr, 0, nullptr, &available, nullptr) == 0) {
-      if (::GetLastError() == ERROR_BROKEN_PIPE) {
-        return std::size_t{0};  // the writer has gone and nothing is left
-      }
-      return LastFailure();
-    }
-    if (available > 0) {
-      DWORD got = 0;
-      const auto size = static_cast<DWORD>(std::min<std::size_t>({buffer.size(), available, kMostPerRead}));
-      if (::ReadFile(file_.Get(), buffer.data(), size, &got, nullptr) == 0) {
-        return ::GetLastError() == ERROR_BROKEN_PIPE ? Result<std::size_t>(std::size_t{0}) : LastFailure();
-      }
-      return static_cast<std::size_t>(got);
-    }
-    if (::WaitForSingleObject(break_event_, kPipeLookMs) == WAIT_OBJECT_0) {
-      return SystemFailure(EINTR);
-    }
-  }
 }
 
 Result<std::size_t> WindowsBlockFiles::ReadSome(std::span<std::uint8_t> buffer) {
@@ -105,7 +81,7 @@ Result<std::size_t> WindowsBlockFiles::ReadSome(std::span<std::uint8_t> buffer) 
     return std::size_t{0};
   }
   if (stream_) {
-    return ReadPipe(buffer);
+    return pipe_.Read(file_.Get(), buffer.data(), buffer.size(), break_event_);
   }
   DWORD got = 0;
   const auto size = static_cast<DWORD>(std::min(buffer.size(), kMostPerRead));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/block_files.h"
+#include "platform/windows/pipe_reads.h"
 #include "platform/windows/wide_text.h"
 
 namespace emuload::platform {
@@ -22,14 +23,16 @@ class WindowsBlockFiles final : public BlockFiles {
   bool Skip(std::uint64_t count) override;
   std::optional<std::uint64_t> Size() override;
   /// Closes the file that `Open` opened, if it is still open.
-  void Close() { file_.Close(); }
+  void Close() {
+    file_.Close();
+    pipe_.Reset();
+  }
 
  private:
-  Result<std::size_t> ReadPipe(std::span<std::uint8_t> buffer);
-
   void* break_event_;
   OwnedHandle file_;
   bool stream_ = false;
+  BreakablePipeReader pipe_;
 };
 
 }  // namespace emuload::platform

@@ -3,7 +3,9 @@
 #include <windows.h>
 
 #include <array>
+#include <cerrno>
 
+#include "platform/windows/pipe_reads.h"
 #include "platform/windows/windows_break_signal.h"
 
 namespace emuload::platform {
@@ -16,9 +18,6 @@ constexpr std::array<std::uint16_t, 11> kModifierKeys = {
 };
 constexpr wchar_t kLowSurrogateFirst = 0xDC00;
 constexpr wchar_t kLowSurrogateLast = 0xDFFF;
-/// How often a wait for a pipe's next byte looks again, as a pipe has no
-/// handle to wait on; a break ends it at once.
-constexpr DWORD kPipeLookMs = 5;
 
 }  // namespace
 
@@ -45,8 +44,11 @@ void WindowsKeyboard::EnterKeyMode() {
   if (::GetConsoleMode(input_, &mode) != 0) {
     kind_ = Kind::Console;
     saved_mode_ = mode;
-    // Processed input stays: Ctrl-C is still a break, not a key.
-    const DWORD key_mode = (mode & ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT)) | ENABLE_PROCESSED_INPUT;
+    // Processed input stays: Ctrl-C is still a break, not a key. Without
+    // virtual terminal input, an arrow is one record, not ESC [ A.
+    const DWORD key_mode =
+        (mode & ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_VIRTUAL_TERMINAL_INPUT)) |
+        ENABLE_PROCESSED_INPUT;
     changed_ = ::SetConsoleMode(input_, key_mode) != 0;
     return;
   }
@@ -77,18 +79,15 @@ KeyResult WindowsKeyboard::WaitConsoleKey() {
 }
 
 KeyResult WindowsKeyboard::WaitPipeByte() {
-  for (;;) {
-    DWORD available = 0;
-    if (::PeekNamedPipe(input_, nullptr, 0, nullptr, &available, nullptr) == 0) {
-      return KeyResult::EndOfInput;  // the writer has gone, nothing is left
-    }
-    if (available > 0) {
-      return ReadFileByte();
-    }
-    if (::WaitForSingleObject(break_event_, kPipeLookMs) == WAIT_OBJECT_0) {
-      return KeyResult::Interrupted;
-    }
+  unsigned char key = 0;
+  const Result<std::size_t> got = pipe_.Read(input_, &key, 1, break_event_);
+  if (got && *got == 1) {
+    return KeyResult::Key;
   }
+  if (!got && got.Error().ErrorNumber == EINTR) {
+    return KeyResult::Interrupted;
+  }
+  return KeyResult::EndOfInput;
 }
 
 KeyResult WindowsKeyboard::ReadFileByte() {

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "platform/keyboard.h"
+#include "platform/windows/pipe_reads.h"
 
 namespace emuload::platform {
 
@@ -42,6 +43,7 @@ class WindowsKeyboard final : public Keyboard {
   Kind kind_ = Kind::Unchecked;
   bool changed_ = false;
   unsigned long saved_mode_ = 0;
+  BreakablePipeReader pipe_;
 };
 
 }  // namespace emuload::platform
