@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
@@ -54,6 +55,13 @@ Row& Part(const gui::MainWindow& window) {
     qFatal("the window has no %s", Row::staticMetaObject.className());
   }
   return *row;
+}
+
+/// The error message that the window shows, as a person reads it; empty
+/// while it shows none.
+QString ShownError(const gui::MainWindow& window) {
+  const auto* message = window.findChild<QMessageBox*>();
+  return message != nullptr && message->isVisible() ? message->text() : QString();
 }
 
 /// The bar that follows the pass or the line test.
@@ -118,7 +126,7 @@ void GuiTest::ProgramsAnImageOnTheSimulatedBoard() {
   QCOMPARE(WholeFile<std::vector<char>>(dir.Path("board.bin")), image);
   // The log is the command line's output, byte for byte.
   QCOMPARE(Part<gui::LogPane>(window.Main).Bytes().toStdString(), ProgrammingRunOutput(path, 8192));
-  QVERIFY(window.Main.LastError().isEmpty());
+  QVERIFY(ShownError(window.Main).isEmpty());
   QCOMPARE(window.Settings.value("recentFiles").toStringList().value(0), QString::fromStdString(path));
 }
 
@@ -198,7 +206,7 @@ void GuiTest::AMissingFileShowsTheReasonOfTheCommandLine() {
   Part<gui::ButtonsRow>(window.Main).ProgramButton()->click();
   QTRY_VERIFY_WITH_TIMEOUT(!window.Main.Busy(), 10000);
   QCOMPARE(window.Main.LastExitCode(), 2);
-  QVERIFY2(window.Main.LastError().endsWith("can't open file"), qPrintable(window.Main.LastError()));
+  QVERIFY2(ShownError(window.Main).endsWith("can't open file"), qPrintable(ShownError(window.Main)));
   QVERIFY(Part<gui::LogPane>(window.Main).Bytes().endsWith("can't open file\r\nset read mode\r\nprogram halted\a\r\n"));
 }
 
@@ -243,7 +251,7 @@ void GuiTest::TheWindowFollowsTheEventsWhateverTheConsoleText() {
   window.Main.Halted(QStringLiteral("Zeile 3 kaputt"));
   window.Main.Output("set read mode\r\nprogram halted\a\r\n", false);
   window.Main.SessionEnded(2);
-  QCOMPARE(window.Main.LastError(), QStringLiteral("fw.hex: Zeile 3 kaputt"));
+  QCOMPARE(ShownError(window.Main), QStringLiteral("fw.hex: Zeile 3 kaputt"));
 }
 
 namespace {
@@ -433,7 +441,7 @@ void GuiTest::ARememberedPortThatIsAbsentIsKeptAndARunOnItRefused() {
   QCOMPARE(Part<gui::PortRow>(window).Ports()->ChosenValue(), QString::fromStdString(kAdapter.Value));
   QTest::mouseClick(Part<gui::ButtonsRow>(window).ResetButton(), Qt::LeftButton);
   QVERIFY(!window.Busy());
-  QVERIFY2(window.LastError().contains(QStringLiteral("is not present")), qPrintable(window.LastError()));
+  QVERIFY2(ShownError(window).contains(QStringLiteral("is not present")), qPrintable(ShownError(window)));
   window.close();
   QCOMPARE(settings.value(QStringLiteral("port")).toString(), QString::fromStdString(kAdapter.Value));
 }

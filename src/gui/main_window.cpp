@@ -217,7 +217,9 @@ void MainWindow::Start(assembly::WindowRun run) {
   } else {
     ShowProgress();
   }
-  last_error_.clear();
+  if (message_ != nullptr) {
+    message_->close();  // an error of the last run is no longer news
+  }
   finished_ = false;
   SetRunning(true);
   session_.Start(*made.Request);
@@ -356,7 +358,6 @@ void MainWindow::SessionEnded(int code) {
 }
 
 void MainWindow::ShowError(const QString& reason) {
-  last_error_ = reason;
   if (message_ == nullptr) {
     message_ = new QMessageBox(QMessageBox::Warning, QStringLiteral("emuload"), QString(), QMessageBox::Ok, this);
   }

@@ -58,8 +58,6 @@ class MainWindow final : public QMainWindow, public assembly::WindowSession::Vie
   [[nodiscard]] bool Busy() const { return session_.Running() || !finished_; }
   /// The exit code of the last session.
   [[nodiscard]] int LastExitCode() const { return last_exit_code_; }
-  /// The text of the last error message shown, empty for none.
-  [[nodiscard]] QString LastError() const { return last_error_; }
 
   /// The events of the runs, as the window takes them on its own thread.
   void PassStarted() override;
@@ -128,7 +126,6 @@ class MainWindow final : public QMainWindow, public assembly::WindowSession::Vie
   bool run_ended_in_watch_ = false;
   QElapsedTimer clock_;
   int last_exit_code_ = 0;
-  QString last_error_;
 };
 
 }  // namespace emuload::gui
