@@ -72,5 +72,20 @@ TEST(WindowsMemoryFile, ANameOutsideTheAnsiCodePageIsSavedAndReadBack) {
   EXPECT_EQ(loaded, memory);
 }
 
+TEST(WindowsMemoryFile, AReadOnlyFileIsRefusedWhenOpenedAndLeftAsItWas) {
+  TempDir dir;
+  const std::string path = dir.Path("board.bin");
+  { std::ofstream(path, std::ios::binary) << std::string(8192, '\x44'); }
+  ASSERT_NE(::SetFileAttributesW(platform::WideOf(path).c_str(), FILE_ATTRIBUTE_READONLY), 0);
+  FakeConsole console;
+  board::Memory memory{};
+  const auto file = board::WindowsMemoryFile::Open(path, memory, console);
+  ASSERT_FALSE(file);
+  EXPECT_EQ(file.Error().Reason, "cannot be saved: the file is read-only");
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"board.bin"});
+  ::SetFileAttributesW(platform::WideOf(path).c_str(), FILE_ATTRIBUTE_NORMAL);
+  EXPECT_EQ(WholeFile(path), std::string(8192, '\x44'));
+}
+
 }  // namespace
 }  // namespace emuload::testing

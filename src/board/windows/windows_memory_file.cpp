@@ -53,9 +53,16 @@ void SweepLeftovers(const std::string& target) {
   ::FindClose(search);
 }
 
-/// Whether a save beside `target` can succeed: a file can be made in its
-/// folder under a temporary name. Leaves nothing behind.
+/// Whether a save beside `target` can succeed: the file may be replaced,
+/// and a file can be made in its folder under a temporary name. Leaves
+/// nothing behind.
 Status CheckSavable(const std::string& target) {
+  // A read-only file cannot be replaced: MoveFileExW would refuse at the end.
+  if (const DWORD attributes = ::GetFileAttributesW(WideOf(target).c_str());
+      attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0 &&
+      (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    return Failure{"the file is read-only", EACCES};
+  }
   const std::string probe = TempName(target);
   const HANDLE file = ::CreateFileW(WideOf(probe).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                     FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
