@@ -19,7 +19,9 @@ struct DeviceTable {
   std::string Default;
 };
 
-/// The devices, with `machine` as the machine that they look at.
+/// The devices, with `machine` as the machine that they look at: the one
+/// list that differs by system (linux_device_list.cpp, and
+/// windows/windows_device_list.cpp).
 [[nodiscard]] DeviceTable BuiltInDevices(const Machine& machine);
 
 /// The devices of the machine that emuload runs on.

@@ -36,6 +36,9 @@ unsigned PacketSizeOf(const libusb_config_descriptor& config, int interface) {
   return at.altsetting[0].endpoint[0].wMaxPacketSize;
 }
 
+/// libusb's word for a device on a driver that it cannot use.
+constexpr const char* kOtherDriverReason = "its driver is not one that libusb can use";
+
 int Refuse(ftdi_context* context, libusb_device_handle* handle, int code, const char* reason) {
   libusb_close(handle);
   context->error_str = reason;
@@ -47,6 +50,10 @@ int Refuse(ftdi_context* context, libusb_device_handle* handle, int code, const 
 int ClaimFtdiDevice(ftdi_context* context, libusb_device* device) {
   libusb_device_handle* handle = nullptr;
   if (const int opened = libusb_open(device, &handle); opened != 0) {
+    if (opened == LIBUSB_ERROR_NOT_SUPPORTED) {
+      context->error_str = kOtherDriverReason;
+      return kFtdiOtherDriver;
+    }
     context->error_str =
         opened == LIBUSB_ERROR_ACCESS ? "inappropriate permissions on device!" : "libusb_open() failed";
     return opened == LIBUSB_ERROR_ACCESS ? kFtdiNoPermission : kFtdiOpenRefused;

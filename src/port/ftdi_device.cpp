@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "port/adapter_fixes.h"
 #include "port/ftdi_finder.h"
 #include "port/ftdi_port.h"
 #include "port/port_fixes.h"
@@ -76,7 +77,9 @@ class FtdiDevice final : public PortDevice {
         description += " \"" + adapter.Description + "\"";
       }
       const std::string value = FtdiAdapterValue(adapter, adapters);
-      const std::string fix = adapter.MayOpen ? std::string() : kUdevFix;
+      const std::string fix = adapter.MayOpen       ? std::string()
+                              : adapter.OtherDriver ? AdapterDriverFix()
+                                                    : AdapterAccessFix();
       if (adapter.Product == kFt2232hProduct) {
         entries.push_back({value, name, description + ", channel A", adapter.MayOpen, fix});
         entries.push_back({value + "@B", name, description + ", channel B", adapter.MayOpen, fix});

@@ -39,6 +39,17 @@ std::string PortPathOf(libusb_device* device) {
   return path;
 }
 
+/// Whether libusb cannot open `device` because of the driver that the
+/// system serves it with (libftdi's failure does not tell why).
+bool OnOtherDriver(libusb_device* device) {
+  libusb_device_handle* handle = nullptr;
+  const int opened = libusb_open(device, &handle);
+  if (opened == 0) {
+    libusb_close(handle);
+  }
+  return opened == LIBUSB_ERROR_NOT_SUPPORTED;
+}
+
 /// The order of the list: by bus, then port by port from the root.
 std::vector<unsigned> PathOrder(const std::string& path) {
   std::vector<unsigned> order;
@@ -143,6 +154,7 @@ std::vector<FtdiAdapter> FindFtdiAdapterDetails() {
         adapter.MayOpen = serial_read != kOpenFailed && description_read != kOpenFailed;
         if (!adapter.MayOpen) {
           adapter.Error = ftdi_get_error_string(context);
+          adapter.OtherDriver = OnOtherDriver(at->dev);
         }
         if (serial_read == 0) {
           adapter.Serial = serial.data();

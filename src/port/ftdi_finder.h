@@ -28,6 +28,9 @@ struct FtdiAdapter {
   /// Its USB port path, "BUS-PORT[.PORT...]" as Linux names it: the socket
   /// it is plugged into, the same after it is plugged in again.
   std::string Path;
+  /// Whether the system serves it with a driver that libusb cannot use (on
+  /// Windows, the vendor's own), which is why it could not be opened.
+  bool OtherDriver = false;
 };
 
 /// The chip's name: "FT232H", "FT2232H".

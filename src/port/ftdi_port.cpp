@@ -7,6 +7,7 @@
 
 #include "platform/clock.h"
 #include "platform/program_end.h"
+#include "port/adapter_fixes.h"
 #include "port/ftdi_claim.h"
 #include "port/ftdi_library.h"
 #include "port/port_fixes.h"
@@ -92,7 +93,10 @@ ftdi_interface InterfaceOf(char channel) {
 }
 
 /// What an adapter that the user may not open is told with.
-std::string UdevHint() { return std::string(" (the adapter is there but may not be opened: ") + kUdevFix + ")"; }
+std::string AccessHint() { return " (the adapter is there but may not be opened: " + AdapterAccessFix() + ")"; }
+std::string DriverHint() {
+  return " (the adapter is there but on a driver that libusb cannot use: " + AdapterDriverFix() + ")";
+}
 
 }  // namespace
 
@@ -145,8 +149,11 @@ Result<std::unique_ptr<FtdiPort>> FtdiPort::Open(const FtdiChoice& choice) {
       return fail("no adapter found that matches " + choice.Device);
     }
   }
+  if (opened == kFtdiOtherDriver) {
+    return fail(Reason(context) + DriverHint());
+  }
   if (opened == kFtdiOpenRefused || opened == kFtdiNoPermission) {
-    return fail(Reason(context) + UdevHint());
+    return fail(Reason(context) + AccessHint());
   }
   if (opened != 0) {
     return fail(Reason(context));

@@ -2,9 +2,6 @@
 
 #include <cerrno>
 
-#include "port/linux_gpio.h"
-#include "port/system_probe.h"
-
 namespace emuload::port {
 namespace {
 
@@ -35,11 +32,6 @@ PortProbe& Machine::NoPortProbe() {
 GpioSystem& Machine::NoGpioChips() {
   static EmptyGpio gpio;
   return gpio;
-}
-
-Machine ThisMachine() {
-  static SystemProbe probe;
-  return {probe, LinuxGpio()};
 }
 
 }  // namespace emuload::port

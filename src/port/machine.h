@@ -21,7 +21,8 @@ struct Machine {
   static GpioSystem& NoGpioChips();
 };
 
-/// The machine that emuload runs on.
+/// The machine that emuload runs on (linux_machine.cpp, and
+/// windows/windows_machine.cpp).
 [[nodiscard]] Machine ThisMachine();
 
 }  // namespace emuload::port

@@ -15,6 +15,9 @@ std::string PortUsageLines(const DeviceTable& devices) {
   std::string text;
   for (const PortDevice* device : ShownOrder(devices)) {
     const DeviceUsage usage = device->Usage();
+    if (usage.Forms.empty()) {
+      continue;  // a device that this system cannot have: it refuses its values
+    }
     std::string line = std::string(kIndent, ' ') + usage.Forms;
     for (const std::string& description : usage.Lines) {
       if (line.size() + kGap > kDescriptionColumn) {

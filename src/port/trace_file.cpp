@@ -1,6 +1,7 @@
 #include "port/trace_file.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -116,6 +117,13 @@ Result<TraceFile> OpenTraceFile(const std::string& path, const std::function<Sta
     }
     return TraceFile{fd, false, regular, stream};
   }
+}
+
+bool WaitForRoom(int fd, std::int64_t timeout_ms) {
+  pollfd ready{fd, POLLOUT, 0};
+  const int got = ::poll(&ready, 1, static_cast<int>(timeout_ms));
+  // A failure (other than a signal) is the write's to tell.
+  return got > 0 || (got < 0 && errno != EINTR);
 }
 
 }  // namespace emuload::port

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -9,7 +10,8 @@
 
 namespace emuload::port {
 
-/// The file that a trace goes into, open for writing.
+/// The file that a trace goes into, open for writing (trace_file.cpp, and
+/// windows/windows_trace_file.cpp).
 struct TraceFile {
   int Fd = -1;
   /// Made by this open: removed again when the trace is refused.
@@ -33,5 +35,9 @@ struct TraceFile {
 /// writing (whether it is one that must be kept), and its failure refuses it.
 [[nodiscard]] Result<TraceFile> OpenTraceFile(const std::string& path,
                                               const std::function<Status(const struct stat&)>& check);
+
+/// Waits until the stream `fd` (a FIFO) takes bytes again, at most
+/// `timeout_ms`; false when the time ran out.
+[[nodiscard]] bool WaitForRoom(int fd, std::int64_t timeout_ms);
 
 }  // namespace emuload::port

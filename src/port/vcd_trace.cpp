@@ -1,6 +1,5 @@
 #include "port/vcd_trace.h"
 
-#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -174,13 +173,8 @@ bool VcdTrace::WaitForRoom(std::int64_t deadline_ms) const {
     if (left <= 0) {
       return false;
     }
-    pollfd ready{fd_, POLLOUT, 0};
-    const int got = ::poll(&ready, 1, static_cast<int>(left));
-    if (got > 0) {
+    if (port::WaitForRoom(fd_, left)) {
       return true;
-    }
-    if (got < 0 && errno != EINTR) {
-      return true;  // the write that follows tells what is wrong
     }
   }
 }

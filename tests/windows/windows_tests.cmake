@@ -2,17 +2,27 @@
 # CMAKE_CROSSCOMPILING_EMULATOR): the unit tests of the shared code and of
 # the Windows twins. Those of the files the Windows build leaves out, and
 # the whole-program runs, stay Linux's.
-if(TARGET emuload_assembly)
-  add_executable(unit_tests ${unit_tests_shared} ${unit_tests_windows})
-  target_link_libraries(unit_tests PRIVATE emuload_assembly GTest::gtest GTest::gtest_main)
-else()
-  # Until the port devices are there: the layers below them.
-  add_executable(unit_tests ${unit_tests_shared} ${unit_tests_windows})
-  target_link_libraries(unit_tests PRIVATE emuload_app emuload_board GTest::gtest GTest::gtest_main)
-endif()
+add_executable(unit_tests ${unit_tests_shared} ${unit_tests_windows})
+target_link_libraries(unit_tests PRIVATE emuload_assembly GTest::gtest GTest::gtest_main)
 target_compile_definitions(unit_tests PRIVATE EMULOAD_ELF_FIXTURES="${elf_fixtures}")
 # The twins' tests in windows/ share the fixtures of the tests' folder.
 target_include_directories(unit_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 # Listed when ctest runs (under Wine, with the prefix's server up), not
 # when the build links them.
 gtest_discover_tests(unit_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 PROPERTIES LABELS unit)
+
+# emuload.exe needs no DLL beyond Windows' own: its imports, as objdump
+# reads them, are all system DLLs.
+find_program(EMULOAD_MINGW_OBJDUMP x86_64-w64-mingw32-objdump REQUIRED)
+add_test(NAME exe_needs_only_windows_dlls
+  COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${EMULOAD_MINGW_OBJDUMP} -DEXE=$<TARGET_FILE:emuload>
+          -P ${CMAKE_CURRENT_SOURCE_DIR}/windows/check_imports.cmake)
+set_tests_properties(exe_needs_only_windows_dlls PROPERTIES LABELS unit)
+
+# The release archive, made by scripts/windows-release from this tree, and
+# its program run under Wine.
+add_test(NAME release_archive
+  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows/release_archive_test.sh ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}
+          ${PROJECT_VERSION})
+set_tests_properties(release_archive PROPERTIES LABELS system TIMEOUT 120
+  ENVIRONMENT "WINEPREFIX=${PROJECT_BINARY_DIR}/wine;WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml=")

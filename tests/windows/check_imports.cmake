@@ -1,0 +1,27 @@
+cmake_minimum_required(VERSION 3.25)
+# Fails unless every DLL that EXE imports (OBJDUMP -p) is one that Windows
+# 10 and 11 bring: no C++ runtime, libgcc, winpthreads, zlib, libusb or
+# libftdi DLL beside the program.
+set(windows_own kernel32.dll msvcrt.dll shell32.dll winmm.dll advapi32.dll user32.dll setupapi.dll ole32.dll
+                ws2_32.dll bcrypt.dll ntdll.dll shlwapi.dll cfgmgr32.dll)
+execute_process(COMMAND ${OBJDUMP} -p ${EXE} OUTPUT_VARIABLE dump RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "${OBJDUMP} -p ${EXE} failed")
+endif()
+string(REGEX MATCHALL "DLL Name: [^\n]+" names "${dump}")
+if(NOT names)
+  message(FATAL_ERROR "no imports found in ${EXE}")
+endif()
+set(foreign)
+foreach(name IN LISTS names)
+  string(REPLACE "DLL Name: " "" dll "${name}")
+  string(STRIP "${dll}" dll)
+  string(TOLOWER "${dll}" lowered)
+  message(STATUS "imports ${dll}")
+  if(NOT lowered IN_LIST windows_own)
+    list(APPEND foreign ${dll})
+  endif()
+endforeach()
+if(foreign)
+  message(FATAL_ERROR "${EXE} needs DLLs that Windows does not bring: ${foreign}")
+endif()
