@@ -2,6 +2,7 @@
 // system: one file for both, images that are no regular file or cannot be
 // read, paths at the system's limit, and runs that are refused.
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -309,7 +310,14 @@ TEST_F(Cli, AnImageFromStandardInputIsComparedWithTheTraceAndTheMemoryFile) {
     options.Env["EMULOAD_PORT"] = c.Port;
     options.Env["EMULOAD_TRACE"] = c.Trace;
     options.StdinPath = image;
+    // Nothing is made in the folder, not even for a moment.
+    const int made = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(made, 0);
+    ASSERT_GE(::inotify_add_watch(made, dir.Path("").c_str(), IN_CREATE | IN_CLOSE_WRITE), 0);
     const ChildResult r = RunChild(c.Args, options);
+    alignas(inotify_event) char events[4096];
+    EXPECT_LE(::read(made, events, sizeof events), 0) << "a file was made or opened for writing";
+    ::close(made);
     EXPECT_EQ(r.Code, 1);
     EXPECT_EQ(r.Out, kBannerLine) << "no port write";
     EXPECT_EQ(r.Err, "emuload: " + c.Refused + ": it is standard input, the image file (the same file), which " +

@@ -294,6 +294,11 @@ Result<std::string> ResolveLinks(const std::string& path) {
     if (!S_ISLNK(info.st_mode)) {
       return current;
     }
+    // Checked as it is followed, also when it was made after the check of
+    // the whole path.
+    if (Status followable = platform::CheckLinkFollowable(current); !followable) {
+      return followable.Error();
+    }
     std::array<char, 4096> link{};
     const ssize_t length = ::readlink(current.c_str(), link.data(), link.size());
     if (length < 0 || static_cast<std::size_t>(length) >= link.size()) {

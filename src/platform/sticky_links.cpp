@@ -49,6 +49,18 @@ std::string RefusedLink(const std::string& link, uid_t owner, const std::string&
   return reason;
 }
 
+/// Whether the link `link` of `info`, in the folder `folder`, may be followed.
+Status Followable(const std::string& link, const struct stat& info, const std::string& folder) {
+  struct stat holder {};
+  if (::stat(folder.c_str(), &holder) != 0) {
+    return SystemFailure(folder, errno);
+  }
+  if (!MayFollow(info.st_uid, holder)) {
+    return Failure{RefusedLink(link, info.st_uid, folder), EACCES};
+  }
+  return {};
+}
+
 Status CheckWalk(const std::string& path, int& links_left) {
   std::string reached = path.starts_with('/') ? "/" : "";
   for (const std::string& part : Components(path)) {
@@ -67,12 +79,8 @@ Status CheckWalk(const std::string& path, int& links_left) {
       if (--links_left < 0) {
         return SystemFailure(path, ELOOP);
       }
-      struct stat holder {};
-      if (::stat(folder.c_str(), &holder) != 0) {
-        return SystemFailure(folder, errno);
-      }
-      if (!MayFollow(info.st_uid, holder)) {
-        return Failure{RefusedLink(next, info.st_uid, folder), EACCES};
+      if (Status followable = Followable(next, info, folder); !followable) {
+        return followable;
       }
       std::array<char, kMaxTarget> target{};
       const ssize_t length = ::readlink(next.c_str(), target.data(), target.size());
@@ -92,6 +100,19 @@ Status CheckWalk(const std::string& path, int& links_left) {
 }
 
 }  // namespace
+
+Status CheckLinkFollowable(const std::string& link) {
+  struct stat info {};
+  if (::lstat(link.c_str(), &info) != 0) {
+    return SystemFailure(link, errno);
+  }
+  if (!S_ISLNK(info.st_mode)) {
+    return {};
+  }
+  const std::size_t slash = link.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : link.substr(0, slash);
+  return Followable(link, info, folder);
+}
 
 Status CheckLinksOnPath(const std::string& path) {
   int links_left = kMaxLinks;

@@ -18,4 +18,8 @@ namespace emuload::platform {
 /// walk well.
 [[nodiscard]] Status CheckLinksOnPath(const std::string& path);
 
+/// The same rule for the one symlink `link` (its own folder's), for a
+/// caller that follows links itself, at the moment it follows this one.
+[[nodiscard]] Status CheckLinkFollowable(const std::string& link);
+
 }  // namespace emuload::platform

@@ -86,11 +86,15 @@ Result<link::Port*> DevicePorts::OpenPort() {
     }
   }
   if (trace) {
-    // The device's own files (the board's memory) are known now.
-    if (const Status kept = trace->Guard((*opened)->KeptFiles()); !kept) {
-      return Failure{"cannot open trace file " + *trace_path_ + ": " + kept.Error().Reason};
+    // The device's own files (the board's memory) are known now; a missing
+    // trace is made only now that nothing refuses the run.
+    std::vector<GuardedFile> keep = (*opened)->KeptFiles();
+    if (image_) {
+      keep.push_back(*image_);
     }
-    trace->Start();
+    if (const Status started = trace->Start(keep); !started) {
+      return Failure{"cannot open trace file " + *trace_path_ + ": " + started.Error().Reason};
+    }
   }
 
   device_ = std::move(*opened);

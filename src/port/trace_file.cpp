@@ -7,6 +7,7 @@
 
 #include <cerrno>
 
+#include "platform/paths.h"
 #include "platform/sticky_links.h"
 #include "port/device_kind.h"
 
@@ -52,12 +53,33 @@ Status WaitingWrites(int fd) {
 
 }  // namespace
 
-Result<TraceFile> OpenTraceFile(const std::string& path, const std::function<Status(const struct stat&)>& check) {
+Result<TraceFile> OpenTraceFile(const std::string& path, const std::function<Status(const struct stat&)>& check,
+                                bool make) {
   if (Status links = platform::CheckLinksOnPath(path); !links) {
     return links.Error();
   }
   for (;;) {
-    const int at = ::open(path.c_str(), O_PATH | O_CLOEXEC);
+    // The name itself first: a link there (made after the check, it may
+    // be) is followed only once it is checked.
+    int at = ::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    struct stat named {};
+    if (at >= 0 && ::fstat(at, &named) == 0 && S_ISLNK(named.st_mode)) {
+      ::close(at);
+      if (Status links = platform::CheckLinksOnPath(path); !links) {
+        return links.Error();
+      }
+      at = ::open(path.c_str(), O_PATH | O_CLOEXEC);
+    }
+    if (at < 0 && errno == ENOENT && !make) {
+      // Made later, once nothing refuses the run: here only whether its
+      // folder takes it.
+      if (::access(platform::DirectoryOf(path).c_str(), W_OK | X_OK) != 0) {
+        return SystemFailure(errno);
+      }
+      TraceFile missing;
+      missing.Missing = true;
+      return missing;
+    }
     if (at < 0 && errno == ENOENT) {
       // A new file: made without following a link that points nowhere.
       const int fd = ::open(path.c_str(), kWriteFlags | O_CREAT | O_EXCL, kNewFileMode);

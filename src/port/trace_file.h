@@ -20,6 +20,8 @@ struct TraceFile {
   bool Regular = false;
   /// A FIFO, whose reader may fall behind: written without waiting on it.
   bool Stream = false;
+  /// Nothing has the name yet, and it was not to be made (`Fd` is -1).
+  bool Missing = false;
 };
 
 /// Opens `path` for a trace: a regular file (made where it is missing),
@@ -33,8 +35,10 @@ struct TraceFile {
 /// written or emptied. Gives the descriptor (close-on-exec).
 /// `check` is asked about a file that is there before it is opened for
 /// writing (whether it is one that must be kept), and its failure refuses it.
+/// Without `make`, a missing file is not made: its folder is checked to take
+/// it, and `Missing` says so.
 [[nodiscard]] Result<TraceFile> OpenTraceFile(const std::string& path,
-                                              const std::function<Status(const struct stat&)>& check);
+                                              const std::function<Status(const struct stat&)>& check, bool make);
 
 /// Waits until the stream `fd` (a FIFO) takes bytes again, at most
 /// `timeout_ms`; false when the time ran out.

@@ -97,28 +97,35 @@ Status VcdTrace::Open(const std::string& path, std::span<const GuardedFile> keep
   if (Status opened = OpenFile(path, keep); !opened) {
     return opened;
   }
-  Start();
-  return {};
+  return Start(keep);
 }
 
 Status VcdTrace::OpenFile(const std::string& path, std::span<const GuardedFile> keep) {
   // Opened without emptying it, so a file that must be kept is known as
   // such before a byte of it changes.
-  const Result<TraceFile> file = OpenTraceFile(path, [keep](const struct stat& info) {
-    return Refusal(keep, platform::FileId{info.st_dev, info.st_ino});
-  });
+  path_ = path;
+  return Take(keep, false);
+}
+
+Status VcdTrace::Take(std::span<const GuardedFile> keep, bool make) {
+  const Result<TraceFile> file = OpenTraceFile(
+      path_,
+      [keep](const struct stat& info) {
+        return Refusal(keep, platform::FileId{info.st_dev, info.st_ino});
+      },
+      make);
   if (!file) {
     return file.Error();
   }
   fd_ = file->Fd;
-  path_ = path;
   made_ = file->Made;
   regular_ = file->Regular;
   stream_ = file->Stream;
-  return Guard(keep);
+  return fd_ < 0 ? Status{} : Guard(keep);  // a missing one is made by Start
 }
 
 Status VcdTrace::Guard(std::span<const GuardedFile> keep) {
+  // What was opened, however it was reached, is checked once more.
   const Result<platform::FileId> trace_id = platform::FileIdOf(fd_);
   if (!trace_id) {
     return {};
@@ -139,11 +146,16 @@ void VcdTrace::Drop() {
   }
 }
 
-void VcdTrace::Start() {
+Status VcdTrace::Start(std::span<const GuardedFile> keep) {
+  // A file that is there is checked against the files known now; a
+  // missing one is made now, or what took its name meanwhile is checked.
+  if (Status taken = fd_ >= 0 ? Guard(keep) : Take(keep, true); !taken) {
+    return taken;
+  }
   started_ = true;
   if (regular_ && ::ftruncate(fd_, 0) != 0) {
     Fail(SystemFailure(errno));
-    return;
+    return {};
   }
   out_.reserve(kOutRoom);
   Put(Header());
@@ -152,6 +164,7 @@ void VcdTrace::Start() {
   held_.assign(room_ == 0 ? 1 : room_, 0);
   held_count_ = 0;
   WriteOut();
+  return {};
 }
 
 void VcdTrace::Fail(Failure failure) {

@@ -65,17 +65,17 @@ class VcdTrace {
 
   /// `OpenFile`, then `Start`.
   Status Open(const std::string& path, std::span<const GuardedFile> keep = {});
-  /// Opens the file (`OpenTraceFile`: a regular file, made where it is
-  /// missing, /dev/null or a FIFO that a reader holds; anything else is
-  /// refused before it is opened) and refuses one that is a file of `keep`,
-  /// removing a file made for it. Nothing is written or emptied yet.
+  /// Opens the file that is there (`OpenTraceFile`: a regular file,
+  /// /dev/null or a FIFO that a reader holds; anything else is refused
+  /// before it is opened) and refuses one that is a file of `keep`; a
+  /// missing file is not made yet, only its folder checked. Nothing is
+  /// written or emptied.
   Status OpenFile(const std::string& path, std::span<const GuardedFile> keep = {});
-  /// Refuses the open file when it is one of `keep` (known only once the
-  /// port's device is open: the board's memory file), as `OpenFile` does.
-  Status Guard(std::span<const GuardedFile> keep);
-  /// Empties a regular file and writes the header into it. A header that
-  /// cannot be written is a write failure, not a refusal.
-  void Start();
+  /// Refuses the file when it is one of `keep` (all that must be kept,
+  /// known once the port's device is open: the board's memory file), makes
+  /// a missing one, then empties a regular file and writes the header into
+  /// it. A header that cannot be written is a write failure, not a refusal.
+  Status Start(std::span<const GuardedFile> keep = {});
   /// Records one write at `ns` after the trace began; times are made to
   /// increase strictly, by one nanosecond where the clock has not moved.
   void Record(link::PortRegister reg, std::uint8_t value, std::uint64_t ns);
@@ -87,6 +87,12 @@ class VcdTrace {
   Status Close();
 
  private:
+  /// Opens the file at `path_` (making it with `make`) and refuses it as
+  /// `Guard` does.
+  Status Take(std::span<const GuardedFile> keep, bool make);
+  /// Refuses the open file, and removes one made for it, when it is one of
+  /// `keep`.
+  Status Guard(std::span<const GuardedFile> keep);
   /// Adds whole lines (one step, or the header) to the text to write, where
   /// a write that a kill cuts short cannot cut them.
   void Put(std::string_view lines);
