@@ -10,10 +10,12 @@ struct FormatEntry;
 
 /// A format of image files, known by its name as the console shows it
 /// ("Intel HEX"). What the program knows of a format is its entry in a
-/// table of formats (`format_table.h`); a format of its own files defines
-/// its value there, as the built-in ones below are.
+/// table of formats (`format_table.h`). The built-in formats' values are
+/// below; a new format defines its own in its own header
+/// (`inline constexpr Format kNAME{"its name"}`).
 class Format {
  public:
+  /// `name`: a string literal, which `FormatName` hands on as it is.
   constexpr explicit Format(std::string_view name) : name_(name) {}
 
   /// As the console shows it: "Intel HEX".

@@ -19,8 +19,9 @@ namespace emuload::image {
 /// format needs) into `memory`, image address base + k at `memory`[k];
 /// what the file does not give is left as it is. Data outside the window
 /// is refused with where the file's data lies (`Refusal::DataSpan`): the
-/// base that loads it is the placement rule's (`DecodePlaced`), never the
-/// decoder's.
+/// base that loads it is the placement rule's (`DecodePlaced`), which
+/// offers it only when the file loads with it. A decoder names no base
+/// itself (the fuzz checks stop one whose base does not load the file).
 using Decoder = Result<Decoded, Refusal> (*)(FileBytes& file, std::span<std::uint8_t> memory, std::uint32_t base);
 
 /// One image format: all that the loader, -info, the usage text, the
