@@ -31,11 +31,24 @@ bool IsNullDevice(std::string path) {
 
 }  // namespace
 
-Result<TraceFile> OpenTraceFile(const std::string& path, const std::function<Status(const struct stat&)>& check) {
+Result<TraceFile> OpenTraceFile(const std::string& path, const std::function<Status(const struct stat&)>& check,
+                                bool make) {
   const std::wstring wide = platform::WideOf(path);
   const DWORD attributes = ::GetFileAttributesW(wide.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     return Failure{std::string("it is a directory") + kWhatTakesATrace, EISDIR};
+  }
+  if (!make && attributes == INVALID_FILE_ATTRIBUTES && !IsNullDevice(path)) {
+    // Made later, once nothing refuses the run; a missing folder is told now.
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_PATH_NOT_FOUND) {
+      return SystemFailure(ENOENT);
+    }
+    if (error == ERROR_FILE_NOT_FOUND) {
+      TraceFile missing;
+      missing.Missing = true;
+      return missing;
+    }
   }
   for (;;) {
     int fd = ::_wopen(wide.c_str(), kWriteFlags);
