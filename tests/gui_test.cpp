@@ -2,7 +2,9 @@
 // each through the buttons a person would press.
 #include "gui_test.h"
 
+#include <QAbstractScrollArea>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -553,7 +555,8 @@ void GuiTest::TheBaseFieldReadsItsDigitsAsMinusBaseDoes() {
   window.Main.SetImage(QString::fromStdString(path));
   // "1000" is decimal, as -base=1000 is: file offset 1000 lands at board address 0.
   window.Main.SetBase(QStringLiteral("1000"));
-  QCOMPARE(Part<gui::ImageRow>(window.Main).BaseShown()->text(), QStringLiteral("0x03E8 = 1000"));
+  QCOMPARE(Part<gui::ImageRow>(window.Main).BaseShown()->text(),
+           QStringLiteral("board address 0 is image address 0x03E8 (1000)"));
   QVERIFY(ProgramOnceRead(window.Main, path));
   QCOMPARE(window.Main.LastExitCode(), 0);
   const auto board = WholeFile<std::vector<char>>(dir.Path("board.bin"));
@@ -819,6 +822,215 @@ void GuiTest::TheDialogKnowsEveryFormatAndNothingIsCutOff() {
   QVERIFY(text != nullptr);
   QVERIFY2(text->text().contains(QStringLiteral("crc32:") + QChar(QChar::Nbsp)), qPrintable(text->text()));
   QVERIFY(!text->text().contains(QStringLiteral("crc32: ")));
+}
+
+namespace {
+
+/// An Intel HEX file of `ranges` ranges of one byte, 0x100 apart, and its end.
+std::string ManyRanges(unsigned ranges) {
+  std::string file;
+  for (unsigned i = 0; i < ranges; ++i) {
+    const unsigned address = i * 0x100;
+    char line[32];
+    const unsigned sum = 1 + (address >> 8) + (address & 0xFF) + 0x5A;
+    std::snprintf(line, sizeof line, ":01%04X005A%02X\n", address, (0x100 - (sum & 0xFF)) & 0xFF);
+    file += line;
+  }
+  return file + ":00000001FF\n";
+}
+
+/// Where each row of the window stands, from its top.
+std::vector<int> RowTops(const gui::MainWindow& window) {
+  std::vector<int> tops;
+  for (const QWidget* row : std::initializer_list<const QWidget*>{
+           &Part<gui::ImageRow>(window), &Part<gui::PortRow>(window), &Part<gui::OptionsRow>(window),
+           &Part<gui::ButtonsRow>(window), ProgressOf(window), &Part<gui::LogPane>(window)}) {
+    tops.push_back(row->mapTo(&window, QPoint(0, 0)).y());
+  }
+  return tops;
+}
+
+/// The widgets of `window` that show and are not whole in it: cut by its
+/// edge, or given less height than they need.
+QStringList CutWidgets(const gui::MainWindow& window) {
+  QStringList cut;
+  for (const QWidget* widget : window.findChildren<QWidget*>()) {
+    if (!widget->isVisible() || widget->isWindow() || widget->window() != &window) {
+      continue;
+    }
+    const QRect at(widget->mapTo(&window, QPoint(0, 0)), widget->size());
+    // The parts that a combo box or a scroll area lays out itself are sized by it.
+    const QWidget* parent = widget->parentWidget();
+    const bool part =
+        qobject_cast<const QComboBox*>(parent) != nullptr ||
+        qobject_cast<const QAbstractScrollArea*>(parent) != nullptr ||
+        (parent != nullptr && qobject_cast<const QAbstractScrollArea*>(parent->parentWidget()) != nullptr);
+    const int needed = !part && widget->minimumSizeHint().isValid() ? widget->minimumSizeHint().height() : 0;
+    if (!window.rect().contains(at) || widget->height() < needed) {
+      cut.append(QStringLiteral("%1 %2 at %3,%4 %5x%6 (needs height %7, window %8x%9)")
+                     .arg(QString::fromLatin1(widget->metaObject()->className()), widget->objectName())
+                     .arg(at.x())
+                     .arg(at.y())
+                     .arg(at.width())
+                     .arg(at.height())
+                     .arg(needed)
+                     .arg(window.width())
+                     .arg(window.height()));
+    }
+  }
+  return cut;
+}
+
+}  // namespace
+
+/// A long line of ranges, a long refusal or a long reading of the base is
+/// cut to its row, whole in its tooltip: no row moves, the window keeps its
+/// size, and at the default size every widget is whole.
+void GuiTest::TheRowsKeepTheirPlaceWhateverTheTextsLengthAndEveryWidgetIsWhole() {
+  const TempDir dir;
+  Window window(dir);
+  QCoreApplication::processEvents();
+  (void)QTest::qWaitFor([&window] { return CutWidgets(window.Main).isEmpty(); }, 2000);
+  QVERIFY2(CutWidgets(window.Main).isEmpty(), qPrintable(CutWidgets(window.Main).join(QLatin1Char('\n'))));
+  const std::vector<int> tops = RowTops(window.Main);
+  const QSize size = window.Main.size();
+  const std::string one = dir.Path("one.hex");
+  std::ofstream(one) << ManyRanges(1);
+  const std::string many = dir.Path("many.hex");
+  std::ofstream(many) << ManyRanges(32);
+  const std::string missing = dir.Path(std::string(200, 'n') + ".hex");
+  for (const std::string& path : {one, many, missing}) {
+    window.Main.SetImage(QString::fromStdString(path));
+    QVERIFY(ImageRead(window.Main));
+    window.Main.SetBase(path == one ? QStringLiteral("0") : QStringLiteral("0x00000000000"));
+    QVERIFY(ImageRead(window.Main));
+    QCoreApplication::processEvents();
+    QCOMPARE(RowTops(window.Main), tops);
+    QCOMPARE(window.Main.size(), size);
+    QVERIFY2(CutWidgets(window.Main).isEmpty(), qPrintable(CutWidgets(window.Main).join(QLatin1Char('\n'))));
+  }
+  // The 32 ranges are cut on the screen and whole in the tooltip.
+  window.Main.SetImage(QString::fromStdString(many));
+  QVERIFY(ImageRead(window.Main));
+  const gui::ElidedLabel& text = *Part<gui::ImagePanel>(window.Main).Text();
+  QVERIFY(text.Cut());
+  QVERIFY2(text.toolTip().contains(QStringLiteral("0x1F00-0x1F00")), qPrintable(text.toolTip()));
+  // A missing file's reason, as long as its name: cut in the red line, whole in its tooltip.
+  window.Main.SetImage(QString::fromStdString(missing));
+  QVERIFY(ImageRead(window.Main));
+  const gui::ElidedLabel& reason = *Part<gui::ButtonsRow>(window.Main).ProgramReason();
+  QVERIFY(reason.Cut());
+  QCOMPARE(
+      reason.toolTip(),
+      QStringLiteral("Refused: %1: can't open file: No such file or directory").arg(QString::fromStdString(missing)));
+}
+
+namespace {
+
+/// What a run of emuload-gui gave: its exit code and standard error.
+struct GuiRun {
+  int Code = -1;
+  QString Err;
+};
+
+GuiRun RunGui(const QStringList& words) {
+  QProcess process;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  process.setProcessEnvironment(environment);
+  process.start(QStringLiteral(EMULOAD_GUI_BINARY), words);
+  process.waitForFinished(60000);
+  QString err;
+  for (const QString& line : QString::fromUtf8(process.readAllStandardError()).split(QLatin1Char('\n'))) {
+    if (line.startsWith(QStringLiteral("emuload-gui:"))) {
+      err += line + QLatin1Char('\n');
+    }
+  }
+  return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, err};
+}
+
+}  // namespace
+
+/// emuload-gui takes emuload's words as its first choices (the image, a
+/// program's options and the port) and refuses what emuload refuses, with
+/// the same words, before the window opens; a run word starts nothing and
+/// names the button that does it; a missing image is named with its reason.
+void GuiTest::TheCommandLinesWordsAreTheFirstChoicesAndRefusedAsItRefusesThem() {
+  const TempDir dir;
+  const QString rom = QString::fromStdString(dir.Path("rom.hex"));
+  std::ofstream(rom.toStdString()) << TwoRanges(0xE000);
+  const QString board = QString::fromStdString(dir.Path("board.bin"));
+  const QString shot = QString::fromStdString(dir.Path("shot.png"));
+  const GuiRun refused = RunGui({rom, QStringLiteral("-bas=0xE000")});
+  QCOMPARE(refused.Code, 1);
+  QCOMPARE(refused.Err, QStringLiteral("emuload-gui: word '-bas=0xE000' not understood, and not passed over: emuload "
+                                       "has no option -bas=; did you mean -base=0xE000?\n"));
+  const GuiRun not_an_address = RunGui({rom, QStringLiteral("-base=zz")});
+  QCOMPARE(not_an_address.Code, 1);
+  QCOMPARE(not_an_address.Err, QStringLiteral("emuload-gui: -base=zz: not an address; give -base=0xHEX (hexadecimal "
+                                              "after 0x) or -base=DECIMAL, from 0 to 0xFFFFFFFF\n"));
+  QVERIFY(!std::filesystem::exists(board.toStdString()));
+  // The words in any order, in either dash; the picture's run programs the
+  // board that -port= names, from the base that -base= gives, with the fill.
+  const GuiRun programmed =
+      RunGui({QStringLiteral("--screenshot"), shot, QStringLiteral("-reset"), rom, QStringLiteral("--Base=0xE000"),
+              QStringLiteral("-port=sim:") + board, QStringLiteral("-nosound"), QStringLiteral("-fill=0xFF"),
+              QStringLiteral("--format=ihex"), QStringLiteral("-verify")});
+  QCOMPARE(programmed.Code, 0);
+  QCOMPARE(programmed.Err, QStringLiteral("emuload-gui: word '-reset' starts nothing in the window: press Reset\n"
+                                          "emuload-gui: unknown word '-verify' passed over\n"));
+  std::vector<std::uint8_t> memory(8192, 0xFF);
+  for (unsigned i = 0; i < 4; ++i) {
+    memory[0x10 + i] = static_cast<std::uint8_t>(1 + i);
+    memory[0x1FF0 + i] = static_cast<std::uint8_t>(0xA0 + i);
+  }
+  const auto stored = WholeFile<std::vector<char>>(board.toStdString());
+  QCOMPARE(std::vector<std::uint8_t>(stored.begin(), stored.end()), memory);
+  QVERIFY(std::filesystem::exists(shot.toStdString()));
+  // A missing image: the picture's run names the file and the reason.
+  const QString missing = QString::fromStdString(dir.Path("nothere.hex"));
+  const GuiRun absent = RunGui({QStringLiteral("--screenshot"), shot, missing});
+  QCOMPARE(absent.Code, 1);
+  QCOMPARE(absent.Err, QStringLiteral("emuload-gui: the image cannot be programmed: Refused: %1: can't open file: No "
+                                      "such file or directory\n")
+                           .arg(missing));
+}
+
+/// The words set the window's choices as the command line's options do;
+/// a text file waits for -format=raw, which programs it.
+void GuiTest::TheCommandLinesWordsSetEveryChoiceAndATextFileWaitsForFormatRaw() {
+  const TempDir dir;
+  const std::string notes = dir.Path("notes.txt");
+  std::ofstream(notes) << "#include <8051.h>\nvoid main(void) {}\n";
+  Window window(dir);
+  window.Main.Begin(assembly::ReadWindowWords({notes, "-slow", "-watch", "-fill=0x55", "-base=16", "-reset"}));
+  QCOMPARE(Part<gui::ImageRow>(window.Main).Image()->currentText(), QString::fromStdString(notes));
+  QCOMPARE(Part<gui::ImageRow>(window.Main).BaseField()->text(), QStringLiteral("0x0010"));
+  QVERIFY(Part<gui::OptionsRow>(window.Main).SlowBox()->isChecked());
+  QVERIFY(Part<gui::OptionsRow>(window.Main).WatchBox()->isChecked());
+  QCOMPARE(Part<gui::OptionsRow>(window.Main).FillField()->text(), QStringLiteral("0x55"));
+  QVERIFY(Part<gui::LogPane>(window.Main)
+              .toPlainText()
+              .contains(QStringLiteral("word '-reset' starts nothing in the window: press Reset")));
+  // A text file is refused as text, and Program waits, naming it and why.
+  QVERIFY(ImageRead(window.Main));
+  QVERIFY(!Part<gui::ButtonsRow>(window.Main).ProgramButton()->isEnabled());
+  QVERIFY2(Part<gui::ButtonsRow>(window.Main)
+               .ProgramReason()
+               ->text()
+               .startsWith(QStringLiteral("Refused: %1: a text file, not an image: it looks like C source")
+                               .arg(QString::fromStdString(notes))),
+           qPrintable(Part<gui::ButtonsRow>(window.Main).ProgramReason()->text()));
+  // -format=raw, from the words or the format box, programs its bytes.
+  window.Main.Begin(assembly::ReadWindowWords({notes, "-format=RAW"}));
+  QCOMPARE(Part<gui::OptionsRow>(window.Main).FormatWord(), QStringLiteral("raw"));
+  QVERIFY(ImageRead(window.Main));
+  QTRY_VERIFY_WITH_TIMEOUT(Part<gui::ButtonsRow>(window.Main).ProgramButton()->isEnabled(), 10000);
+  QVERIFY2(Part<gui::ImagePanel>(window.Main).Figures().contains(QStringLiteral("format: raw")),
+           qPrintable(Part<gui::ImagePanel>(window.Main).Figures().join(QLatin1Char(' '))));
+  Part<gui::OptionsRow>(window.Main).ChooseFormat(QString());
+  QVERIFY(ImageRead(window.Main));
+  QVERIFY(!Part<gui::ButtonsRow>(window.Main).ProgramButton()->isEnabled());
 }
 
 }  // namespace emuload::testing

@@ -34,6 +34,9 @@ class GuiTest : public QObject {
   static void TheFillFieldIsMinusFill();
   static void TheDialogKnowsEveryFormatAndNothingIsCutOff();
   static void AMadeUpFormatIsOfferedByTheDialogAndNamedByTheImageTip();
+  static void TheRowsKeepTheirPlaceWhateverTheTextsLengthAndEveryWidgetIsWhole();
+  static void TheCommandLinesWordsAreTheFirstChoicesAndRefusedAsItRefusesThem();
+  static void TheCommandLinesWordsSetEveryChoiceAndATextFileWaitsForFormatRaw();
 };
 
 }  // namespace emuload::testing

@@ -45,12 +45,12 @@ struct BaseCase {
 
 TEST(SessionModel, TheBaseFieldFollowsTheRuleOfMinusBaseAndSaysWhatItUnderstood) {
   const std::vector<BaseCase> cases = {
-      {"", 0, "0x0000 = 0"},
-      {"1000", 1000, "0x03E8 = 1000"},
-      {"0x1000", 0x1000, "0x1000 = 4096"},
-      {"0XE000", 0xE000, "0xE000 = 57344"},
+      {"", 0, "board address 0 is image address 0x0000"},
+      {"1000", 1000, "board address 0 is image address 0x03E8 (1000)"},
+      {"0x1000", 0x1000, "board address 0 is image address 0x1000 (4096)"},
+      {"0XE000", 0xE000, "board address 0 is image address 0xE000 (57344)"},
       {" 0xE000 ", 0xE000, "0xE000"},
-      {"4294967295", 0xFFFFFFFFU, "0xFFFFFFFF = 4294967295"},
+      {"4294967295", 0xFFFFFFFFU, "board address 0 is image address 0xFFFFFFFF (4294967295)"},
       {"zz", std::nullopt, "not an address: give 0xHEX"},
       {"E000", std::nullopt, "not an address"},
       {"0x", std::nullopt, "not an address"},
@@ -87,6 +87,58 @@ TEST(SessionModel, ABaseOfTheOldRuleIsReadAsHexadecimalAndKeptWith0x) {
   }
 }
 
+/// The window's command line is read as emuload's: the image wherever it
+/// stands, the option words in either dash, the run words starting nothing
+/// but naming the button that does it, and the command line's refusals in
+/// its own words.
+TEST(WindowWords, AreReadAsTheCommandLineReadsThem) {
+  const assembly::WindowStart start =
+      assembly::ReadWindowWords({"-slow", "rom.hex", "--base=0xE000", "-PORT=sim:b.bin", "-nosound", "-fill=0xFF",
+                                 "--format=IHEX", "-watch", "-reset", "--test", "-verify"});
+  EXPECT_EQ(start.Image, std::optional<std::string>("rom.hex"));
+  EXPECT_EQ(start.Base, std::optional<std::string>("0xE000"));
+  EXPECT_EQ(start.Fill, std::optional<std::string>("0xFF"));
+  EXPECT_EQ(start.Format, std::optional<std::string>("IHEX"));
+  ASSERT_TRUE(start.Port);
+  EXPECT_EQ(*start.Port, assembly::InitialPort({}, std::string("sim:b.bin")));
+  EXPECT_TRUE(start.Slow);
+  EXPECT_TRUE(start.NoSound);
+  EXPECT_TRUE(start.Watch);
+  EXPECT_EQ(start.Notes, (std::vector<std::string>{"word '-reset' starts nothing in the window: press Reset",
+                                                   "word '--test' starts nothing in the window: press Line test",
+                                                   "unknown word '-verify' passed over"}));
+  EXPECT_EQ(start.Problem, "");
+
+  const assembly::WindowStart bare = assembly::ReadWindowWords({});
+  EXPECT_FALSE(bare.Image);
+  EXPECT_FALSE(bare.Base);
+  EXPECT_FALSE(bare.Port);
+  EXPECT_TRUE(bare.Notes.empty());
+
+  struct Refused {
+    std::vector<std::string> Words;
+    std::string Problem;
+  };
+  for (const Refused& c : {
+           Refused{{"rom.hex", "-bas=0xE000"},
+                   "word '-bas=0xE000' not understood, and not passed over: emuload has no option -bas=; did you "
+                   "mean -base=0xE000?"},
+           Refused{{"rom.hex", "-base", "0xE000"},
+                   "word '-base' not understood, and not passed over: that would program the wrong addresses; write "
+                   "-base=0xE000"},
+           Refused{{"rom.hex", "-base=zz"},
+                   "-base=zz: not an address; give -base=0xHEX (hexadecimal after 0x) or -base=DECIMAL, from 0 to "
+                   "0xFFFFFFFF"},
+           Refused{{"rom.hex", "-format=bin"},
+                   "-format=bin: not a format; give " + app::FormatWords("-format=", ", ", " or ")},
+       }) {
+    EXPECT_EQ(assembly::ReadWindowWords(c.Words).Problem, c.Problem) << c.Words[1];
+    // The command line refuses the same words with the same reason.
+    const app::CommandLine line = app::ReadCommandLine(platform::Arguments(c.Words));
+    EXPECT_EQ(line.WordProblem.empty() ? app::ProblemOf(line.Asked) : line.WordProblem, c.Problem) << c.Words[1];
+  }
+}
+
 TEST(SessionModel, TheRequestCarriesTheChoicesAsTheCommandLineWould) {
   using assembly::WindowRun;
   Choices choices{"fw.hex", "0xE000", "sim", "/tmp/board.bin", true, false, true, "0xFF"};
@@ -100,7 +152,13 @@ TEST(SessionModel, TheRequestCarriesTheChoicesAsTheCommandLineWould) {
   EXPECT_TRUE(programming->NoSound);
   EXPECT_TRUE(programming->Watch);
   EXPECT_EQ(programming->Image.FillByte, 0xFF);
+  EXPECT_FALSE(programming->Image.ForcedFormat) << "read by its content";
   EXPECT_EQ(program.Request->Port, (assembly::PortRequest{"sim", true, "/tmp/board.bin"}));
+  choices.Format = "raw";
+  const assembly::RequestOrReason raw = assembly::MakeRequest(WindowRun::Program, choices);
+  ASSERT_TRUE(raw.Request);
+  EXPECT_EQ(std::get<app::ProgramRun>(raw.Request->Command.Asked).Image.ForcedFormat, image::Format::Raw);
+  choices.Format.clear();
 
   // The line test takes neither the speed nor the sound, the reset no
   // image: their runs have no room for them.
@@ -166,8 +224,18 @@ TEST(SessionModel, ProgramWaitsForAnImageThatItCanProgram) {
   ImagePreview refused = Previewed("rom.hex", 0, "addresses 0xE000-0xFFFF are outside");
   refused.SuggestedBase = 0xE000;
   model.Previewed(refused);
-  EXPECT_EQ(model.Program().Reason, "The image is refused");
-  EXPECT_NE(model.Program().Fix.find("take base 0xE000"), std::string::npos) << model.Program().Fix;
+  // The file and why, as the command line names them, and the fix as a sentence.
+  EXPECT_EQ(model.Program().Reason, "Refused: rom.hex: addresses 0xE000-0xFFFF are outside");
+  EXPECT_EQ(model.Program().Fix, "press Use base to take base 0xE000");
+  EXPECT_EQ(model.Program().Text(),
+            "Refused: rom.hex: addresses 0xE000-0xFFFF are outside: press Use base to take base 0xE000");
+  // A file that cannot be opened: its reason says it all.
+  model.SetImage("nothere.hex");
+  ImagePreview missing = Previewed("nothere.hex", 0, "can't open file: No such file or directory");
+  model.Previewed(missing);
+  EXPECT_EQ(model.Program().Text(), "Refused: nothere.hex: can't open file: No such file or directory");
+  model.SetImage("rom.hex");
+  model.Previewed(refused);
   // The base taken: until its own preview comes, the old one does not count.
   model.SetBase("0xE000");
   EXPECT_EQ(model.Program().Reason, "Reading the image");

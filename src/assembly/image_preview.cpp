@@ -42,17 +42,19 @@ bool IsStream(const std::string& path) {
 
 }  // namespace
 
-ImagePreview PreviewImage(const std::string& path, std::uint32_t base, std::uint8_t fill) {
+ImagePreview PreviewImage(const std::string& path, std::uint32_t base, std::uint8_t fill, const std::string& format) {
   ImagePreview preview;
   preview.Path = path;
   preview.Base = base;
   preview.Fill = fill;
+  preview.Format = format;
   if (IsStream(path)) {
     preview.Figures = {"a stream: what it holds is told when it is programmed"};
     return preview;
   }
   platform::PosixBlockFiles files;
-  const app::ImageOutcome loaded = app::LoadImageFile(files, path, image::LoadSettings{base, fill});
+  const app::ImageOutcome loaded =
+      app::LoadImageFile(files, path, image::LoadSettings{base, fill, image::FormatForWord(format)});
   if (!loaded) {
     const image::Refusal& refusal = loaded.Error();
     preview.Refusal = refusal.Why == image::RefusalKind::CannotOpen ? "can't open file: " + refusal.Reason

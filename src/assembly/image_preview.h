@@ -12,6 +12,8 @@ namespace emuload::assembly {
 /// window's panel shows of it; a stream (a pipe) is left for the run to
 /// read. Blocks for as long as the read takes: the window calls it on a
 /// worker thread of its session.
-[[nodiscard]] ImagePreview PreviewImage(const std::string& path, std::uint32_t base, std::uint8_t fill = 0);
+/// `format` is the -format= word to read it as; empty: by its content.
+[[nodiscard]] ImagePreview PreviewImage(const std::string& path, std::uint32_t base, std::uint8_t fill = 0,
+                                        const std::string& format = {});
 
 }  // namespace emuload::assembly

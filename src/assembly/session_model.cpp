@@ -57,6 +57,10 @@ RequestOrReason MakeProgramRun(const Choices& choices, RunRequest request) {
   run.Image.File = choices.Image;
   run.Image.Base = *base.Value;
   run.Image.FillByte = *fill.Value;
+  if (!choices.Format.empty()) {
+    run.Image.Format = choices.Format;
+    run.Image.ForcedFormat = image::FormatForWord(choices.Format);
+  }
   run.Slow = choices.Slow;
   run.NoSound = !choices.Sound;
   run.Watch = choices.Watch;
@@ -73,7 +77,11 @@ BaseField ReadBaseField(std::string_view text) {
   if (!value) {
     return {std::nullopt, {}, "not an address: " + std::string(kBaseFix)};
   }
-  return {value, image::AddressText(*value), image::AddressText(*value) + " = " + std::to_string(*value)};
+  std::string shown = "board address 0 is image address " + image::AddressText(*value);
+  if (*value != 0) {
+    shown += " (" + std::to_string(*value) + ")";
+  }
+  return {value, image::AddressText(*value), shown};
 }
 
 FillField ReadFillField(std::string_view text) {
@@ -253,7 +261,7 @@ void SessionModel::Previewed(ImagePreview preview) { preview_ = std::move(previe
 
 const ImagePreview* SessionModel::Preview() const {
   if (!preview_ || preview_->Path != image_ || !base_.Value || preview_->Base != *base_.Value || !fill_.Value ||
-      preview_->Fill != *fill_.Value) {
+      preview_->Fill != *fill_.Value || preview_->Format != format_) {
     return nullptr;
   }
   return &*preview_;
@@ -274,10 +282,13 @@ ProgramBlock SessionModel::Program() const {
     return {"Reading the image", "wait for its figures"};
   }
   if (!preview->Refusal.empty()) {
+    // The file and why, as the command line names them; the fix where the
+    // refusal does not give one.
+    const std::string refused = "Refused: " + image_ + ": " + preview->Refusal;
     if (preview->SuggestedBase) {
-      return {"The image is refused", "take base " + image::AddressText(*preview->SuggestedBase) + " (Use base)"};
+      return {refused, "press Use base to take base " + image::AddressText(*preview->SuggestedBase)};
     }
-    return {"The image is refused", "mend the file, or choose another"};
+    return {refused, {}};
   }
   return {};
 }

@@ -28,8 +28,8 @@ struct BaseField {
   std::optional<std::uint32_t> Value;
   /// The value as the window keeps it, "0x1000"; empty when there is none.
   std::string Hex;
-  /// What the field was understood as ("0x1000 = 4096"), or why it cannot
-  /// be used, with the fix.
+  /// What the field was understood as ("board address 0 is image address
+  /// 0x1000 (4096)"), or why it cannot be used, with the fix.
   std::string Shown;
 };
 [[nodiscard]] BaseField ReadBaseField(std::string_view text);
@@ -153,6 +153,8 @@ struct Choices {
   bool Watch = false;
   /// The fill field's text: the byte where the image gives none.
   std::string Fill;
+  /// The -format= word to read the image as; empty: by its content.
+  std::string Format = {};
 };
 
 /// The port of a run in the window: a port of the list by its value, or a
@@ -189,6 +191,8 @@ struct ImagePreview {
   std::string Path;
   std::uint32_t Base = 0;
   std::uint8_t Fill = 0;
+  /// The -format= word it was read as; empty: by its content.
+  std::string Format;
   /// The lines of `-info`, then each warning as "warning: ...".
   std::vector<std::string> Figures;
   /// Why it cannot be programmed; empty when it can.
@@ -204,8 +208,11 @@ struct ImagePreview {
 /// Why Program cannot start now and what to do about it; both empty when it can.
 struct ProgramBlock {
   std::string Reason;
+  /// What to do; may be empty where the reason says it all.
   std::string Fix;
   [[nodiscard]] bool Blocked() const { return !Reason.empty(); }
+  /// The reason and the fix as one line: "No image chosen: choose one ...".
+  [[nodiscard]] std::string Text() const { return Fix.empty() ? Reason : Reason + ": " + Fix; }
 };
 
 /// A pass's progress: its dots, and during a slow pass the time left, from
@@ -239,6 +246,8 @@ class SessionModel {
   [[nodiscard]] const BaseField& Base() const { return base_; }
   /// The fill field's text changed.
   void SetFill(std::string_view text) { fill_ = ReadFillField(text); }
+  /// The -format= word the image is read as; empty: by its content.
+  void SetFormat(std::string word) { format_ = std::move(word); }
   [[nodiscard]] const FillField& Fill() const { return fill_; }
 
   /// The image file chosen (empty for none) and what was read of it.
@@ -273,6 +282,7 @@ class SessionModel {
  private:
   BaseField base_ = ReadBaseField("");
   FillField fill_ = ReadFillField("");
+  std::string format_;
   std::string image_;
   std::optional<ImagePreview> preview_;
   std::optional<WindowRun> kind_;
@@ -292,6 +302,46 @@ class SessionModel {
 /// from a table of formats (the program's own unless told): "*.hex", ...
 [[nodiscard]] std::vector<std::string> ImagePatterns(
     std::span<const image::FormatEntry> formats = image::FormatTable());
+
+/// A format that the window offers to read the image as: its -format= word,
+/// and what it reads the image as ("read the image as Intel HEX").
+struct FormatChoice {
+  std::string Word;
+  std::string Tip;
+};
+/// The formats that a word forces, of a table (the program's own unless
+/// told), the fallback first.
+[[nodiscard]] std::vector<FormatChoice> FormatChoices(
+    std::span<const image::FormatEntry> formats = image::FormatTable());
+
+/// What the command line's words give the window to start with: the same
+/// words as emuload's, read by the same reading of the command line.
+struct WindowStart {
+  /// The image: the first word that is no option; nothing for none.
+  std::optional<std::string> Image;
+  /// The base as the base field keeps it ("0xE000"), where -base= was given.
+  std::optional<std::string> Base;
+  /// -fill= and -format= as given.
+  std::optional<std::string> Fill;
+  std::optional<std::string> Format;
+  /// The port that -port= names, as the window chooses it.
+  std::optional<PortSetting> Port;
+  bool Slow = false;     ///< -slow
+  bool NoSound = false;  ///< -nosound
+  bool Watch = false;    ///< -watch
+  /// Said on standard error and in the log: the words passed over, as the
+  /// command line names them, and each run word with the button that does it.
+  std::vector<std::string> Notes;
+  /// Why the window does not start, in the command line's own words: a
+  /// word that is refused, or a value that cannot be used. Empty when it starts.
+  std::string Problem;
+};
+
+/// Reads the words of the window's command line that are not its own
+/// options (`--screenshot`, `--base ADDR`, Qt's), as emuload reads its
+/// command line: the image first wherever it stands, then the options.
+[[nodiscard]] WindowStart ReadWindowWords(const std::vector<std::string>& words,
+                                          const app::FileLookup& names_a_file = {});
 
 /// The separator that the log shows before a run: "---- Program fw.hex ----".
 [[nodiscard]] std::string RunSeparator(WindowRun kind, std::string_view image);

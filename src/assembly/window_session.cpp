@@ -69,6 +69,7 @@ struct WindowSession::Parts {
     std::string Path;
     std::uint32_t Base;
     std::uint8_t Fill;
+    std::string Format;
   };
   std::optional<PreviewAsk> PreviewPending;
   bool Closing = false;
@@ -90,7 +91,7 @@ struct WindowSession::Parts {
       const PreviewAsk ask = *PreviewPending;
       PreviewPending.reset();
       lock.unlock();
-      Events.Forward(&View::Previewed, PreviewImage(ask.Path, ask.Base, ask.Fill));
+      Events.Forward(&View::Previewed, PreviewImage(ask.Path, ask.Base, ask.Fill, ask.Format));
       lock.lock();
     }
   }
@@ -150,10 +151,10 @@ void WindowSession::Stop() {
 
 bool WindowSession::Running() const { return parts_->Running; }
 
-void WindowSession::Preview(const std::string& path, std::uint32_t base, std::uint8_t fill) {
+void WindowSession::Preview(const std::string& path, std::uint32_t base, std::uint8_t fill, const std::string& format) {
   {
     const std::lock_guard lock(parts_->PreviewMutex);
-    parts_->PreviewPending = Parts::PreviewAsk{path, base, fill};
+    parts_->PreviewPending = Parts::PreviewAsk{path, base, fill, format};
   }
   parts_->PreviewAsked.notify_one();
 }

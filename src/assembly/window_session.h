@@ -54,7 +54,7 @@ class WindowSession {
 
   /// Reads the image at `path` with `base` and `fill` for the panel; a
   /// newer request replaces one not yet begun.
-  void Preview(const std::string& path, std::uint32_t base, std::uint8_t fill);
+  void Preview(const std::string& path, std::uint32_t base, std::uint8_t fill, const std::string& format = {});
 
   /// Installs the signal that ends the run's blocking waits (a claim, a
   /// lock, a watched file) when Stop is pressed; call once at start-up.

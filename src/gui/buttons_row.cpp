@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "gui/elided_label.h"
 #include "gui/problem_style.h"
 
 namespace emuload::gui {
@@ -13,7 +14,7 @@ ButtonsRow::ButtonsRow(QWidget* parent) : QWidget(parent) {
   row->setContentsMargins(0, 0, 0, 0);
   program_ = new QPushButton(QStringLiteral("Program"));
   program_->setObjectName(QStringLiteral("program"));
-  program_reason_ = new QLabel;
+  program_reason_ = new ElidedLabel;
   program_reason_->setObjectName(QStringLiteral("programReason"));
   program_reason_->setStyleSheet(QString::fromLatin1(kProblemStyle));
   reset_ = new QPushButton(QStringLiteral("Reset"));
@@ -33,7 +34,7 @@ ButtonsRow::ButtonsRow(QWidget* parent) : QWidget(parent) {
 
 void ButtonsRow::ShowProgramState(const assembly::ProgramBlock& block, bool running) {
   program_->setEnabled(!running && !block.Blocked());
-  program_reason_->setText(block.Blocked() ? QString::fromStdString(block.Reason + ": " + block.Fix) : QString());
+  program_reason_->SetFullText(block.Blocked() ? QString::fromStdString(block.Text()) : QString());
   program_reason_->setVisible(block.Blocked() && !running);
 }
 

@@ -3,8 +3,8 @@
 #include <QWidget>
 
 #include "assembly/session_model.h"
+#include "gui/elided_label.h"
 
-class QLabel;
 class QPushButton;
 
 namespace emuload::gui {
@@ -19,7 +19,7 @@ class ButtonsRow final : public QWidget {
 
   [[nodiscard]] QPushButton* ProgramButton() const { return program_; }
   /// Why Program is disabled, and the fix; hidden while it is enabled.
-  [[nodiscard]] QLabel* ProgramReason() const { return program_reason_; }
+  [[nodiscard]] ElidedLabel* ProgramReason() const { return program_reason_; }
   [[nodiscard]] QPushButton* ResetButton() const { return reset_; }
   [[nodiscard]] QPushButton* LineTestButton() const { return line_test_; }
   [[nodiscard]] QPushButton* NextButton() const { return next_; }
@@ -34,7 +34,7 @@ class ButtonsRow final : public QWidget {
 
  private:
   QPushButton* program_ = nullptr;
-  QLabel* program_reason_ = nullptr;
+  ElidedLabel* program_reason_ = nullptr;
   QPushButton* reset_ = nullptr;
   QPushButton* line_test_ = nullptr;
   QPushButton* next_ = nullptr;

@@ -7,6 +7,8 @@
 #include <QVBoxLayout>
 #include <vector>
 
+#include "gui/elided_label.h"
+
 namespace emuload::gui {
 namespace {
 
@@ -16,6 +18,8 @@ constexpr int kCellWidth = 4;
 constexpr int kCellHeight = 7;
 /// The figures shown on one line of the panel; the rest go on the next.
 constexpr int kFiguresPerLine = 3;
+/// The panel's lines of text, whatever it shows: the rows below keep their place.
+constexpr int kTextLines = 3;
 
 /// The figures, three a line, each kept whole: a line breaks between
 /// figures, never inside one ("crc32: 1A2B3C4D").
@@ -75,9 +79,8 @@ ImagePanel::ImagePanel(QWidget* parent) : QWidget(parent) {
   map_ = new MemoryMap(filled_, stored_);
   layout->addWidget(map_);
   auto* below = new QHBoxLayout;
-  text_ = new QLabel;
-  text_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  text_->setWordWrap(true);
+  text_ = new ElidedLabel(kTextLines);
+  text_->setObjectName(QStringLiteral("imageText"));
   take_base_ = new QPushButton;
   take_base_->hide();
   below->addWidget(text_, 1);
@@ -130,13 +133,13 @@ void ImagePanel::PassAt(unsigned lowest) {
 
 void ImagePanel::Refresh() {
   if (!refusal_.isEmpty()) {
-    text_->setText(QStringLiteral("Refused: ") + refusal_);
+    text_->SetFullText(QStringLiteral("Refused: ") + refusal_);
   } else if (pending_) {
-    text_->setText(QStringLiteral("Reading the image..."));
+    text_->SetFullText(QStringLiteral("Reading the image..."));
   } else if (figures_.isEmpty()) {
-    text_->setText(QStringLiteral("No image chosen"));
+    text_->SetFullText(QStringLiteral("No image chosen"));
   } else {
-    text_->setText(FiguresText(figures_));
+    text_->SetFullText(FiguresText(figures_));
   }
   take_base_->setVisible(suggested_base_.has_value());
   if (suggested_base_) {

@@ -8,8 +8,8 @@
 #include <optional>
 
 #include "assembly/session_model.h"
+#include "gui/elided_label.h"
 
-class QLabel;
 class QPushButton;
 
 namespace emuload::gui {
@@ -51,6 +51,8 @@ class ImagePanel final : public QWidget {
   [[nodiscard]] const Cells& Stored() const { return stored_; }
   /// Whether the image shown is still being read.
   [[nodiscard]] bool Pending() const { return pending_; }
+  /// The figures or the refusal as the panel shows them, three lines at most.
+  [[nodiscard]] ElidedLabel* Text() const { return text_; }
   /// The button that takes the suggested base.
   [[nodiscard]] QPushButton* TakeBaseButton() const { return take_base_; }
 
@@ -68,7 +70,7 @@ class ImagePanel final : public QWidget {
   bool pending_ = false;
   Cells filled_;
   Cells stored_;
-  QLabel* text_ = nullptr;
+  ElidedLabel* text_ = nullptr;
   QPushButton* take_base_ = nullptr;
   MemoryMap* map_ = nullptr;
 };

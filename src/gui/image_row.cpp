@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "gui/elided_label.h"
 #include "gui/problem_style.h"
 
 namespace emuload::gui {
@@ -36,7 +37,9 @@ ImageRow::ImageRow(QWidget* parent) : QWidget(parent) {
   base_->setToolTip(
       QStringLiteral("Base: the image address that lands at board address 0, as -base= takes it: hexadecimal after "
                      "0x (0xE000 for a ROM at 0xE000-0xFFFF), else decimal; remembered with the image"));
-  base_shown_ = new QLabel;
+  // As wide as the base's reading takes for a base of four digits; a longer
+  // one is cut, whole in its tooltip.
+  base_shown_ = new ElidedLabel(1, QStringLiteral("board address 0 is image address 0xE000 (57344)"));
   base_shown_->setObjectName(QStringLiteral("baseShown"));
   row->addWidget(image_, 1);
   row->addWidget(choose_);
@@ -46,7 +49,7 @@ ImageRow::ImageRow(QWidget* parent) : QWidget(parent) {
 }
 
 void ImageRow::ShowBase(const assembly::BaseField& base) {
-  base_shown_->setText(QString::fromStdString(base.Shown));
+  base_shown_->SetFullText(QString::fromStdString(base.Shown));
   base_shown_->setStyleSheet(base.Value ? QString() : QString::fromLatin1(kProblemStyle));
 }
 

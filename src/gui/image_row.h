@@ -3,9 +3,9 @@
 #include <QWidget>
 
 #include "assembly/session_model.h"
+#include "gui/elided_label.h"
 
 class QComboBox;
-class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -26,7 +26,7 @@ class ImageRow final : public QWidget {
   /// The base address field, as typed.
   [[nodiscard]] QLineEdit* BaseField() const { return base_; }
   /// What the base field was understood as, or why it cannot be used.
-  [[nodiscard]] QLabel* BaseShown() const { return base_shown_; }
+  [[nodiscard]] ElidedLabel* BaseShown() const { return base_shown_; }
 
   /// Shows what the model read of the base field.
   void ShowBase(const assembly::BaseField& base);
@@ -35,7 +35,7 @@ class ImageRow final : public QWidget {
   QComboBox* image_ = nullptr;
   QPushButton* choose_ = nullptr;
   QLineEdit* base_ = nullptr;
-  QLabel* base_shown_ = nullptr;
+  ElidedLabel* base_shown_ = nullptr;
 };
 
 }  // namespace emuload::gui

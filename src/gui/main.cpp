@@ -10,11 +10,15 @@
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
+#include <vector>
 
 #include "base/version.h"
 #include "gui/buttons_row.h"
+#include "gui/elided_label.h"
 #include "gui/image_panel.h"
 #include "gui/main_window.h"
 #include "gui/options_row.h"
@@ -26,6 +30,54 @@ constexpr int kPollMs = 50;
 std::optional<std::string> Environment(const char* name) {
   const char* value = std::getenv(name);
   return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
+}
+
+/// Whether `path` names a file that exists, other than a folder.
+bool NamesAFile(const std::string& path) {
+  std::error_code failed;
+  const std::filesystem::file_status status = std::filesystem::status(path, failed);
+  return !failed && std::filesystem::exists(status) && !std::filesystem::is_directory(status);
+}
+
+/// The window's own options, as Qt's parser reads them, and whether each
+/// takes the next word as its value. "--base ADDR" is the window's; "--base="
+/// and every other word go to the command line's reading.
+struct OwnOption {
+  const char* Word;
+  bool TakesValue;
+};
+constexpr OwnOption kOwnOptions[] = {{"-h", false},
+                                     {"--help", false},
+                                     {"--help-all", false},
+                                     {"-v", false},
+                                     {"--version", false},
+                                     {"--screenshot", true},
+                                     {"--screenshot-line-test", true},
+                                     {"--base", true}};
+
+/// Splits the words after the program's name (Qt's own already taken out)
+/// into the window's options, for Qt's parser, and the command line's words.
+void SplitWords(const QStringList& arguments, QStringList& own, std::vector<std::string>& words) {
+  own.append(arguments.value(0));
+  for (qsizetype i = 1; i < arguments.size(); ++i) {
+    const QString& word = arguments[i];
+    bool taken = false;
+    for (const OwnOption& option : kOwnOptions) {
+      const QString name = QString::fromLatin1(option.Word);
+      if (word == name ||
+          (option.TakesValue && name != QStringLiteral("--base") && word.startsWith(name + QLatin1Char('=')))) {
+        own.append(word);
+        if (option.TakesValue && word == name && i + 1 < arguments.size()) {
+          own.append(arguments[++i]);
+        }
+        taken = true;
+        break;
+      }
+    }
+    if (!taken) {
+      words.push_back(word.toStdString());
+    }
+  }
 }
 
 }  // namespace
@@ -67,7 +119,12 @@ int main(int argc, char** argv) {
   for (int i = 0; i < argc; ++i) {
     arguments.append(QString::fromLocal8Bit(argv[i]));
   }
-  (void)parser.parse(arguments);
+  // Only the window's own options: a word of the command line's ("-watch")
+  // is no bundle of Qt's short options ("-w -a -t -c -h").
+  QStringList own_first;
+  std::vector<std::string> words_first;
+  SplitWords(arguments, own_first, words_first);
+  (void)parser.parse(own_first);
   if (parser.isSet(QStringLiteral("help")) && !parser.isSet(QStringLiteral("help-all"))) {
     const QCoreApplication named(argc, argv);  // the usage line names the program as it was started
     std::fputs(qPrintable(parser.helpText()), stdout);
@@ -79,14 +136,26 @@ int main(int argc, char** argv) {
   }
 
   QApplication application(argc, argv);
-  parser.process(application);
+  // The command line's words (the image, -base=, -port=, -slow, ...) are
+  // read as emuload reads them, and refused as it refuses them; the
+  // window's own options go to Qt's parser.
+  QStringList own;
+  std::vector<std::string> words;
+  SplitWords(QCoreApplication::arguments(), own, words);
+  parser.process(own);
+  const emuload::assembly::WindowStart start = emuload::assembly::ReadWindowWords(words, NamesAFile);
+  for (const std::string& note : start.Notes) {
+    std::fprintf(stderr, "emuload-gui: %s\n", note.c_str());
+  }
+  if (!start.Problem.empty()) {
+    std::fprintf(stderr, "emuload-gui: %s\n", start.Problem.c_str());
+    return EXIT_FAILURE;
+  }
   emuload::assembly::WindowSession::InstallWakeSignal();
   QSettings settings;
   emuload::gui::MainWindow window(settings, emuload::assembly::PortFinder::OfThisMachine(),
                                   Environment("EMULOAD_PORT"));
-  if (!parser.positionalArguments().isEmpty()) {
-    window.SetImage(parser.positionalArguments().first());
-  }
+  window.Begin(start);
   if (parser.isSet(base)) {
     window.SetBase(parser.value(base));
   }
@@ -95,7 +164,9 @@ int main(int argc, char** argv) {
   const emuload::gui::ButtonsRow& buttons = *window.findChild<emuload::gui::ButtonsRow*>();
   if (parser.isSet(screenshot)) {
     const QString path = parser.value(screenshot);
-    window.ChoosePort(emuload::assembly::PictureBoard().Port);
+    if (!start.Port) {
+      window.ChoosePort(emuload::assembly::PictureBoard().Port);
+    }
     window.findChild<emuload::gui::OptionsRow*>()->SoundBox()->setChecked(false);
     const emuload::gui::ImagePanel& panel = *window.findChild<emuload::gui::ImagePanel*>();
     // Program once the image is read, then the picture once the pass is done.
@@ -120,7 +191,9 @@ int main(int argc, char** argv) {
     poll->start(kPollMs);
   } else if (parser.isSet(line_test_shot)) {
     const QString path = parser.value(line_test_shot);
-    window.ChoosePort(emuload::assembly::PictureBoard().Port);
+    if (!start.Port) {
+      window.ChoosePort(emuload::assembly::PictureBoard().Port);
+    }
     buttons.LineTestButton()->click();
     // Two keys bring the test to its third step, address line A2.
     auto* poll = new QTimer(&window);

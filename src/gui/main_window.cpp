@@ -139,6 +139,7 @@ void MainWindow::ConnectOptionsRow() {
     ShowProgramState();
   });
   connect(options_row_->FillField(), &QLineEdit::editingFinished, this, &MainWindow::ShowImage);
+  connect(options_row_->FormatBox(), &QComboBox::currentIndexChanged, this, &MainWindow::ShowImage);
 }
 
 void MainWindow::ConnectButtonsRow() {
@@ -168,6 +169,38 @@ void MainWindow::SetBase(const QString& base) {
 
 void MainWindow::ChoosePort(const assembly::PortSetting& port) { port_row_->Choose(port); }
 
+void MainWindow::Begin(const assembly::WindowStart& start) {
+  for (const std::string& note : start.Notes) {
+    log_->Note(FromStd(note));
+  }
+  if (start.Port) {
+    ChoosePort(*start.Port);
+  }
+  // Each option given sets its box; one not given leaves it as remembered.
+  if (start.Slow) {
+    options_row_->SlowBox()->setChecked(true);
+  }
+  if (start.NoSound) {
+    options_row_->SoundBox()->setChecked(false);
+  }
+  if (start.Watch) {
+    options_row_->WatchBox()->setChecked(true);
+  }
+  if (start.Fill) {
+    options_row_->FillField()->setText(FromStd(*start.Fill));
+  }
+  if (start.Format) {
+    options_row_->ChooseFormat(FromStd(*start.Format));
+  }
+  if (start.Image) {
+    SetImage(FromStd(*start.Image));
+  }
+  // After the image, which brings back its own remembered base.
+  if (start.Base) {
+    SetBase(FromStd(*start.Base));
+  }
+}
+
 assembly::Choices MainWindow::CurrentChoices() const {
   assembly::Choices choices;
   choices.Image = image_row_->Image()->currentText().toStdString();
@@ -179,6 +212,7 @@ assembly::Choices MainWindow::CurrentChoices() const {
   choices.Sound = options_row_->SoundBox()->isChecked();
   choices.Watch = options_row_->WatchBox()->isChecked();
   choices.Fill = options_row_->FillField()->text().toStdString();
+  choices.Format = options_row_->FormatWord().toStdString();
   return choices;
 }
 
@@ -191,7 +225,7 @@ void MainWindow::Start(assembly::WindowRun run) {
     return;
   }
   if (const assembly::ProgramBlock block = model_.Program(); run == assembly::WindowRun::Program && block.Blocked()) {
-    ShowError(FromStd(block.Reason + ": " + block.Fix));
+    ShowError(FromStd(block.Text()));
     return;
   }
   const assembly::Choices choices = CurrentChoices();
@@ -282,6 +316,8 @@ void MainWindow::ShowImage() {
   model_.SetImage(path.toStdString());
   model_.SetBase(image_row_->BaseField()->text().toStdString());
   model_.SetFill(options_row_->FillField()->text().toStdString());
+  const std::string format = options_row_->FormatWord().toStdString();
+  model_.SetFormat(format);
   const assembly::BaseField& base = model_.Base();
   image_row_->ShowBase(base);
   const assembly::FillField& fill = model_.Fill();
@@ -296,7 +332,7 @@ void MainWindow::ShowImage() {
     if (QFileInfo::exists(path)) {
       image_watch_->addPath(path);
     }
-    session_.Preview(path.toStdString(), *base.Value, *fill.Value);
+    session_.Preview(path.toStdString(), *base.Value, *fill.Value, format);
   }
   ShowProgramState();
 }

@@ -50,6 +50,9 @@ class MainWindow final : public QMainWindow, public assembly::WindowSession::Vie
   void SetBase(const QString& base);
   /// Chooses a port of the list, or a device's own entry with its field's text.
   void ChoosePort(const assembly::PortSetting& port);
+  /// Takes what the command line's words give (the image, the options, the
+  /// port) as the first choices, and puts their notes in the log.
+  void Begin(const assembly::WindowStart& start);
 
   /// The file dialog's filter: the patterns of the formats of a table
   /// (`assembly::ImagePatterns`, the program's own unless told).

@@ -1,6 +1,7 @@
 #include "gui/options_row.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -32,9 +33,31 @@ OptionsRow::OptionsRow(QWidget* parent) : QWidget(parent) {
   row->addWidget(slow_);
   row->addWidget(sound_);
   row->addWidget(watch_);
+  format_ = new QComboBox;
+  format_->setObjectName(QStringLiteral("format"));
+  format_->addItem(QStringLiteral("by its content"), QString());
+  for (const assembly::FormatChoice& choice : assembly::FormatChoices()) {
+    const QString word = QString::fromStdString(choice.Word);
+    format_->addItem(word, word);
+    format_->setItemData(format_->count() - 1, QString::fromStdString(choice.Tip), Qt::ToolTipRole);
+  }
+  format_->setToolTip(QStringLiteral("-format=: how the image is read; by its content unless told"));
   row->addWidget(new QLabel(QStringLiteral("Fill:")));
   row->addWidget(fill_);
+  row->addWidget(new QLabel(QStringLiteral("Format:")));
+  row->addWidget(format_);
   row->addStretch();
+}
+
+QString OptionsRow::FormatWord() const { return format_->currentData().toString(); }
+
+bool OptionsRow::ChooseFormat(const QString& word) {
+  const int index = format_->findData(word.toLower());
+  if (index < 0) {
+    return false;
+  }
+  format_->setCurrentIndex(index);
+  return true;
 }
 
 void OptionsRow::ShowFill(const assembly::FillField& fill) {
@@ -44,7 +67,7 @@ void OptionsRow::ShowFill(const assembly::FillField& fill) {
 
 void OptionsRow::SetRunning(bool running) {
   for (QWidget* widget : {static_cast<QWidget*>(slow_), static_cast<QWidget*>(sound_), static_cast<QWidget*>(watch_),
-                          static_cast<QWidget*>(fill_)}) {
+                          static_cast<QWidget*>(fill_), static_cast<QWidget*>(format_)}) {
     widget->setEnabled(!running);
   }
 }

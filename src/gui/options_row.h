@@ -5,6 +5,7 @@
 #include "assembly/session_model.h"
 
 class QCheckBox;
+class QComboBox;
 class QLineEdit;
 
 namespace emuload::gui {
@@ -22,6 +23,14 @@ class OptionsRow final : public QWidget {
   [[nodiscard]] QCheckBox* WatchBox() const { return watch_; }
   /// The fill byte field, as -fill= takes it.
   [[nodiscard]] QLineEdit* FillField() const { return fill_; }
+  /// The format the image is read as, as -format= takes it: its content
+  /// first, then each word of the table of formats.
+  [[nodiscard]] QComboBox* FormatBox() const { return format_; }
+  /// The -format= word chosen; empty: by its content.
+  [[nodiscard]] QString FormatWord() const;
+  /// Chooses the format of the -format= word `word` (any case); false for
+  /// a word that is none.
+  bool ChooseFormat(const QString& word);
 
   /// Shows what the model read of the fill field.
   void ShowFill(const assembly::FillField& fill);
@@ -33,6 +42,7 @@ class OptionsRow final : public QWidget {
   QCheckBox* sound_ = nullptr;
   QCheckBox* watch_ = nullptr;
   QLineEdit* fill_ = nullptr;
+  QComboBox* format_ = nullptr;
 };
 
 }  // namespace emuload::gui
