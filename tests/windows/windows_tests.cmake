@@ -26,3 +26,16 @@ add_test(NAME release_archive
           ${PROJECT_VERSION})
 set_tests_properties(release_archive PROPERTIES LABELS system TIMEOUT 120
   ENVIRONMENT "WINEPREFIX=${PROJECT_BINARY_DIR}/wine;WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml=")
+
+# Runs on the simulated board under Wine against the Linux build's emuload
+# (build-sanitize/, build-dev/ or build/ of this source, or
+# EMULOAD_LINUX_EMULOAD; skipped without one): console bytes, exit codes,
+# memory files and the traces' port writes the same.
+find_program(EMULOAD_PYTHON3 python3)
+if(EMULOAD_PYTHON3)
+  add_test(NAME wine_runs_match_linux
+    COMMAND ${EMULOAD_PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/windows/wine_comparison_test.py ${PROJECT_SOURCE_DIR}
+            $<TARGET_FILE:emuload>)
+  set_tests_properties(wine_runs_match_linux PROPERTIES LABELS system TIMEOUT 600 SKIP_RETURN_CODE 77
+    ENVIRONMENT "WINEPREFIX=${PROJECT_BINARY_DIR}/wine;WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml=")
+endif()

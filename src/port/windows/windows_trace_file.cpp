@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cerrno>
 
+#include "platform/paths.h"
 #include "platform/windows/wide_text.h"
 #include "port/trace_file.h"
 
@@ -52,6 +53,17 @@ Result<TraceFile> OpenTraceFile(const std::string& path, const std::function<Sta
   }
   for (;;) {
     int fd = ::_wopen(wide.c_str(), kWriteFlags);
+    if (fd < 0 && errno == ENOENT && !make) {
+      // Made later, once nothing refuses the run: here only whether its
+      // folder is there to take it.
+      const DWORD folder = ::GetFileAttributesW(platform::WideOf(platform::DirectoryOf(path)).c_str());
+      if (folder == INVALID_FILE_ATTRIBUTES || (folder & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        return SystemFailure(ENOENT);
+      }
+      TraceFile missing;
+      missing.Missing = true;
+      return missing;
+    }
     if (fd < 0 && errno == ENOENT) {
       fd = ::_wopen(wide.c_str(), kWriteFlags | _O_CREAT | _O_EXCL, kNewFileMode);
       if (fd < 0 && errno == EEXIST) {
