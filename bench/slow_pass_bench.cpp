@@ -15,11 +15,10 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,10 +30,6 @@
 namespace {
 
 using emuload::bench::PassFigures;
-
-constexpr unsigned kDefaultBytes = 1024;
-constexpr unsigned kMaxBytes = 8192;
-constexpr double kNsPerMs = 1e6;
 
 /// How much longer than its floor a loaded pass may take before the load
 /// ends on its own (a benchmark stopped in the middle leaves none behind).
@@ -72,33 +67,15 @@ struct Way {
   std::function<PassFigures(unsigned bytes, const std::string& trace)> Run;
 };
 
-std::string Cell(const PassFigures& f) {
-  char cell[64];
-  std::snprintf(cell, sizeof cell, "%+8.3f %%  %7.4f ms  %6.2f %%",
-                (static_cast<double>(f.SpanNs) / static_cast<double>(f.FloorNs) - 1) * 100,
-                static_cast<double>(f.ShortestHoldNs) / kNsPerMs, f.CpuPercent);
-  return cell;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  unsigned bytes = kDefaultBytes;
-  bool loaded = true;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--bytes") == 0 && i + 1 < argc) {
-      bytes = static_cast<unsigned>(std::strtoul(argv[++i], nullptr, 10));
-    } else if (std::strcmp(argv[i], "--quiet-only") == 0) {
-      loaded = false;
-    } else {
-      std::fprintf(stderr, "usage: %s [--bytes N] [--quiet-only]\n", argv[0]);
-      return 2;
-    }
-  }
-  if (bytes == 0 || bytes > kMaxBytes) {
-    std::fprintf(stderr, "--bytes takes 1 to %u\n", kMaxBytes);
+  const std::optional<emuload::bench::BenchArguments> arguments = emuload::bench::ReadBenchArguments(argc, argv);
+  if (!arguments) {
     return 2;
   }
+  const unsigned bytes = arguments->Bytes;
+  const bool loaded = arguments->Loaded;
   const auto default_slack = static_cast<unsigned long>(::prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0));
   const std::string trace =
       (std::filesystem::temp_directory_path() / ("emuload-slow-pass-bench-" + std::to_string(::getpid()) + ".vcd"))
@@ -143,7 +120,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> quiet;
   quiet.reserve(ways.size());
   for (const Way& way : ways) {
-    quiet.push_back(Cell(way.Run(bytes, trace)));
+    quiet.push_back(emuload::bench::FiguresCell(way.Run(bytes, trace)));
   }
   using emuload::bench::LoadSession;
   const struct {
@@ -162,7 +139,7 @@ int main(int argc, char** argv) {
       load_names.push_back(std::string(load_kind.Name) + ": " + load.What());
       busy.emplace_back();
       for (const Way& way : ways) {
-        busy.back().push_back(Cell(way.Run(bytes, trace)));
+        busy.back().push_back(emuload::bench::FiguresCell(way.Run(bytes, trace)));
       }
     }
   }

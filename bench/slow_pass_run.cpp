@@ -1,6 +1,9 @@
 #include "slow_pass_run.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 
 #include "board/sim_board.h"
@@ -99,6 +102,35 @@ PassFigures RunSlowPass(platform::Clock& clock, unsigned bytes, const std::strin
   }
   figures.CpuPercent = static_cast<double>(cpu_ns) * 100.0 / static_cast<double>(figures.SpanNs);
   return figures;
+}
+
+std::string FiguresCell(const PassFigures& figures) {
+  constexpr double kNsPerMsInCell = 1e6;
+  char cell[64];
+  std::snprintf(cell, sizeof cell, "%+8.3f %%  %7.4f ms  %6.2f %%",
+                (static_cast<double>(figures.SpanNs) / static_cast<double>(figures.FloorNs) - 1) * 100,
+                static_cast<double>(figures.ShortestHoldNs) / kNsPerMsInCell, figures.CpuPercent);
+  return cell;
+}
+
+std::optional<BenchArguments> ReadBenchArguments(int argc, char** argv) {
+  constexpr unsigned kMaxBytes = 8192;
+  BenchArguments arguments;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--bytes") == 0 && i + 1 < argc) {
+      arguments.Bytes = static_cast<unsigned>(std::strtoul(argv[++i], nullptr, 10));
+    } else if (std::strcmp(argv[i], "--quiet-only") == 0) {
+      arguments.Loaded = false;
+    } else {
+      std::fprintf(stderr, "usage: %s [--bytes N] [--quiet-only]\n", argv[0]);
+      return std::nullopt;
+    }
+  }
+  if (arguments.Bytes == 0 || arguments.Bytes > kMaxBytes) {
+    std::fprintf(stderr, "--bytes takes 1 to %u\n", kMaxBytes);
+    return std::nullopt;
+  }
+  return arguments;
 }
 
 }  // namespace emuload::bench

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/clock.h"
@@ -22,5 +23,18 @@ struct PassFigures {
 /// `trace_path`, the holds and the trace's times on `clock`, the settling
 /// wait and the stores inside one timed pass.
 PassFigures RunSlowPass(platform::Clock& clock, unsigned bytes, const std::string& trace_path);
+
+/// One pass's figures as a cell of the benchmark's table: the span against
+/// the floor, the shortest hold, the CPU.
+[[nodiscard]] std::string FiguresCell(const PassFigures& figures);
+
+/// What the benchmark's command line asks: `--bytes N` (1 to 8192, 1024
+/// without it) and `--quiet-only`.
+struct BenchArguments {
+  unsigned Bytes = 1024;
+  bool Loaded = true;
+};
+/// The arguments, or nothing after saying on standard error what is wrong.
+[[nodiscard]] std::optional<BenchArguments> ReadBenchArguments(int argc, char** argv);
 
 }  // namespace emuload::bench

@@ -7,10 +7,9 @@
 
 #include <atomic>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,10 +20,6 @@
 namespace {
 
 using emuload::bench::PassFigures;
-
-constexpr unsigned kDefaultBytes = 1024;
-constexpr unsigned kMaxBytes = 8192;
-constexpr double kNsPerMs = 1e6;
 
 /// Scheduling calls that refuse the raised priority, as a system that will
 /// not give it would.
@@ -86,33 +81,15 @@ struct Way {
   std::function<PassFigures(unsigned bytes, const std::string& trace)> Run;
 };
 
-std::string Cell(const PassFigures& f) {
-  char cell[64];
-  std::snprintf(cell, sizeof cell, "%+8.3f %%  %7.4f ms  %6.2f %%",
-                (static_cast<double>(f.SpanNs) / static_cast<double>(f.FloorNs) - 1) * 100,
-                static_cast<double>(f.ShortestHoldNs) / kNsPerMs, f.CpuPercent);
-  return cell;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  unsigned bytes = kDefaultBytes;
-  bool loaded = true;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--bytes") == 0 && i + 1 < argc) {
-      bytes = static_cast<unsigned>(std::strtoul(argv[++i], nullptr, 10));
-    } else if (std::strcmp(argv[i], "--quiet-only") == 0) {
-      loaded = false;
-    } else {
-      std::fprintf(stderr, "usage: %s [--bytes N] [--quiet-only]\n", argv[0]);
-      return 2;
-    }
-  }
-  if (bytes == 0 || bytes > kMaxBytes) {
-    std::fprintf(stderr, "--bytes takes 1 to %u\n", kMaxBytes);
+  const std::optional<emuload::bench::BenchArguments> arguments = emuload::bench::ReadBenchArguments(argc, argv);
+  if (!arguments) {
     return 2;
   }
+  const unsigned bytes = arguments->Bytes;
+  const bool loaded = arguments->Loaded;
   const std::string trace = (std::filesystem::temp_directory_path() /
                              ("emuload-slow-pass-bench-" + std::to_string(::GetCurrentProcessId()) + ".vcd"))
                                 .string();
@@ -140,12 +117,12 @@ int main(int argc, char** argv) {
   std::vector<std::string> quiet;
   std::vector<std::string> busy;
   for (const Way& way : ways) {
-    quiet.push_back(Cell(way.Run(bytes, trace)));
+    quiet.push_back(emuload::bench::FiguresCell(way.Run(bytes, trace)));
   }
   if (loaded) {
     const BusyCores load(cores);
     for (const Way& way : ways) {
-      busy.push_back(Cell(way.Run(bytes, trace)));
+      busy.push_back(emuload::bench::FiguresCell(way.Run(bytes, trace)));
     }
   }
   std::filesystem::remove(trace);

@@ -15,6 +15,7 @@
 
 #include "platform/timed_pass.h"
 #include "platform/windows/windows_clock.h"
+#include "thread_figures.h"
 
 namespace {
 
@@ -22,19 +23,8 @@ constexpr int kWaits = 2000;
 constexpr std::uint64_t kOneMs = 1'000'000;
 constexpr std::uint64_t kNsPerTick = 100;
 
+using emuload::bench::ThreadCpuNs;
 using emuload::platform::MonotonicNowNs;
-
-std::uint64_t ThreadCpuNs() {
-  FILETIME created{};
-  FILETIME ended{};
-  FILETIME kernel{};
-  FILETIME user{};
-  ::GetThreadTimes(::GetCurrentThread(), &created, &ended, &kernel, &user);
-  const auto ticks = [](const FILETIME& time) {
-    return (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
-  };
-  return (ticks(kernel) + ticks(user)) * kNsPerTick;
-}
 
 void Measure(const char* name, const std::function<void()>& wait) {
   std::uint64_t worst = 0;

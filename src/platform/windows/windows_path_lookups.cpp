@@ -2,34 +2,13 @@
 
 #include "platform/path_lookups.h"
 #include "platform/windows/wide_text.h"
+#include "platform/windows/windows_path_parts.h"
 
 namespace emuload::platform {
 namespace {
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
-/// "C:" (2), "\\server\share" (to the share's end), or none (0).
-std::size_t RootNameLength(const std::string& path) {
-  if (path.size() >= 2 && path[1] == ':') {
-    return 2;
-  }
-  if (path.size() > 2 && IsSeparator(path[0]) && IsSeparator(path[1]) && !IsSeparator(path[2])) {
-    std::size_t at = 2;
-    for (int part = 0; part < 2 && at < path.size(); ++part) {
-      while (at < path.size() && !IsSeparator(path[at])) {
-        ++at;
-      }
-      if (part == 0 && at < path.size()) {
-        ++at;
-      }
-    }
-    return at;
-  }
-  return 0;
-}
-
 std::string Join(const std::string& folder, const std::string& name) {
-  if (folder.empty() || IsSeparator(folder.back()) || folder.back() == ':') {
+  if (folder.empty() || IsPathSeparator(folder.back()) || folder.back() == ':') {
     return folder + name;
   }
   return folder + "\\" + name;
@@ -49,7 +28,7 @@ std::vector<Lookup> LookupsOf(const std::string& path) {
   const std::size_t root = RootNameLength(path);
   std::string folder;
   std::size_t at = root;
-  if (at < path.size() && IsSeparator(path[at])) {
+  if (at < path.size() && IsPathSeparator(path[at])) {
     folder = path.substr(0, at + 1);
     ++at;
   } else {
@@ -58,7 +37,7 @@ std::vector<Lookup> LookupsOf(const std::string& path) {
   std::vector<std::string> names;
   while (at <= path.size()) {
     std::size_t end = at;
-    while (end < path.size() && !IsSeparator(path[end])) {
+    while (end < path.size() && !IsPathSeparator(path[end])) {
       ++end;
     }
     std::string name = path.substr(at, end - at);

@@ -1,24 +1,33 @@
 #include <cstddef>
 
 #include "platform/paths.h"
+#include "platform/windows/windows_path_parts.h"
 
 namespace emuload::platform {
 namespace {
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+/// Where the last name of `path` starts.
+std::size_t LastNameStart(const std::string& path) {
+  const std::size_t root = RootNameLength(path);
+  std::size_t start = path.size();
+  while (start > root && !IsPathSeparator(path[start - 1])) {
+    --start;
+  }
+  return start;
+}
 
-/// The length of the part of `path` that names a drive or a share and not a
-/// folder in it: "C:" (2), "\\server\share" (to the share's end), or none.
+}  // namespace
+
 std::size_t RootNameLength(const std::string& path) {
   constexpr std::size_t kDriveLength = 2;
   if (path.size() >= kDriveLength && path[1] == ':' &&
       ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'))) {
     return kDriveLength;
   }
-  if (path.size() > 2 && IsSeparator(path[0]) && IsSeparator(path[1]) && !IsSeparator(path[2])) {
+  if (path.size() > 2 && IsPathSeparator(path[0]) && IsPathSeparator(path[1]) && !IsPathSeparator(path[2])) {
     std::size_t at = 2;
     for (int part = 0; part < 2 && at < path.size(); ++part) {
-      while (at < path.size() && !IsSeparator(path[at])) {
+      while (at < path.size() && !IsPathSeparator(path[at])) {
         ++at;
       }
       if (part == 0 && at < path.size()) {
@@ -29,18 +38,6 @@ std::size_t RootNameLength(const std::string& path) {
   }
   return 0;
 }
-
-/// Where the last name of `path` starts.
-std::size_t LastNameStart(const std::string& path) {
-  const std::size_t root = RootNameLength(path);
-  std::size_t start = path.size();
-  while (start > root && !IsSeparator(path[start - 1])) {
-    --start;
-  }
-  return start;
-}
-
-}  // namespace
 
 // "C:\dir\file" -> "C:\dir", "C:\file" -> "C:\", "C:file" -> "C:", "\file"
 // -> "\", "file" -> ".", with either separator kept as it was written.
