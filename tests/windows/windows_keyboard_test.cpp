@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -100,6 +101,60 @@ TEST_F(WindowsKeyboardSeam, FromAFileEachByteIsAKeyToItsEnd) {
   EXPECT_EQ(keys.WaitKey(), KeyResult::EndOfInput);
   keys.Restore();
   EXPECT_EQ(keys.WaitKey(), KeyResult::EndOfInput) << "after Restore the input is looked at afresh";
+}
+
+/// The console's own records, as its keys put them in: Left down and up,
+/// Shift alone, then `a` down and up. A console is there only when the
+/// test runs in a terminal (ctest's `windows_console_keys` runs it under a
+/// pseudo-terminal and sets EMULOAD_CONSOLE_EXPECTED, so it cannot pass by
+/// being skipped).
+TEST(WindowsConsoleKeys, OneKeystrokeIsOneStepAndTheModeIsGivenBack) {
+  const HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
+  DWORD before = 0;
+  if (::GetConsoleMode(input, &before) == 0) {
+    if (std::getenv("EMULOAD_CONSOLE_EXPECTED") != nullptr) {
+      FAIL() << "standard input is no console";
+    }
+    GTEST_SKIP() << "standard input is no console";
+  }
+  ::FlushConsoleInputBuffer(input);
+  const auto key = [](bool down, WORD virtual_key, wchar_t character) {
+    INPUT_RECORD record{};
+    record.EventType = KEY_EVENT;
+    record.Event.KeyEvent.bKeyDown = down ? TRUE : FALSE;
+    record.Event.KeyEvent.wRepeatCount = 1;
+    record.Event.KeyEvent.wVirtualKeyCode = virtual_key;
+    record.Event.KeyEvent.uChar.UnicodeChar = character;
+    return record;
+  };
+  const INPUT_RECORD records[] = {key(true, VK_LEFT, 0), key(false, VK_LEFT, 0), key(true, VK_SHIFT, 0),
+                                  key(true, 'A', L'a'), key(false, 'A', L'a')};
+  DWORD written = 0;
+  ASSERT_NE(::WriteConsoleInputW(input, records, 5, &written), 0);
+  const OwnedHandle break_event(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  {
+    platform::WindowsKeyboard keys(input, break_event.Get());
+    EXPECT_EQ(keys.WaitKey(), KeyResult::Key) << "the arrow";
+    DWORD during = 0;
+    ASSERT_NE(::GetConsoleMode(input, &during), 0);
+    EXPECT_EQ(during & (ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT), 0U) << "no line input, no echo";
+    EXPECT_NE(during & ENABLE_PROCESSED_INPUT, 0U) << "Ctrl-C stays a break";
+    EXPECT_EQ(keys.WaitKey(), KeyResult::Key) << "the letter; its arrow's release and Shift were no keys";
+    std::thread breaker([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      ::SetEvent(break_event.Get());
+    });
+    EXPECT_EQ(keys.WaitKey(), KeyResult::Interrupted) << "the letter's release was no key either";
+    breaker.join();
+    keys.Restore();
+    DWORD after = 0;
+    ASSERT_NE(::GetConsoleMode(input, &after), 0);
+    EXPECT_EQ(after, before) << "the console's mode is given back";
+    EXPECT_EQ(keys.WaitKey(), KeyResult::Interrupted);
+  }
+  DWORD at_end = 0;
+  ASSERT_NE(::GetConsoleMode(input, &at_end), 0);
+  EXPECT_EQ(at_end, before) << "and given back when the keyboard goes";
 }
 
 }  // namespace

@@ -39,3 +39,13 @@ if(EMULOAD_PYTHON3)
   set_tests_properties(wine_runs_match_linux PROPERTIES LABELS system TIMEOUT 600 SKIP_RETURN_CODE 77
     ENVIRONMENT "WINEPREFIX=${PROJECT_BINARY_DIR}/wine;WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml=")
 endif()
+
+# The keyboard on a real console: Wine gives a program one when it runs in
+# a terminal, so the console keys' test runs under a pseudo-terminal
+# (script, from util-linux; skipped without it).
+if(CMAKE_CROSSCOMPILING_EMULATOR)
+  add_test(NAME windows_console_keys
+           COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows/console_keys_test.sh ${CMAKE_CROSSCOMPILING_EMULATOR}
+                   $<TARGET_FILE:unit_tests>)
+  set_tests_properties(windows_console_keys PROPERTIES LABELS unit TIMEOUT 120 SKIP_RETURN_CODE 77)
+endif()
