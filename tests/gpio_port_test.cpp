@@ -417,6 +417,35 @@ TEST(GpioPort, AfterABreakInProgrammingModeTheReleaseLeavesTheBoardInReadModeAtR
   }
 }
 
+/// A break mid-pass on the GPIO header says so in the header's words: the
+/// lines fall back to read mode when emuload lets them go, and the board
+/// holds the image from the top down to the dot where the pass stopped.
+TEST(GpioPort, ABreakMidPassSaysTheLinesFallBackToReadMode) {
+  FakeGpio gpio = OnePi();
+  Result<std::unique_ptr<port::GpioPort>> opened = port::GpioPort::Open(Choice(""), gpio);
+  ASSERT_TRUE(opened) << Reason(opened);
+  FakePlatform platform({"image.bin", "-nosound"});
+  platform.Files.Contents = CountingImage();
+  platform.Console.OnWrite = [&platform](const std::string& out) {
+    const std::size_t line = out.find("8K programming");
+    if (line != std::string::npos && out.size() - line == std::string("8K programming..").size()) {
+      platform.Break.Raised = true;
+    }
+  };
+  /// The header's port, opened as a run opens its port.
+  struct HeaderSource final : link::PortSource {
+    explicit HeaderSource(link::Port& port) : Header(port) {}
+    Result<link::Port*> OpenPort() override { return &Header; }
+    link::Port& Header;
+  } source(**opened);
+  app::RunState state(platform.Services, source);
+  EXPECT_EQ(app::RunProgram(platform.Services, app::ReadCommandLine(platform.Args), state), 255);
+  EXPECT_EQ(platform.Console.Err,
+            std::vector<std::string>{"stopped at 0x1EE1: the board holds the image from 0x1FFF down to 0x1EE1, below "
+                                     "that what it held before, and its lines fall back to read mode, so the target "
+                                     "runs on that; a new run programs it whole"});
+}
+
 /// The 12 lines of a request, as a mask.
 constexpr std::uint64_t kAllLines = (std::uint64_t{1} << kGpioSignals) - 1;
 
