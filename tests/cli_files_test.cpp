@@ -339,6 +339,14 @@ TEST_F(Cli, AnImageFromStandardInputIsComparedWithTheTraceAndTheMemoryFile) {
   EXPECT_EQ(r.Code, 1);
   EXPECT_EQ(r.Out, kBannerLine);
   EXPECT_TRUE(Mentions(r.Err, "cannot open trace file /dev/stdin: it is standard input, the image file")) << r.Err;
+  // /dev/null as standard input and as the trace is no clash: a trace
+  // cannot change it. The run is refused for its image alone.
+  Child::Options null = Sim();
+  null.Env["EMULOAD_TRACE"] = "/dev/null";
+  null.StdinPath = "/dev/null";
+  const ChildResult n = RunChild({"-", "-nosound"}, null);
+  EXPECT_EQ(n.Code, 2);
+  EXPECT_FALSE(Mentions(n.Err, "trace file")) << n.Err;
 }
 
 /// A run whose image is refused makes no board memory file and leaves one

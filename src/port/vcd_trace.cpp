@@ -72,8 +72,13 @@ bool IsGuarded(const GuardedFile& guarded, const platform::FileId& id) {
 
 namespace {
 
-/// The refusal of a trace into the file `id` where it is one of `keep`.
-Status Refusal(std::span<const GuardedFile> keep, const platform::FileId& id) {
+/// The refusal of a trace into the file of `info` where it is one of
+/// `keep`. Only a file that the trace's writes would change can be one:
+/// /dev/null as standard input and as the trace is no clash.
+Status Refusal(std::span<const GuardedFile> keep, const struct stat& info, const platform::FileId& id) {
+  if (!S_ISREG(info.st_mode) && !S_ISFIFO(info.st_mode)) {
+    return {};
+  }
   for (const GuardedFile& guarded : keep) {
     if (IsGuarded(guarded, id)) {
       return Failure{"it is " + guarded.What +
@@ -111,7 +116,9 @@ Status VcdTrace::Take(std::span<const GuardedFile> keep, bool make) {
   const Result<TraceFile> file = OpenTraceFile(
       path_,
       [keep](const struct stat& info) {
-        return Refusal(keep, platform::FileId{info.st_dev, info.st_ino});
+        return Refusal(
+            keep, info,
+            platform::FileId{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)});
       },
       make);
   if (!file) {
@@ -126,11 +133,12 @@ Status VcdTrace::Take(std::span<const GuardedFile> keep, bool make) {
 
 Status VcdTrace::Guard(std::span<const GuardedFile> keep) {
   // What was opened, however it was reached, is checked once more.
+  struct stat opened {};
   const Result<platform::FileId> trace_id = platform::FileIdOf(fd_);
-  if (!trace_id) {
+  if (::fstat(fd_, &opened) != 0 || !trace_id) {
     return {};
   }
-  if (Status kept = Refusal(keep, *trace_id); !kept) {
+  if (Status kept = Refusal(keep, opened, *trace_id); !kept) {
     Drop();
     return kept;
   }
