@@ -15,8 +15,12 @@
 #define PORTD_FIXED 0x03
 #define PORTB_FIXED 0x00
 
-/* The receive buffer (a power of two) and the transmit buffer. */
-#define RX_SIZE (EW_CREDIT_BYTES * EW_BUFFER_UNITS)
+/* The receive buffer (a power of two, holding one byte less: more than the
+   credits that the hello grants) and the transmit buffer. */
+#define RX_SIZE 1024
+#if RX_SIZE <= EW_CREDIT_BYTES * EW_BUFFER_UNITS
+#error "the receive buffer must hold more than the credits it grants"
+#endif
 #define RX_MASK (RX_SIZE - 1)
 #define TX_SIZE 32
 #define TX_MASK (TX_SIZE - 1)
@@ -27,7 +31,7 @@
 /* The cycles of a play's path from the store before a hold to the timer's
    read, and from the compare flag to the store after it (measured in
    simavr: the tests hold every hold to its least). */
-#define HOLD_PATH_CYCLES 0
+#define HOLD_PATH_CYCLES 73
 /* Before a host has passed the handshake, how long the firmware listens at
    one baud rate before it tries the next, and at the first. */
 #define FIRST_RATE_MS 1000
@@ -62,6 +66,9 @@ static uint8_t template_ops[2][TEMPLATE_BYTES];
 static uint8_t* cur = template_ops[0];
 static uint8_t* nxt = template_ops[1];
 static uint8_t template_len;
+/* The offset in a copy of each data write's images, by slot. */
+static uint8_t slot_offsets[EW_TEMPLATE_MAX];
+static uint8_t template_slots;
 static uint8_t template_set;
 /* Whether the first play after the definition is still to come. */
 static uint8_t template_fresh;
@@ -230,20 +237,18 @@ static void read_play(uint8_t mask, uint8_t* ops) {
     mask = EW_PLAY_MASK;
     template_fresh = 0;
   }
-  uint8_t slot = 0;
-  for (uint8_t i = 0; i < template_len * OP_SIZE; i += OP_SIZE) {
-    if (cur[i] != OP_DATA) {
-      continue;
-    }
-    if (slot >= EW_PLAY_MASKED_SLOTS || (mask & (1u << slot))) {
+  const uint8_t copy = ops != cur;
+  for (uint8_t slot = 0; slot < template_slots; ++slot) {
+    uint8_t i = slot_offsets[slot];
+    if (slot >= EW_PLAY_MASKED_SLOTS || (mask & 1)) {
       uint8_t value = take();
-      ops[i + 1] = portd_image(value);
-      ops[i + 2] = portb_image(value);
-    } else if (ops != cur) {
+      ops[i] = portd_image(value);
+      ops[i + 1] = portb_image(value);
+    } else if (copy) {
+      ops[i] = cur[i];
       ops[i + 1] = cur[i + 1];
-      ops[i + 2] = cur[i + 2];
     }
-    ++slot;
+    mask >>= 1;
   }
 }
 
@@ -269,13 +274,9 @@ static uint16_t whole_play_at_tail(void) {
     return 0;
   }
   uint8_t values = 0;
-  uint8_t slot = 0;
-  for (uint8_t i = 0; i < template_len * OP_SIZE; i += OP_SIZE) {
-    if (cur[i] == OP_DATA) {
-      if (slot >= EW_PLAY_MASKED_SLOTS || (command & (1u << slot))) {
-        ++values;
-      }
-      ++slot;
+  for (uint8_t slot = 0; slot < template_slots; ++slot) {
+    if (slot >= EW_PLAY_MASKED_SLOTS || (command & (1u << slot))) {
+      ++values;
     }
   }
   at = (at + 1) & RX_MASK;
@@ -334,13 +335,13 @@ static inline void wait_flag(void) {
 
 /* Carries out the template's writes from `p` on, up to its next hold or
    its end, whose kind it gives with the hold's bytes. Written out by hand so
-   that each path is known to the cycle: from the store before to a data
-   write's first store, 10 cycles and its padding after a data write (13
-   after a control write is 12); to a control write's store, 9 cycles and
-   its padding (12 after a data write, 11 after a control write). The
-   padding makes each at least EW_GAP_CYCLES. */
+   that each path is known to the cycle: from one write's (last) store to
+   the next write's first, 16 cycles whatever the kinds, the shortest gap
+   that EW_GAP_CYCLES allows (13 to a data write and 12 to a control write
+   after a data write, 12 and 11 after a control write and its nop, and the
+   padding). */
+#define PAD_3 "rjmp .+0\n\tnop\n\t"
 #define PAD_4 "rjmp .+0\n\trjmp .+0\n\t"
-#define PAD_5 "rjmp .+0\n\trjmp .+0\n\tnop\n\t"
 static const uint8_t* run_writes(const uint8_t* p, uint8_t* kind, uint16_t* hold_ms) {
   uint8_t k;
   uint8_t a;
@@ -351,14 +352,15 @@ static const uint8_t* run_writes(const uint8_t* p, uint8_t* kind, uint16_t* hold
       "ld %[b], Z+\n\t"
       "cpi %[k], %[control]\n\t"
       "breq 3f\n\t"
-      "brsh 4f\n\t" PAD_4
+      "brsh 4f\n\t" PAD_3
       "cli\n\t"
       "out %[portd], %[a]\n\t"
       "out %[portb], %[b]\n\t"
       "sei\n\t"
       "rjmp 1b\n\t"
-      "3:\n\t" PAD_5
+      "3:\n\t" PAD_4
       "out %[portc], %[a]\n\t"
+      "nop\n\t"
       "rjmp 1b\n\t"
       "4:\n\t"
       : [k] "=&d"(k), [a] "=&r"(a), [b] "=&r"(b), "+z"(p)
@@ -402,6 +404,7 @@ static void define(void) {
     fault(EW_FAULT_COMMAND);
   }
   template_set = 0;
+  template_slots = 0;
   for (uint8_t i = 0; i < n; ++i) {
     uint8_t c = take();
     uint8_t o[OP_SIZE] = {OP_CONTROL, 0, 0};
@@ -409,6 +412,7 @@ static void define(void) {
       o[1] = control_image(c);
     } else if (c == EW_DATA) {
       o[0] = OP_DATA;
+      slot_offsets[template_slots++] = (uint8_t)(i * OP_SIZE + 1);
     } else if (c == EW_HOLD) {
       o[0] = OP_HOLD;
       o[1] = take();

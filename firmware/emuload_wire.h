@@ -67,7 +67,9 @@
 #define EMULOAD_WIRE_H
 
 /* The protocol's version: the handshake refuses a firmware of another. */
+#ifndef EW_PROTOCOL_VERSION
 #define EW_PROTOCOL_VERSION 1
+#endif
 /* The firmware's version, told in its hello. */
 #define EW_FIRMWARE_MAJOR 1
 #define EW_FIRMWARE_MINOR 0
@@ -110,7 +112,7 @@
 #define EW_TEMPLATE_MAX 48
 /* The unit of credit, and the receive buffer in units. */
 #define EW_CREDIT_BYTES 64
-#define EW_BUFFER_UNITS 16
+#define EW_BUFFER_UNITS 15
 
 /* The MCU's clock, the shortest time from one write to the next (1 us),
    and a millisecond, in its cycles. */

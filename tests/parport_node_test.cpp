@@ -39,9 +39,15 @@ TEST(PpdevNode, APathThatIsNoPpdevNodeIsNamedForWhatItIs) {
     std::string Said;
   };
   for (const Case& c : {
-           Case{Made(S_IFCHR, 188, 0), " is a serial port, not a parallel port; an FT232H adapter is -port=ftdi"},
-           Case{Made(S_IFCHR, 4, 64), " is a serial port, not a parallel port; " + ppdev},
-           Case{Made(S_IFCHR, 166, 0), " is a serial port, not a parallel port; " + ppdev},
+           Case{Made(S_IFCHR, 188, 0),
+                " is a serial port, not a parallel port; an Arduino with emuload's firmware is "
+                "-port=serial:PATH; an FT232H adapter is -port=ftdi"},
+           Case{Made(S_IFCHR, 4, 64),
+                " is a serial port, not a parallel port; an Arduino with emuload's firmware is "
+                "-port=serial:PATH"},
+           Case{Made(S_IFCHR, 166, 0),
+                " is a serial port, not a parallel port; an Arduino with emuload's firmware is "
+                "-port=serial:PATH"},
            Case{Made(S_IFCHR, 136, 5), " is a pseudo-terminal, not a parallel port; " + ppdev},
            Case{Made(S_IFCHR, 5, 2), " is a pseudo-terminal, not a parallel port; " + ppdev},
            Case{Made(S_IFCHR, 4, 1), " is a terminal, not a parallel port; " + ppdev},

@@ -96,10 +96,14 @@ TEST(DeviceTable, AMadeUpDeviceIsParsedOpenedListedShownAndCompletedFromItsTable
 
   // In the usage text, after the other real ports and before the simulated board.
   const std::string usage = app::UsageText({port::PortUsageLines(table), table.Default});
-  const std::size_t loop_line = usage.find(
-      "chip name or label; SIGNAL D0-D7, STB, AFD, INIT or SLIN\n"
-      "  loop, loop:N   a loop-back line of the test, 1 to 9\n");
+  const std::size_t loop_line = usage.find("\n  loop, loop:N   a loop-back line of the test, 1 to 9\n");
   EXPECT_NE(loop_line, std::string::npos) << usage;
+  for (const std::unique_ptr<port::PortDevice>& device : table.Devices) {
+    if (!device->StandIn() && device->Name() != "loop") {
+      const std::size_t its_line = usage.find("  " + device->Usage().Forms);
+      EXPECT_LT(its_line, loop_line) << device->Name() << " comes before the made-up device:\n" << usage;
+    }
+  }
   const std::size_t sim_line = usage.find("  sim, sim:FILE  the simulated board, its memory kept in FILE\n");
   EXPECT_NE(sim_line, std::string::npos) << usage;
   EXPECT_LT(loop_line, sim_line) << usage;

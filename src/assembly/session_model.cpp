@@ -134,7 +134,7 @@ std::vector<PortItem> PortItems(const port::DeviceTable& devices, const std::vec
     }
     for (const port::PortEntry& entry : entries) {
       if (entry.Device == device->Name()) {
-        items.push_back({entry.Value, entry.Description, entry.MayOpen, entry.Fix, {}, {}});
+        items.push_back({entry.Value, entry.Description, entry.MayOpen, entry.Fix, {}, {}, entry.OnlyWhenNamed});
       }
     }
   }

@@ -65,6 +65,9 @@ struct PortItem {
   /// What the entry's setting field takes, as the empty field says it;
   /// empty when it has no field.
   std::string SettingHint = {};
+  /// Whether the window may show it but never picks it by itself
+  /// (`port::PortEntry::OnlyWhenNamed`).
+  bool OnlyWhenNamed = false;
 
   bool operator==(const PortItem&) const = default;
 };

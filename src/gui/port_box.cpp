@@ -8,6 +8,8 @@ constexpr int kValueRole = Qt::UserRole;
 constexpr int kAbsentRole = Qt::UserRole + 1;
 /// What the entry's setting field takes.
 constexpr int kSettingRole = Qt::UserRole + 2;
+/// Whether the entry is only ever the user's own choice.
+constexpr int kOnlyWhenNamedRole = Qt::UserRole + 3;
 
 }  // namespace
 
@@ -36,6 +38,7 @@ void PortBox::Refresh() {
     }
     addItem(text);
     setItemData(count() - 1, value, kValueRole);
+    setItemData(count() - 1, entry.OnlyWhenNamed, kOnlyWhenNamedRole);
     setItemData(count() - 1,
                 entry.MayOpen ? QStringLiteral("may be opened now")
                               : QStringLiteral("may not be opened now: ") + QString::fromStdString(entry.Fix),
@@ -45,6 +48,14 @@ void PortBox::Refresh() {
   absent_.clear();
   if (!keep.isEmpty()) {
     Choose(keep);
+  } else {
+    // The first that may be picked for the user: never a serial port.
+    for (int index = 0; index < count(); ++index) {
+      if (!itemData(index, kOnlyWhenNamedRole).toBool()) {
+        setCurrentIndex(index);
+        break;
+      }
+    }
   }
 }
 

@@ -5,6 +5,7 @@
 #include "port/gpio_device.h"
 #include "port/io_device.h"
 #include "port/ppdev_device.h"
+#include "port/serial_device.h"
 #include "port/sim_device.h"
 
 namespace emuload::port {
@@ -18,6 +19,7 @@ DeviceTable BuiltInDevices(const Machine& machine) {
   table.Devices.push_back(MakeIoDevice(machine));
   table.Devices.push_back(MakeFtdiDevice(machine));
   table.Devices.push_back(MakeGpioDevice(machine));
+  table.Devices.push_back(MakeSerialDevice(machine));
   return table;
 }
 

@@ -1,3 +1,5 @@
+#include <memory>
+
 #include "port/linux_gpio.h"
 #include "port/machine.h"
 #include "port/system_probe.h"
@@ -6,7 +8,8 @@ namespace emuload::port {
 
 Machine ThisMachine() {
   static SystemProbe probe;
-  return {probe, LinuxGpio()};
+  static const std::unique_ptr<SerialBridges> serial = SysfsSerialBridges();
+  return {probe, LinuxGpio(), *serial};
 }
 
 }  // namespace emuload::port

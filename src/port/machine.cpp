@@ -1,6 +1,7 @@
 #include "port/machine.h"
 
 #include <cerrno>
+#include <memory>
 
 namespace emuload::port {
 namespace {
@@ -22,7 +23,17 @@ class EmptyGpio final : public GpioSystem {
   }
 };
 
+class NoBridges final : public SerialBridges {
+ public:
+  std::vector<SerialBridge> Find() const override { return {}; }
+};
+
 }  // namespace
+
+const SerialBridges& Machine::NoSerialBridges() {
+  static NoBridges bridges;
+  return bridges;
+}
 
 PortProbe& Machine::NoPortProbe() {
   static EmptyProbe probe;

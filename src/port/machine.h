@@ -2,6 +2,7 @@
 
 #include "port/gpio_chips.h"
 #include "port/port_probe.h"
+#include "port/serial_bridges.h"
 
 namespace emuload::port {
 
@@ -15,10 +16,13 @@ struct Machine {
   PortProbe& Ports = NoPortProbe();
   /// The GPIO chips.
   GpioSystem& Gpio = NoGpioChips();
+  /// The serial ports of the boards' USB bridges.
+  const SerialBridges& Serial = NoSerialBridges();
 
   /// A machine with none of the above.
   static PortProbe& NoPortProbe();
   static GpioSystem& NoGpioChips();
+  static const SerialBridges& NoSerialBridges();
 };
 
 /// The machine that emuload runs on (linux_machine.cpp, and

@@ -39,7 +39,7 @@ class SystemCalls final : public PpdevNodeCalls {
 };
 
 /// What a character device is, and the hint, by its numbers.
-std::string CharacterDevice(dev_t device, std::string_view drivers) {
+std::string CharacterDevice(dev_t device, std::string_view drivers, std::string_view path) {
   const unsigned major_number = major(device);
   const unsigned minor_number = minor(device);
   const std::string not_parport = ", not a parallel port; ";
@@ -47,11 +47,14 @@ std::string CharacterDevice(dev_t device, std::string_view drivers) {
     return " is the printer driver lp's node of a parallel port" + not_parport +
            "the same port through ppdev is /dev/parportN (sudo modprobe ppdev)";
   }
+  // An Arduino with emuload's firmware is the serial device's.
+  const std::string arduino =
+      "an Arduino with emuload's firmware is -port=serial:" + (path.empty() ? std::string("PATH") : std::string(path));
   if (major_number == kUsbSerialMajor) {
-    return " is a serial port" + not_parport + "an FT232H adapter is -port=ftdi";
+    return " is a serial port" + not_parport + arduino + "; an FT232H adapter is -port=ftdi";
   }
   if ((major_number == TTY_MAJOR && minor_number >= kFirstSerialMinor) || major_number == USB_ACM_MAJOR) {
-    return " is a serial port" + not_parport + kPpdevHint;
+    return " is a serial port" + not_parport + arduino;
   }
   if ((major_number >= UNIX98_PTY_SLAVE_MAJOR && major_number < UNIX98_PTY_SLAVE_MAJOR + UNIX98_PTY_MAJOR_COUNT) ||
       (major_number == TTYAUX_MAJOR && minor_number == kPtmxMinor)) {
@@ -73,11 +76,11 @@ std::string CharacterDevice(dev_t device, std::string_view drivers) {
 
 bool IsPpdevNode(const struct stat& info) { return S_ISCHR(info.st_mode) && major(info.st_rdev) == PP_MAJOR; }
 
-std::string NotAParallelPort(const struct stat& info, std::string_view drivers) {
+std::string NotAParallelPort(const struct stat& info, std::string_view drivers, std::string_view path) {
   const std::string not_parport = ", not a parallel port; ";
   switch (info.st_mode & S_IFMT) {
     case S_IFCHR:
-      return CharacterDevice(info.st_rdev, drivers);
+      return CharacterDevice(info.st_rdev, drivers, path);
     case S_IFREG:
       return " is a regular file" + not_parport + "the simulated board keeps its memory in a file with -port=sim:FILE";
     case S_IFDIR:
@@ -120,7 +123,7 @@ Result<int> OpenPpdevNode(const std::string& path, PpdevNodeCalls& calls) {
   }
   if (!IsPpdevNode(*checked)) {
     calls.Close(*at);
-    return Failure{path + ": it" + NotAParallelPort(*checked, ProcDevices()), ENOTTY};
+    return Failure{path + ": it" + NotAParallelPort(*checked, ProcDevices(), path), ENOTTY};
   }
   constexpr int kFlags = O_RDWR | O_CLOEXEC | O_NOCTTY;
   Result<int> fd = calls.Open("/proc/self/fd/" + std::to_string(*at), kFlags);

@@ -17,8 +17,10 @@ namespace emuload::port {
 /// the user probably meant (" is a serial port, not a parallel port; an
 /// FT232H adapter is -port=ftdi"), to follow the path or "it". `drivers` is the text of
 /// /proc/devices, which names the driver of a character device that is none
-/// of the known ones.
-[[nodiscard]] std::string NotAParallelPort(const struct stat& info, std::string_view drivers);
+/// of the known ones; `path` is the node's, which a serial port's hint names
+/// (serial:PATH where it is empty).
+[[nodiscard]] std::string NotAParallelPort(const struct stat& info, std::string_view drivers,
+                                           std::string_view path = {});
 
 /// The system calls that open a ppdev node: an interface so that a test can
 /// show a node that changes between its check and its open, which no file

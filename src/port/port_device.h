@@ -29,6 +29,10 @@ struct PortEntry {
   /// Whether it stands in for a real port (the simulated board), so that a
   /// list of nothing else has no real port.
   bool StandIn = false;
+  /// Whether it is opened only where the user names it, never picked for
+  /// the user (a serial port: its open resets an Arduino, and it may be a
+  /// modem's).
+  bool OnlyWhenNamed = false;
 
   bool operator==(const PortEntry&) const = default;
 };

@@ -1,10 +1,13 @@
 #include "avr/simulated_arduino.h"
 
 #include <fcntl.h>
+#include <gelf.h>
+#include <libelf.h>
 #include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -37,6 +40,41 @@ avr_uart_t* FindUart(avr_t* avr) {
     }
   }
   return nullptr;
+}
+
+/// The data memory address of the firmware's variable `name`, from the
+/// ELF file's symbols; 0 where it has none.
+unsigned DataAddress(const std::string& elf, const std::string& name) {
+  constexpr unsigned kDataSpace = 0x800000;
+  elf_version(EV_CURRENT);
+  const int fd = ::open(elf.c_str(), O_RDONLY);
+  if (fd < 0) {
+    return 0;
+  }
+  unsigned found = 0;
+  Elf* file = elf_begin(fd, ELF_C_READ, nullptr);
+  for (Elf_Scn* section = elf_nextscn(file, nullptr); section != nullptr && found == 0;
+       section = elf_nextscn(file, section)) {
+    GElf_Shdr header{};
+    gelf_getshdr(section, &header);
+    if (header.sh_type != SHT_SYMTAB) {
+      continue;
+    }
+    Elf_Data* data = elf_getdata(section, nullptr);
+    const std::size_t count = header.sh_size / header.sh_entsize;
+    for (std::size_t i = 0; i < count; ++i) {
+      GElf_Sym symbol{};
+      gelf_getsym(data, static_cast<int>(i), &symbol);
+      const char* symbol_name = elf_strptr(file, header.sh_link, symbol.st_name);
+      if (symbol_name != nullptr && name == symbol_name) {
+        found = static_cast<unsigned>(symbol.st_value - kDataSpace);
+        break;
+      }
+    }
+  }
+  elf_end(file);
+  ::close(fd);
+  return found;
 }
 
 }  // namespace
@@ -73,6 +111,8 @@ SimulatedArduino::SimulatedArduino(const std::string& elf, unsigned long baud) :
     avr_irq_t* direction = avr_io_getirq(avr_, AVR_IOCTL_IOPORT_GETIRQ(ports[i]), IOPORT_IRQ_DIRECTION_ALL);
     avr_irq_register_notify(direction, OnPort, &hooks_[2 * i + 1]);
   }
+  rx_head_at_ = DataAddress(elf, "rx_head");
+  rx_tail_at_ = DataAddress(elf, "rx_tail");
   master_ = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
   if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) {
     throw std::runtime_error("no pseudo-terminal");
@@ -141,7 +181,19 @@ bool SimulatedArduino::RatesMatch() const {
   return mcu_baud == host_baud_;
 }
 
+bool SimulatedArduino::Starving() const {
+  if (rx_head_at_ == 0 || rx_tail_at_ == 0) {
+    return false;
+  }
+  const auto word = [this](unsigned at) { return avr_->data[at] | avr_->data[at + 1] << 8; };
+  return word(rx_head_at_) == word(rx_tail_at_);
+}
+
 void SimulatedArduino::Run() {
+  // While the firmware waits for bytes that are not on the wire, the MCU's
+  // time runs no faster than the host's, as a real MCU's would.
+  auto wall = std::chrono::steady_clock::now();
+  std::uint64_t cycles_then = avr_->cycle;
   while (!stop_) {
     if (reset_.exchange(false)) {
       avr_reset(avr_);
@@ -157,6 +209,21 @@ void SimulatedArduino::Run() {
     }
     cycle_ = avr_->cycle;
     Pump();
+    bool idle = false;
+    {
+      std::lock_guard lock(mutex_);
+      idle = to_mcu_.empty() && Starving();
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (idle) {
+      const auto mcu_ns = static_cast<std::int64_t>((avr_->cycle - cycles_then) * 1000 / (EW_CPU_HZ / 1000000));
+      const auto wall_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(now - wall).count();
+      if (mcu_ns > wall_ns) {
+        std::this_thread::sleep_for(std::chrono::nanoseconds(mcu_ns - wall_ns));
+      }
+    }
+    wall = std::chrono::steady_clock::now();
+    cycles_then = avr_->cycle;
   }
 }
 

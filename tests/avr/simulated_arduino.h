@@ -72,6 +72,8 @@ class SimulatedArduino {
   static void OnPort(avr_irq_t* irq, std::uint32_t value, void* param);
   [[nodiscard]] std::uint64_t CyclesPerByte() const;
   [[nodiscard]] bool RatesMatch() const;
+  /// Whether the firmware's receive buffer is empty.
+  [[nodiscard]] bool Starving() const;
 
   /// What a port's store or direction hook is told.
   struct Hook {
@@ -83,6 +85,8 @@ class SimulatedArduino {
   Hook hooks_[6];
   avr_uart_t* uart_ = nullptr;
   avr_irq_t* uart_input_ = nullptr;
+  unsigned rx_head_at_ = 0;
+  unsigned rx_tail_at_ = 0;
   int master_ = -1;
   std::string slave_path_;
   std::thread thread_;
