@@ -556,7 +556,7 @@ void GuiTest::TheBaseFieldReadsItsDigitsAsMinusBaseDoes() {
   // "1000" is decimal, as -base=1000 is: file offset 1000 lands at board address 0.
   window.Main.SetBase(QStringLiteral("1000"));
   QCOMPARE(Part<gui::ImageRow>(window.Main).BaseShown()->text(),
-           QStringLiteral("board address 0 is image address 0x03E8 (1000)"));
+           QStringLiteral("board address 0 is image address 0x03E8"));
   QVERIFY(ProgramOnceRead(window.Main, path));
   QCOMPARE(window.Main.LastExitCode(), 0);
   const auto board = WholeFile<std::vector<char>>(dir.Path("board.bin"));
@@ -892,6 +892,19 @@ void GuiTest::TheRowsKeepTheirPlaceWhateverTheTextsLengthAndEveryWidgetIsWhole()
   QCoreApplication::processEvents();
   (void)QTest::qWaitFor([&window] { return CutWidgets(window.Main).isEmpty(); }, 2000);
   QVERIFY2(CutWidgets(window.Main).isEmpty(), qPrintable(CutWidgets(window.Main).join(QLatin1Char('\n'))));
+  // The fields hold their usual values whole, and the base's reading too.
+  Part<gui::OptionsRow>(window.Main).FillField()->setText(QStringLiteral("0xFF"));
+  window.Main.SetBase(QStringLiteral("0x0010"));
+  QCoreApplication::processEvents();
+  for (const QLineEdit* field :
+       {Part<gui::OptionsRow>(window.Main).FillField(), Part<gui::ImageRow>(window.Main).BaseField()}) {
+    constexpr int kFrame = 8;
+    QVERIFY2(field->fontMetrics().horizontalAdvance(field->text()) + kFrame <= field->width(),
+             qPrintable(field->objectName()));
+  }
+  QCOMPARE(Part<gui::ImageRow>(window.Main).BaseShown()->text(),
+           QStringLiteral("board address 0 is image address 0x0010"));
+  QVERIFY(!Part<gui::ImageRow>(window.Main).BaseShown()->Cut());
   const std::vector<int> tops = RowTops(window.Main);
   const QSize size = window.Main.size();
   const std::string one = dir.Path("one.hex");

@@ -46,11 +46,11 @@ struct BaseCase {
 TEST(SessionModel, TheBaseFieldFollowsTheRuleOfMinusBaseAndSaysWhatItUnderstood) {
   const std::vector<BaseCase> cases = {
       {"", 0, "board address 0 is image address 0x0000"},
-      {"1000", 1000, "board address 0 is image address 0x03E8 (1000)"},
-      {"0x1000", 0x1000, "board address 0 is image address 0x1000 (4096)"},
-      {"0XE000", 0xE000, "board address 0 is image address 0xE000 (57344)"},
+      {"1000", 1000, "board address 0 is image address 0x03E8"},
+      {"0x1000", 0x1000, "board address 0 is image address 0x1000"},
+      {"0XE000", 0xE000, "board address 0 is image address 0xE000"},
       {" 0xE000 ", 0xE000, "0xE000"},
-      {"4294967295", 0xFFFFFFFFU, "board address 0 is image address 0xFFFFFFFF (4294967295)"},
+      {"4294967295", 0xFFFFFFFFU, "board address 0 is image address 0xFFFFFFFF"},
       {"zz", std::nullopt, "not an address: give 0xHEX"},
       {"E000", std::nullopt, "not an address"},
       {"0x", std::nullopt, "not an address"},

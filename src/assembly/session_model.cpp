@@ -77,11 +77,7 @@ BaseField ReadBaseField(std::string_view text) {
   if (!value) {
     return {std::nullopt, {}, "not an address: " + std::string(kBaseFix)};
   }
-  std::string shown = "board address 0 is image address " + image::AddressText(*value);
-  if (*value != 0) {
-    shown += " (" + std::to_string(*value) + ")";
-  }
-  return {value, image::AddressText(*value), shown};
+  return {value, image::AddressText(*value), "board address 0 is image address " + image::AddressText(*value)};
 }
 
 FillField ReadFillField(std::string_view text) {

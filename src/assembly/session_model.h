@@ -29,7 +29,7 @@ struct BaseField {
   /// The value as the window keeps it, "0x1000"; empty when there is none.
   std::string Hex;
   /// What the field was understood as ("board address 0 is image address
-  /// 0x1000 (4096)"), or why it cannot be used, with the fix.
+  /// 0x1000" for 0x1000 or 4096), or why it cannot be used, with the fix.
   std::string Shown;
 };
 [[nodiscard]] BaseField ReadBaseField(std::string_view text);

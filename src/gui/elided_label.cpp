@@ -38,11 +38,13 @@ int ElidedLabel::LinesHeight() const {
 
 QSize ElidedLabel::sizeHint() const {
   const QMargins margins = contentsMargins();
-  const int width = width_text_.isEmpty() ? 0 : fontMetrics().horizontalAdvance(width_text_);
+  // Two characters to spare: the digits of another value may be wider.
+  const int width =
+      width_text_.isEmpty() ? 0 : fontMetrics().horizontalAdvance(width_text_) + 2 * fontMetrics().averageCharWidth();
   return {width + margins.left() + margins.right(), LinesHeight()};
 }
 
-QSize ElidedLabel::minimumSizeHint() const { return {0, LinesHeight()}; }
+QSize ElidedLabel::minimumSizeHint() const { return {width_text_.isEmpty() ? 0 : sizeHint().width(), LinesHeight()}; }
 
 void ElidedLabel::paintEvent(QPaintEvent* /*event*/) {
   QPainter painter(this);

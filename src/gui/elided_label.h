@@ -11,7 +11,7 @@ namespace emuload::gui {
 class ElidedLabel final : public QLabel {
  public:
   /// At most `lines` lines are shown; `width_text` is the text whose width
-  /// the label asks for (nothing for a label that takes what is left).
+  /// the label always has (nothing for a label that takes what is left).
   explicit ElidedLabel(int lines = 1, const QString& width_text = QString(), QWidget* parent = nullptr);
 
   /// Shows `text` (its lines cut to the width), the whole of it as the tooltip.

@@ -37,9 +37,9 @@ ImageRow::ImageRow(QWidget* parent) : QWidget(parent) {
   base_->setToolTip(
       QStringLiteral("Base: the image address that lands at board address 0, as -base= takes it: hexadecimal after "
                      "0x (0xE000 for a ROM at 0xE000-0xFFFF), else decimal; remembered with the image"));
-  // As wide as the base's reading takes for a base of four digits; a longer
-  // one is cut, whole in its tooltip.
-  base_shown_ = new ElidedLabel(1, QStringLiteral("board address 0 is image address 0xE000 (57344)"));
+  // As wide as the base's reading takes for a base of four digits, which it
+  // is never narrower than; a longer one is cut, whole in its tooltip.
+  base_shown_ = new ElidedLabel(1, QStringLiteral("board address 0 is image address 0xE000"));
   base_shown_->setObjectName(QStringLiteral("baseShown"));
   row->addWidget(image_, 1);
   row->addWidget(choose_);

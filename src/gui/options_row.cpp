@@ -11,8 +11,9 @@
 namespace emuload::gui {
 namespace {
 
-/// Wide enough for "0xFF".
-constexpr int kFillFieldWidth = 60;
+/// The fill field holds "0xFF" whole, with room for the frame and a cursor.
+const QString kWidestFill = QStringLiteral("0xFFW");
+constexpr int kFillFieldFrame = 12;
 
 }  // namespace
 
@@ -28,7 +29,7 @@ OptionsRow::OptionsRow(QWidget* parent) : QWidget(parent) {
   fill_ = new QLineEdit;
   fill_->setObjectName(QStringLiteral("fill"));
   fill_->setPlaceholderText(QStringLiteral("0x00"));
-  fill_->setMaximumWidth(kFillFieldWidth);
+  fill_->setFixedWidth(fill_->fontMetrics().horizontalAdvance(kWidestFill) + kFillFieldFrame);
   fill_->setWhatsThis(QStringLiteral("-fill=: the byte at every board address that the image does not give"));
   row->addWidget(slow_);
   row->addWidget(sound_);
