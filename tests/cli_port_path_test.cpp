@@ -286,19 +286,17 @@ TEST_F(CliSystem, ARunWaitingForALockThatNoRunHoldsSaysWhoHoldsIt) {
 /// A user with CAP_SYS_RAWIO but not root may write the port but not make
 /// or open its lock file, which is root's: the refusal says what serves.
 TEST_F(CliSystem, AUserWithTheRawIoCapabilityButNotRootIsToldHowToTakeTheLock) {
-  const std::string lock = "/run/emuload/port-0x278.lock";
+  const std::string lock = "/run/emuload/port-0x3BC.lock";
   if (::geteuid() != 0 || ::access("/run", W_OK) != 0 || ::access("/usr/bin/setpriv", X_OK) != 0) {
     GTEST_SKIP() << "needs root, /run and setpriv";
   }
   ASSERT_TRUE(port::MakePortLockFolder("/run/emuload"));
-  // Made or not (other tests use the port too), it is root's, mode 0600.
-  const bool there = std::filesystem::exists(lock);
   ASSERT_EQ(::chmod(dir.Path("").c_str(), 0755), 0);
   const std::string copy = dir.Path("emuload");
   std::filesystem::copy_file(EMULOAD_BINARY, copy);
   ASSERT_EQ(::chmod(copy.c_str(), 0755), 0);
   Child::Options options;
-  options.Env["EMULOAD_PORT"] = "io:0x278";
+  options.Env["EMULOAD_PORT"] = "io:0x3BC";
   Child child({"--reuid=65534", "--regid=65534", "--clear-groups", "--inh-caps=+sys_rawio", "--ambient-caps=+sys_rawio",
                copy, "-reset", "-nosound"},
               options, "/usr/bin/setpriv");
@@ -308,12 +306,14 @@ TEST_F(CliSystem, AUserWithTheRawIoCapabilityButNotRootIsToldHowToTakeTheLock) {
   }
   EXPECT_EQ(r.Code, 1) << r.Err;
   EXPECT_EQ(r.Out, kBannerLine);
-  EXPECT_EQ(r.Err, "emuload: cannot open parallel port io:0x278: lock file " + lock +
+  EXPECT_EQ(r.Err, "emuload: cannot open parallel port io:0x3BC: lock file " + lock +
                        ": Permission denied (the lock files are root's: with CAP_SYS_RAWIO but not root, direct I/O "
                        "takes the port's lock on its ppdev node instead, which needs the ppdev driver and the lp "
                        "group: sudo modprobe ppdev; sudo adduser $USER lp; or run emuload as root with sudo)\n" +
                        kSimAdvice);
-  EXPECT_EQ(std::filesystem::exists(lock), there) << "no lock file made";
+  // Whatever another test of the port left there, the run made none.
+  struct stat left {};
+  EXPECT_TRUE(::stat(lock.c_str(), &left) != 0 || left.st_uid == 0) << "no lock file of nobody's made";
 }
 
 }  // namespace
