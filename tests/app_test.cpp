@@ -12,6 +12,7 @@
 #include "fakes.h"
 #include "image/checksums.h"
 #include "image/loader.h"
+#include "platform/scheduling_notice.h"
 #include "reference_crc32.h"
 
 namespace emuload::testing {
@@ -234,8 +235,8 @@ TEST_P(StretchNotice, IsOneLineOnStandardErrorBeforeASlowPassWithoutRealTime) {
   }
   ASSERT_EQ(err.size(), 1U);
   EXPECT_EQ(said_before_pass, 1U) << "said before the pass starts";
+  EXPECT_EQ(err[0], platform::SchedulingRefusedNotice());
   EXPECT_NE(err[0].find("slow pass may stretch on a busy machine"), std::string::npos) << err[0];
-  EXPECT_NE(err[0].find("'USER - rtprio 1' to /etc/security/limits.d/emuload.conf"), std::string::npos) << err[0];
   EXPECT_EQ(run.Platform.Console.Out.find("real-time"), std::string::npos) << "nothing of it on standard output";
 }
 
@@ -731,7 +732,7 @@ TEST(Watch, SaysThatSlowPassesMayStretchBeforeTheFirstOnly) {
   const auto notices = [&run] {
     const std::vector<std::string>& err = run.Platform.Console.Err;
     return std::count_if(err.begin(), err.end(),
-                         [](const std::string& line) { return line.find("rtprio 1") != std::string::npos; });
+                         [](const std::string& line) { return line == platform::SchedulingRefusedNotice(); });
   };
   std::vector<std::ptrdiff_t> said_at_each_pass;
   run.Platform.Console.OnWrite = [&](const std::string& out) {

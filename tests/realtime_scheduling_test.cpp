@@ -6,9 +6,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/monotonic_clock.h"
+#include "platform/scheduling_notice.h"
 #include "platform/timed_pass.h"
 
 namespace emuload::testing {
@@ -85,6 +88,12 @@ class FakeSchedulerCalls final : public platform::SchedulerCalls {
   std::uint64_t CustomSliceNs = 0;
   std::vector<std::uint64_t> SlicesAsked;
 };
+
+TEST(RealtimeScheduling, TheRefusalNoticeGivesTheLimitsLineThatAllowsIt) {
+  const std::string_view notice = platform::SchedulingRefusedNotice();
+  EXPECT_NE(notice.find("slow pass may stretch on a busy machine"), std::string::npos) << notice;
+  EXPECT_NE(notice.find("'USER - rtprio 1' to /etc/security/limits.d/emuload.conf"), std::string::npos) << notice;
+}
 
 TEST(RealtimeScheduling, WhereGrantedTheOutermostStretchRaisesAndGivesBackTheOldPolicy) {
   FakeSchedulerCalls calls;

@@ -10,6 +10,7 @@
 #include "app/end_codes.h"
 #include "image/hex_text.h"
 #include "image/loader.h"
+#include "platform/scheduling_notice.h"
 
 namespace emuload::app {
 namespace {
@@ -17,11 +18,6 @@ namespace {
 constexpr std::uint16_t kSettleMs = 10;
 /// A progress dot follows every address divisible by this (33 in a pass).
 constexpr unsigned kDotEvery = 255;
-/// Said on standard error before the first slow pass that runs without
-/// real-time scheduling; the line to add is the README's.
-constexpr std::string_view kStretchNotice =
-    "real-time scheduling refused: a slow pass may stretch on a busy machine; to allow it, add the line "
-    "'USER - rtprio 1' to /etc/security/limits.d/emuload.conf and log in again";
 
 static_assert(image::kImageBytes == link::kMemorySize, "the loader fills the board's whole memory");
 
@@ -118,7 +114,7 @@ void ProgramImage(platform::Services& services, link::Link& link, ImageState& im
     ReportWarnings(services, file_name, *loaded);
     services.WriteMarkLine(ReadLine(image.ReadCount, *loaded));
     if (may_stretch) {
-      services.ReportErrorOnce(kStretchNotice);
+      services.ReportErrorOnce(platform::SchedulingRefusedNotice());
     }
     services.WriteMark("8K programming");
     events.PassStarted(image.ReadCount);

@@ -1,13 +1,15 @@
 // The port devices on Windows: the simulated board and the USB adapter,
 // which an unset port means; the Linux devices refused with the reason and
 // what to use; the adapters with their ftdi: values and, where libusb cannot
-// open one, the fix through WinUSB; no Linux fix anywhere.
+// open one, the fix through WinUSB; no Linux fix anywhere (the slow pass's
+// notice of refused scheduling neither).
 #include <gtest/gtest.h>
 
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "platform/scheduling_notice.h"
 #include "port/adapter_fixes.h"
 #include "port/device_table.h"
 #include "port/port_choice.h"
@@ -136,8 +138,10 @@ TEST(WindowsDevices, AdaptersAreListedWithTheirValuesAndAVendorDriverWithTheZadi
   ExpectNoLinuxFix(shown);
 }
 
-TEST(WindowsDevices, NoTextOfTheWindowsDevicesHoldsALinuxFix) {
+TEST(WindowsDevices, NoTextOfTheWindowsBuildHoldsALinuxFix) {
   const port::DeviceTable table = port::BuiltInDevices(port::Machine{});
+  ExpectNoLinuxFix(std::string(platform::SchedulingRefusedNotice()));
+  EXPECT_NE(platform::SchedulingRefusedNotice().find("slow pass may stretch"), std::string::npos);
   ExpectNoLinuxFix(port::PortUsageLines(table));
   ExpectNoLinuxFix(port::AdapterAccessFix());
   ExpectNoLinuxFix(port::AdapterDriverFix());
