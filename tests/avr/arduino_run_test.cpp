@@ -145,6 +145,16 @@ TEST_F(ArduinoRun, AResetAndTheLineTestAreCarriedWriteForWrite) {
   Judge(dir.Path("test.vcd"), from);
 }
 
+TEST_F(ArduinoRun, TheFirmwareFollowsTheBaudRateThatTheHostChose) {
+  board.SetHostBaud(500000);
+  const std::size_t from = board.Stores().size();
+  Child::Options options;
+  options.Env["EMULOAD_TRACE"] = dir.Path("baud.vcd");
+  const ChildResult r = Child({"-reset", "-nosound", "-port=serial:" + board.Path() + "@500000"}, options).Finish();
+  ASSERT_EQ(r.Code, 0) << r.Err;
+  Judge(dir.Path("baud.vcd"), from);
+}
+
 TEST_F(ArduinoRun, ARunKilledMidPassLeavesTheNextRunAFirmwareThatAnswers) {
   {
     Child::Options options;

@@ -290,6 +290,9 @@ std::uint64_t SimulatedArduino::Deliver(avr_t* avr, std::uint64_t when, void* pa
 void SimulatedArduino::OnOutput(avr_irq_t* irq, std::uint32_t value, void* param) {
   (void)irq;
   auto* self = static_cast<SimulatedArduino*>(param);
+  if (!self->RatesMatch()) {
+    return;  // garbled on the wire at the host's rate
+  }
   std::lock_guard lock(self->mutex_);
   self->to_host_.push_back(static_cast<std::uint8_t>(value));
 }

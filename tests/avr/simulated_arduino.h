@@ -36,7 +36,8 @@ struct PinWrite {
 /// host reach the UART one a byte-time apart in the MCU's time (10 bits a
 /// byte at the baud rate), and a byte that comes while the UART's two-byte
 /// buffer is full is lost and counted, as the hardware loses it. A byte sent
-/// at a rate other than the one the firmware has set is lost on the wire.
+/// either way at a rate other than the one the firmware has set is lost on
+/// the wire.
 /// Every store to PORTB, PORTC and PORTD is recorded with its cycle.
 class SimulatedArduino {
  public:
