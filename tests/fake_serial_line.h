@@ -139,6 +139,12 @@ class FakeSerialLine final : public port::SerialLine {
       streaming_ = false;
       return;
     }
+    // A mark's command byte among what was taken, or one that waited: the
+    // stream is read again from its start (the template's state with it).
+    const auto begin = taken_.end() - static_cast<std::ptrdiff_t>(count);
+    if (std::find(begin, taken_.end(), std::uint8_t{EW_MARK}) == taken_.end() && !mark_waits_) {
+      return;
+    }
     const std::vector<port::WireStep> steps = port::DecodeWire(taken_);
     std::size_t marks = 0;
     for (const port::WireStep& step : steps) {
@@ -148,6 +154,8 @@ class FakeSerialLine final : public port::SerialLine {
         answered_ = marks;
       }
     }
+    // A mark cut short at the end of what was taken is answered at the next look.
+    mark_waits_ = !taken_.empty() && (taken_.back() == EW_MARK || taken_.back() == EW_ESCAPE);
   }
 
   std::vector<std::uint8_t> out_;
@@ -156,6 +164,7 @@ class FakeSerialLine final : public port::SerialLine {
   std::size_t consumed_ = 0;
   std::size_t answered_ = 0;
   std::size_t junk_answered_ = 0;
+  bool mark_waits_ = false;
   int query_ = 0;
   bool streaming_ = false;
 };

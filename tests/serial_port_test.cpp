@@ -20,7 +20,24 @@ namespace {
 
 using Kind = port::WireStep::Kind;
 
+/// The port's line, which the port owns, over a fake that the test keeps,
+/// so the fake outlives the port.
+class BorrowedLine final : public port::SerialLine {
+ public:
+  explicit BorrowedLine(FakeSerialLine& line) : line_(line) {}
+  Status Send(std::span<const std::uint8_t> bytes) override { return line_.Send(bytes); }
+  Status Receive(std::vector<std::uint8_t>& into, std::uint64_t timeout_ns) override {
+    return line_.Receive(into, timeout_ns);
+  }
+  void DropUnsent() override { line_.DropUnsent(); }
+  std::uint64_t NowNs() override { return line_.NowNs(); }
+
+ private:
+  FakeSerialLine& line_;
+};
+
 struct Opened {
+  std::unique_ptr<FakeSerialLine> Owned;
   FakeSerialLine* Line = nullptr;
   std::unique_ptr<port::SerialPort> Port;
   int Notices = 0;
@@ -29,9 +46,10 @@ struct Opened {
 
 Opened OpenOver(std::unique_ptr<FakeSerialLine> line) {
   Opened opened;
-  opened.Line = line.get();
-  opened.Outcome =
-      port::SerialPort::Open(std::move(line), "serial:/dev/ttyACM0", "/dev/ttyACM0", [&] { ++opened.Notices; });
+  opened.Owned = std::move(line);
+  opened.Line = opened.Owned.get();
+  opened.Outcome = port::SerialPort::Open(std::make_unique<BorrowedLine>(*opened.Line), "serial:/dev/ttyACM0",
+                                          "/dev/ttyACM0", [&opened] { ++opened.Notices; });
   if (opened.Outcome) {
     opened.Port = std::move(*opened.Outcome);
   }
