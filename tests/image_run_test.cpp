@@ -15,8 +15,8 @@
 #include "expected_output.h"
 #include "fakes.h"
 #include "platform/arguments.h"
-#include "platform/posix_block_files.h"
 #include "reference_crc32.h"
+#include "system_twins.h"
 #include "temp_dir.h"
 
 namespace emuload::testing {
@@ -346,7 +346,7 @@ TEST(ImageFile, AHundredMegabyteRawFileWithItsBaseAtEightyMegabytesLoadsItsWindo
     out.write(reinterpret_cast<const char*>(window.data()), static_cast<std::streamsize>(window.size()));
   }
   std::filesystem::resize_file(path, kSize);  // sparse: no blocks for the zeros
-  platform::PosixBlockFiles files;
+  SystemTwins::BlockFiles files;
   const app::ImageOutcome loaded = app::LoadImageFile(files, path, {kBase});
   ASSERT_TRUE(loaded) << image::RefusalText(loaded.Error());
   EXPECT_EQ(loaded->Bytes, 8192U);
@@ -399,7 +399,7 @@ class CountingFiles final : public platform::BlockFiles {
   std::uint64_t BytesRead = 0;
 
  private:
-  platform::PosixBlockFiles files_;
+  SystemTwins::BlockFiles files_;
 };
 
 TEST(ImageFile, ARawFileIsSeekedToItsBaseWhateverItsSize) {
