@@ -23,7 +23,9 @@ namespace {
 using emuload::testing::PinWrite;
 using emuload::testing::SimulatedArduino;
 
-constexpr std::size_t kBeforeStores = 4;
+/// The writes of a pass before its first store: the opening's four and the
+/// switch to programming mode.
+constexpr std::size_t kBeforeStores = 5;
 constexpr std::size_t kStores = 8192;
 constexpr std::size_t kStoreWrites = 21;
 constexpr double kCyclesPerUs = EW_CPU_HZ / 1e6;

@@ -87,31 +87,26 @@ static const uint8_t baud_ubrr[] = {
 static uint8_t baud_index;
 
 ISR(USART_RX_vect) {
-  /* Every byte ready is taken, so none waits behind another. */
-  do {
-    uint8_t status = UCSR0A;
+  /* Every byte ready is taken, so none waits behind another. The buffer
+     is not checked for room: it holds more than the credits that the host
+     keeps to. Kept short: it runs for each byte of a pass. */
+  uint8_t status;
+  while ((status = UCSR0A) & _BV(RXC0)) {
     uint8_t c = UDR0;
-    if (status & _BV(FE0)) {
-      rx_fault = EW_FAULT_FRAME;
+    if (status & (_BV(FE0) | _BV(DOR0))) {
+      rx_fault = (status & _BV(FE0)) ? EW_FAULT_FRAME : EW_FAULT_OVERRUN;
       continue;
     }
-    if (status & _BV(DOR0)) {
-      rx_fault = EW_FAULT_OVERRUN;
-    }
+    uint16_t head = rx_head;
     if (c == EW_SYNC) {
-      sync_at = rx_head;
+      sync_at = head;
       sync_pending = 1;
       rx_fault = 0;
       continue;
     }
-    uint16_t next = (rx_head + 1) & RX_MASK;
-    if (next == rx_tail) {
-      rx_fault = EW_FAULT_OVERFLOW;
-      continue;
-    }
-    rx[rx_head] = c;
-    rx_head = next;
-  } while (UCSR0A & _BV(RXC0));
+    rx[head] = c;
+    rx_head = (head + 1) & RX_MASK;
+  }
 }
 
 ISR(USART_UDRE_vect) {
@@ -197,9 +192,8 @@ static uint8_t take_raw(void) {
     check_line();
   }
   uint8_t c = rx[tail];
-  cli();
+  /* Only this side reads the tail: no interrupt needs it whole. */
   rx_tail = (tail + 1) & RX_MASK;
-  sei();
   if (++consumed == EW_CREDIT_BYTES) {
     consumed = 0;
     send(EW_CREDIT);
@@ -238,7 +232,13 @@ static void read_play(uint8_t mask, uint8_t* ops) {
     template_fresh = 0;
   }
   const uint8_t copy = ops != cur;
+  /* Where nothing is copied, the slots after the mask's last new value keep
+     theirs: a pass's play ends after its second value. */
+  const uint8_t all_masked = template_slots <= EW_PLAY_MASKED_SLOTS;
   for (uint8_t slot = 0; slot < template_slots; ++slot) {
+    if (mask == 0 && !copy && all_masked) {
+      break;
+    }
     uint8_t i = slot_offsets[slot];
     if (slot >= EW_PLAY_MASKED_SLOTS || (mask & 1)) {
       uint8_t value = take();

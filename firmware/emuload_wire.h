@@ -103,10 +103,14 @@
 #define EW_FAULT 0xE0
 
 /* The faults. */
-#define EW_FAULT_OVERRUN 1  /* a byte came before the one before was read */
-#define EW_FAULT_OVERFLOW 2 /* more bytes came than the credits allow */
-#define EW_FAULT_COMMAND 3  /* a byte that is no command where one was due */
-#define EW_FAULT_FRAME 4    /* a byte with a framing error (another baud rate) */
+#define EW_FAULT_OVERRUN 1 /* a byte came before the one before was read */
+#define EW_FAULT_OVERFLOW                                                    \
+  2                        /* more bytes came than the credits allow (this   \
+                             firmware's buffer holds more than it grants,    \
+                             and it does not look: a host beyond its credits \
+                             overwrites what it has not read) */
+#define EW_FAULT_COMMAND 3 /* a byte that is no command where one was due */
+#define EW_FAULT_FRAME 4   /* a byte with a framing error (another baud rate) */
 
 /* The longest template. */
 #define EW_TEMPLATE_MAX 48

@@ -25,9 +25,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-/// The writes of a pass before its first store: the opening's three and
-/// the switch to programming mode.
-constexpr std::size_t kBeforeStores = 4;
+/// The writes of a pass before its first store: the opening's four (read
+/// mode, and the state latch's pulse) and the switch to programming mode.
+constexpr std::size_t kBeforeStores = 5;
 constexpr std::size_t kStoreWrites = 21;
 constexpr std::size_t kStores = 8192;
 constexpr std::uint64_t kHold = EW_MS_CYCLES;
