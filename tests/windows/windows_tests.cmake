@@ -49,3 +49,9 @@ if(CMAKE_CROSSCOMPILING_EMULATOR)
                    $<TARGET_FILE:unit_tests>)
   set_tests_properties(windows_console_keys PROPERTIES LABELS unit TIMEOUT 120 SKIP_RETURN_CODE 77)
 endif()
+
+# The Linux ports refused by emuload.exe under Wine, exit code 1 and why.
+add_test(NAME windows_port_refusals
+  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows/windows_port_refusals_test.sh $<TARGET_FILE:emuload>)
+set_tests_properties(windows_port_refusals PROPERTIES LABELS system TIMEOUT 120
+  ENVIRONMENT "WINEPREFIX=${PROJECT_BINARY_DIR}/wine;WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml=")
