@@ -8,11 +8,14 @@
 #include "app/main_flow.h"
 #include "app/run_state.h"
 #include "app/watch.h"
+#include "board/sim_board.h"
 #include "expected_output.h"
 #include "fakes.h"
 #include "image/checksums.h"
 #include "image/loader.h"
 #include "platform/scheduling_notice.h"
+#include "port/ftdi_port.h"
+#include "port/gpio_port.h"
 #include "reference_crc32.h"
 
 namespace emuload::testing {
@@ -311,10 +314,10 @@ TEST(BreakReport, SaysWhatThePortLeavesTheBoardIn) {
     std::string NeverSays;
   };
   const std::vector<Case> cases = {
-      {link::LinesAtEnd::Held, "the board is in programming mode", "read mode"},
-      {link::LinesAtEnd::ReadMode, "its lines fall back to read mode, so the target runs", "programming mode"},
-      {link::LinesAtEnd::LetGo, "the adapter no longer drives its lines", "programming mode"},
-      {link::LinesAtEnd::Simulated, "the simulated board holds", "read mode"},
+      {link::LinesAtEnd{}, "the board is in programming mode", "read mode"},
+      {port::GpioPort::kAtEnd, "its lines fall back to read mode, so the target runs", "programming mode"},
+      {port::FtdiPort::kAtEnd, "the adapter no longer drives its lines", "programming mode"},
+      {board::SimBoardPort::kAtEnd, "the simulated board holds", "read mode"},
   };
   for (const Case& c : cases) {
     const std::string pass = app::PassBreakReport(0x0BF4, c.AtEnd);
@@ -329,8 +332,59 @@ TEST(BreakReport, SaysWhatThePortLeavesTheBoardIn) {
   app::LineTestStep step;
   step.Number = 19;
   step.Line = 2;
-  EXPECT_EQ(app::LineTestBreakReport(step, link::LinesAtEnd::ReadMode),
+  EXPECT_EQ(app::LineTestBreakReport(step, port::GpioPort::kAtEnd),
             "stopped at step 19 of 24 (data line D2): the lines fall back to read mode, and the target runs");
+}
+
+/// Each port's words make its whole report, as the report has always read:
+/// the pass's after a store and before any, and the line test's.
+TEST(BreakReport, IsMadeWholeOfEachPortsWords) {
+  struct Case {
+    link::LinesAtEnd AtEnd;
+    std::string Pass;
+    std::string Before;
+    std::string LineTest;
+  };
+  const std::vector<Case> cases = {
+      {link::LinesAtEnd{},
+       "stopped at 0x0BF4: the board is in programming mode and holds the image from 0x1FFF down to 0x0BF4, below "
+       "that what it held before; a new run programs it whole, emuload -reset lets the target run",
+       "stopped before the first store: the board is in programming mode and holds what it held before; a new run "
+       "programs it whole, emuload -reset lets the target run",
+       "stopped at step 1 of 24 (address line A0): the board is in programming mode with that step's pattern "
+       "latched; emuload -reset lets the target run"},
+      {port::GpioPort::kAtEnd,
+       "stopped at 0x0BF4: the board holds the image from 0x1FFF down to 0x0BF4, below that what it held before, "
+       "and its lines fall back to read mode, so the target runs on that; a new run programs it whole",
+       "stopped before the first store: the board holds what it held before, and its lines fall back to read "
+       "mode, so the target runs on that; a new run programs it whole",
+       "stopped at step 1 of 24 (address line A0): the lines fall back to read mode, and the target runs"},
+      {port::FtdiPort::kAtEnd,
+       "stopped at 0x0BF4: the board holds the image from 0x1FFF down to 0x0BF4, below that what it held before, "
+       "and the adapter no longer drives its lines, which rest where the board pulls them; a new run programs it "
+       "whole, emuload -reset lets the target run",
+       "stopped before the first store: the board holds what it held before, and the adapter no longer drives its "
+       "lines, which rest where the board pulls them; a new run programs it whole, emuload -reset lets the target "
+       "run",
+       "stopped at step 1 of 24 (address line A0): the adapter no longer drives the lines, which rest where the "
+       "board pulls them; emuload -reset lets the target run"},
+      {board::SimBoardPort::kAtEnd,
+       "stopped at 0x0BF4: the simulated board holds the image from 0x1FFF down to 0x0BF4, below that what it held "
+       "before (a sim:FILE memory is saved so); a new run programs it whole",
+       "stopped before the first store: the simulated board holds what it held before (a sim:FILE memory is saved "
+       "so); a new run programs it whole",
+       "stopped at step 1 of 24 (address line A0): the simulated board was in programming mode with that step's "
+       "pattern latched"},
+  };
+  app::LineTestStep first;
+  first.Number = 1;
+  first.AddressLine = true;
+  first.Line = 0;
+  for (const Case& c : cases) {
+    EXPECT_EQ(app::PassBreakReport(0x0BF4, c.AtEnd), c.Pass);
+    EXPECT_EQ(app::PassBreakReport(std::nullopt, c.AtEnd), c.Before);
+    EXPECT_EQ(app::LineTestBreakReport(first, c.AtEnd), c.LineTest);
+  }
 }
 
 /// A run on a port that answers its syncs late, as a USB adapter does.

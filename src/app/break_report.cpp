@@ -22,26 +22,18 @@ std::string BoardAddress(unsigned address) {
 
 }  // namespace
 
-std::string PassBreakReport(std::optional<unsigned> lowest, link::LinesAtEnd at_end) {
+std::string PassBreakReport(std::optional<unsigned> lowest, const link::LinesAtEnd& at_end) {
   std::string report = "stopped ";
   report += lowest ? "at " + BoardAddress(*lowest) : std::string("before the first store");
   report += ": ";
-  const std::string holds = lowest ? "holds the image from " + BoardAddress(kTopAddress) + " down to " +
-                                         BoardAddress(*lowest) + ", below that what it held before"
-                                   : std::string("holds what it held before");
-  switch (at_end) {
-    case link::LinesAtEnd::Held:
-      return report + "the board is in programming mode and " + holds +
-             "; a new run programs it whole, emuload -reset lets the target run";
-    case link::LinesAtEnd::ReadMode:
-      return report + "the board " + holds +
-             ", and its lines fall back to read mode, so the target runs on that; a new run programs it whole";
-    case link::LinesAtEnd::LetGo:
-      return report + "the board " + holds +
-             ", and the adapter no longer drives its lines, which rest where the board pulls them; a new run "
-             "programs it whole, emuload -reset lets the target run";
-    case link::LinesAtEnd::Simulated:
-      return report + "the simulated board " + holds + " (a sim:FILE memory is saved so); a new run programs it whole";
+  report += at_end.Board;
+  report += lowest ? " holds the image from " + BoardAddress(kTopAddress) + " down to " + BoardAddress(*lowest) +
+                         ", below that what it held before"
+                   : std::string(" holds what it held before");
+  report += at_end.AfterHolds;
+  report += "; a new run programs it whole";
+  if (at_end.ResetLetsTargetRun) {
+    report += ", emuload -reset lets the target run";
   }
   return report;
 }
@@ -53,22 +45,12 @@ std::string StepName(const LineTestStep& step) {
          (step.AddressLine ? "address line A" : "data line D") + std::to_string(step.Line);
 }
 
-std::string LineTestBreakReport(const LineTestStep& step, link::LinesAtEnd at_end) {
+std::string LineTestBreakReport(const LineTestStep& step, const link::LinesAtEnd& at_end) {
   std::string report = "stopped at step " + std::to_string(step.Number) + " of " + std::to_string(kLineTestSteps) +
-                       " (" + (step.AddressLine ? "address line A" : "data line D") + std::to_string(step.Line) + ")";
-  switch (at_end) {
-    case link::LinesAtEnd::Held:
-      return report +
-             ": the board is in programming mode with that step's pattern latched; emuload -reset lets "
-             "the target run";
-    case link::LinesAtEnd::ReadMode:
-      return report + ": the lines fall back to read mode, and the target runs";
-    case link::LinesAtEnd::LetGo:
-      return report +
-             ": the adapter no longer drives the lines, which rest where the board pulls them; emuload "
-             "-reset lets the target run";
-    case link::LinesAtEnd::Simulated:
-      return report + ": the simulated board was in programming mode with that step's pattern latched";
+                       " (" + (step.AddressLine ? "address line A" : "data line D") + std::to_string(step.Line) + "): ";
+  report += at_end.LineTest;
+  if (at_end.ResetLetsTargetRun) {
+    report += "; emuload -reset lets the target run";
   }
   return report;
 }

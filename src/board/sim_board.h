@@ -64,9 +64,18 @@ class SimBoard {
 /// The board as a port: every write goes straight to the model.
 class SimBoardPort final : public link::Port {
  public:
+  /// The board stays as the run left it, its memory kept where a memory
+  /// file keeps it; it has no target to let run.
+  static constexpr link::LinesAtEnd kAtEnd{
+      .Board = "the simulated board",
+      .AfterHolds = " (a sim:FILE memory is saved so)",
+      .LineTest = "the simulated board was in programming mode with that step's pattern latched",
+      .ResetLetsTargetRun = false,
+  };
+
   explicit SimBoardPort(SimBoard& board) : board_(board) {}
   void Write(link::PortRegister reg, std::uint8_t value) override { board_.Write(reg, value); }
-  [[nodiscard]] link::LinesAtEnd AtEnd() const override { return link::LinesAtEnd::Simulated; }
+  [[nodiscard]] link::LinesAtEnd AtEnd() const override { return kAtEnd; }
 
  private:
   SimBoard& board_;

@@ -42,7 +42,7 @@ namespace {
 /// Recent image files kept in the list.
 constexpr int kRecentFiles = 8;
 const QString kLineTestFormat = QStringLiteral("step %v of %m");
-/// How often the USB bus is looked at for adapters plugged in or out.
+/// How often the machine's ports are looked at again, for ports plugged in or out.
 constexpr int kPortRescanMs = 3000;
 /// The help dialogs' least size.
 constexpr int kHelpWidth = 640;

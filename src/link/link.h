@@ -71,9 +71,9 @@ class Link {
   [[nodiscard]] const BoardLatches& Latched() const { return latched_; }
   /// The value last written to the data register.
   [[nodiscard]] std::uint8_t DataLines() const { return data_lines_; }
-  /// What the port's lines do once the run lets it go; a link that was
-  /// never opened leaves them as they were.
-  [[nodiscard]] LinesAtEnd AtEnd() const { return port_ != nullptr ? port_->AtEnd() : LinesAtEnd::Held; }
+  /// What the port leaves the board in once the run lets it go, in the
+  /// port's words; a link that was never opened leaves it as it was.
+  [[nodiscard]] LinesAtEnd AtEnd() const { return port_ != nullptr ? port_->AtEnd() : LinesAtEnd{}; }
 
   /// The value last written to the control register.
   std::uint8_t ControlShadow = control::kReadRest;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string_view>
 #include <utility>
 
 #include "base/result.h"
@@ -16,16 +17,26 @@ enum class PortRegister : std::uint8_t {
   Control = 2,  ///< STROBE, AUTOFEED, INIT, SELECT IN
 };
 
-/// What the board's lines do once the run lets the port go: what a run
-/// that ends early leaves the board in.
-enum class LinesAtEnd : std::uint8_t {
-  Held,       ///< they keep their last levels (a parallel port): the board stays as the run left it
-  ReadMode,   ///< each falls back to its pull, which gives read mode (a GPIO header)
-  LetGo,      ///< the adapter leaves the mode that drives them: their levels are the board's own pulls'
-  Simulated,  ///< a simulated board, whose memory is kept as the run left it
+/// What a break leaves on the board once the run lets the port go, in the
+/// words true for the port: the break's report is made of them, and says
+/// what the board holds and in which mode, so the report names no device.
+/// The defaults are those of a port whose lines keep their last levels: the
+/// board stays in programming mode as the run left it, the target held
+/// until `emuload -reset`.
+struct LinesAtEnd {
+  /// The board after a break in the programming pass, before "holds ...":
+  /// with its mode where its lines keep it there.
+  std::string_view Board = "the board is in programming mode and";
+  /// What follows what the board holds: what its lines do, or where its
+  /// memory is kept; empty, or starting with its own punctuation.
+  std::string_view AfterHolds;
+  /// What a break in the line test leaves on the lines.
+  std::string_view LineTest = "the board is in programming mode with that step's pattern latched";
+  /// Whether the target runs only once `emuload -reset` lets it.
+  bool ResetLetsTargetRun = true;
 };
 
-/// One write to the parallel port: at once, in program order, never merged,
+/// One write to the port's registers: at once, in program order, never merged,
 /// reordered or buffered. An interface so the link never knows which device
 /// sits behind it, and so tests can record the writes.
 class Port {
@@ -35,24 +46,25 @@ class Port {
   /// `platform::ProgramEnd` with exit code 1 and the reason.
   virtual void Write(PortRegister reg, std::uint8_t value) = 0;
   /// Returns once every write so far has reached the lines. A device that
-  /// queues its writes (a USB adapter) sends them and waits until they are
-  /// done; a parallel port writes at once and has nothing to do.
+  /// queues its writes sends them and waits until they are done; one that
+  /// writes at once has nothing to do.
   virtual void Sync() {}
   /// Runs `reached` once every write so far has reached the lines, without
   /// waiting for that: a device that queues its writes runs it when the
   /// device says so, during a later call (its writes go on meanwhile) or at
-  /// the latest in `Sync`, in the order asked; a parallel port runs it at once.
+  /// the latest in `Sync`, in the order asked; one that writes at once runs
+  /// it at once.
   virtual void SyncThen(std::function<void()> reached) {
     Sync();
     const std::function<void()> step = std::move(reached);
     step();
   }
   /// The clock that times the holds between writes in the device's own
-  /// stream (a USB adapter holds the lines on its own clock), or null when
-  /// the program's clock serves, as for a parallel port.
+  /// stream, for a device that holds the lines on a clock of its own, or
+  /// null when the program's clock serves.
   virtual platform::Clock* HoldClock() { return nullptr; }
-  /// What the lines do once the port is let go.
-  [[nodiscard]] virtual LinesAtEnd AtEnd() const { return LinesAtEnd::Held; }
+  /// What the board is left in once the port is let go, in the port's words.
+  [[nodiscard]] virtual LinesAtEnd AtEnd() const { return {}; }
 };
 
 /// Gives the link its port when the link is opened, so a run that never

@@ -51,7 +51,13 @@ class FtdiPort final : public link::Port, public platform::Clock {
   void SyncThen(std::function<void()> reached) override;
   platform::Clock* HoldClock() override { return this; }
   /// Closing takes the chip out of MPSSE: its pins stop driving the lines.
-  [[nodiscard]] link::LinesAtEnd AtEnd() const override { return link::LinesAtEnd::LetGo; }
+  static constexpr link::LinesAtEnd kAtEnd{
+      .Board = "the board",
+      .AfterHolds = ", and the adapter no longer drives its lines, which rest where the board pulls them",
+      .LineTest = "the adapter no longer drives the lines, which rest where the board pulls them",
+      .ResetLetsTargetRun = true,
+  };
+  [[nodiscard]] link::LinesAtEnd AtEnd() const override { return kAtEnd; }
 
   /// Nanoseconds of holds queued so far: the wire's time.
   std::uint64_t NowNs() override { return held_ns_; }

@@ -27,8 +27,17 @@ class GpioPort final : public link::Port {
   GpioPort& operator=(const GpioPort&) = delete;
   ~GpioPort() override = default;
 
+  /// Once the kernel frees the lines, the board is in read mode and the
+  /// target runs on what the board holds.
+  static constexpr link::LinesAtEnd kAtEnd{
+      .Board = "the board",
+      .AfterHolds = ", and its lines fall back to read mode, so the target runs on that",
+      .LineTest = "the lines fall back to read mode, and the target runs",
+      .ResetLetsTargetRun = false,
+  };
+
   void Write(link::PortRegister reg, std::uint8_t value) override;
-  [[nodiscard]] link::LinesAtEnd AtEnd() const override { return link::LinesAtEnd::ReadMode; }
+  [[nodiscard]] link::LinesAtEnd AtEnd() const override { return kAtEnd; }
 
   [[nodiscard]] const GpioWiring& wiring() const { return wiring_; }
 

@@ -13,7 +13,7 @@ enum class Radix {
   Decimal,       ///< decimal digits only
   Hex,           ///< hexadecimal digits only, either case
   HexAfter0x,    ///< hexadecimal after "0x" or "0X", decimal otherwise (-base=)
-  HexOptional0x  ///< hexadecimal, with or without "0x" before it (io:3BC)
+  HexOptional0x  ///< hexadecimal, with or without "0x" before it (a port's base address)
 };
 
 /// Whether `formatted` carries the "0x" of a C hexadecimal literal.
