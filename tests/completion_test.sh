@@ -75,7 +75,7 @@ expect "emuload -test -w" -watch
 # built-in devices' among them in their order.
 port_words=$(grep -o 'compgen -W "[^$]*\$(_emuload_port_nodes)' "$script" | sed 's/^compgen -W "//; s/ \$(_emuload_port_nodes)$//')
 rest=" $port_words "
-for pair in "sim sim:" "io io:" "ftdi ftdi:" "gpio gpio:"; do
+for pair in "sim sim:" "io io:" "ftdi ftdi:" "gpio gpio:" "serial:"; do
   if [[ $rest != *" $pair "* ]]; then
     echo "FAIL: the port words [$port_words] lack \"$pair\" there"
     failed=1
@@ -85,7 +85,8 @@ for pair in "sim sim:" "io io:" "ftdi ftdi:" "gpio gpio:"; do
 done
 # shellcheck disable=SC2086 # one candidate per word
 expect "emuload image.bin -port=" $port_words /dev/parport0 /dev/parport1
-expect "emuload image.bin -port=s" sim sim:
+expect "emuload image.bin -port=s" serial: sim sim:
+expect "emuload -reset -port=se" serial:
 expect "emuload -reset -port=i" io io:
 expect "emuload -reset -slow -port=ft" ftdi ftdi:
 expect "emuload -reset -port=x"
@@ -101,7 +102,7 @@ expect "emuload -info image.bin -format=" "${format_words[@]}"
 expect "emuload image.bin -format=s" srec
 # Where "=" and ":" are no word breaks, the whole word is replaced.
 COMP_WORDBREAKS=$' \t\n"\'><;|&('
-expect "emuload image.bin -port=s" -port=sim -port=sim:
+expect "emuload image.bin -port=s" -port=serial: -port=sim -port=sim:
 expect "emuload image.bin -p" -port=
 expect "emuload image.bin -base=" -base=0x
 expect "emuload image.bin -format=e" -format=elf
