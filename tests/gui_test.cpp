@@ -434,6 +434,26 @@ void GuiTest::TheGpioChipsOfTheMachineAreInThePortBox() {
   QVERIFY(box.Unusable().isEmpty());
 }
 
+void GuiTest::AnArduinosSerialPortIsListedButNeverPickedByTheWindow() {
+  const TempDir dir;
+  FakeMachine machine;
+  assembly::PortItem arduino{"serial:/dev/ttyACM0", "serial port ttyACM0, USB 2341:0043 (Arduino Uno)", true, ""};
+  arduino.OnlyWhenNamed = true;
+  machine.Entries = {arduino};
+  QSettings settings(QString::fromStdString(dir.Path("settings.ini")), QSettings::IniFormat);
+  gui::MainWindow window(settings, machine.Finder());
+  gui::PortBox& box = *Part<gui::PortRow>(window).Ports();
+  QCOMPARE(Listed(box), (QStringList{QStringLiteral("serial:/dev/ttyACM0"), kSimulatedBoard}));
+  // Opening it would reset the Arduino: the window picks the next entry.
+  QCOMPARE(box.ChosenValue(), kSimulatedBoard);
+  box.Refresh();
+  QCOMPARE(box.ChosenValue(), kSimulatedBoard);
+  // The user may name it.
+  box.Choose(QStringLiteral("serial:/dev/ttyACM0"));
+  box.Refresh();
+  QCOMPARE(box.ChosenValue(), QStringLiteral("serial:/dev/ttyACM0"));
+}
+
 void GuiTest::ARememberedPortThatIsAbsentIsKeptAndARunOnItRefused() {
   const TempDir dir;
   FakeMachine machine;

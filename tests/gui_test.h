@@ -20,6 +20,7 @@ class GuiTest : public QObject {
   static void ARefusedHighRomOffersTheBaseThatLoadsItAndTakesIt();
   static void ThePortsComeFromTheCoresListAndAreLookedForAgain();
   static void TheGpioChipsOfTheMachineAreInThePortBox();
+  static void AnArduinosSerialPortIsListedButNeverPickedByTheWindow();
   static void ARememberedPortThatIsAbsentIsKeptAndARunOnItRefused();
   static void HelpShowsTheUsageTheWiringAndTheVersion();
   static void TheLogKeepsLinesApartShowsUtf8NamesAndStaysBounded();
