@@ -49,7 +49,7 @@ void PortBox::Refresh() {
   if (!keep.isEmpty()) {
     Choose(keep);
   } else {
-    // The first that may be picked for the user: never a serial port.
+    // The first that may be picked for the user: never one offered only when named.
     for (int index = 0; index < count(); ++index) {
       if (!itemData(index, kOnlyWhenNamedRole).toBool()) {
         setCurrentIndex(index);
