@@ -9,7 +9,6 @@
 #include <cctype>
 #include <cerrno>
 
-#include "platform/paths.h"
 #include "platform/windows/wide_text.h"
 #include "port/trace_file.h"
 
@@ -54,13 +53,7 @@ Result<TraceFile> OpenTraceFile(const std::string& path, const std::function<Sta
   for (;;) {
     int fd = ::_wopen(wide.c_str(), kWriteFlags);
     if (fd < 0 && errno == ENOENT && !make) {
-      // Made later, once nothing refuses the run: here only whether its
-      // folder is there to take it.
-      const DWORD folder = ::GetFileAttributesW(platform::WideOf(platform::DirectoryOf(path)).c_str());
-      if (folder == INVALID_FILE_ATTRIBUTES || (folder & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-        return SystemFailure(ENOENT);
-      }
-      TraceFile missing;
+      TraceFile missing;  // gone since it was looked at: made later as a missing one is
       missing.Missing = true;
       return missing;
     }
