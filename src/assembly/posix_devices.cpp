@@ -2,6 +2,7 @@
 #include <cstdlib>
 
 #include "assembly/system_devices.h"
+#include "assembly/system_devices_of.h"
 #include "platform/inotify_file_watch.h"
 #include "platform/linux_speaker.h"
 #include "platform/monotonic_clock.h"
@@ -14,44 +15,21 @@
 namespace emuload::assembly {
 namespace {
 
-class PosixRunDevices final : public RunDevices {
- public:
-  explicit PosixRunDevices(const platform::BreakSignal& brk) : watch_(brk) {}
-  platform::Clock& Time() override { return clock_; }
-  platform::Speaker& Sound() override { return speaker_; }
-  platform::BlockFiles& Files() override { return files_; }
-  void CloseFiles() override { files_.Close(); }
-  platform::FileWatch& Watch() override { return watch_; }
-
- private:
-  platform::MonotonicClock clock_;
-  platform::LinuxSpeaker speaker_;
-  platform::PosixBlockFiles files_;
-  platform::InotifyFileWatch watch_;
-};
-
-class PosixTerminal final : public TerminalDevices {
- public:
-  platform::Console& Output() override { return console_; }
-  platform::Keyboard& Keys() override { return keyboard_; }
-  platform::BreakSignal& Break() override { return break_; }
-
- private:
-  platform::PosixConsole console_;
-  platform::TerminalKeyboard keyboard_;
-  platform::ProcessBreakSignal break_;
-};
+using SystemRunDevices = RunDevicesOf<platform::MonotonicClock, platform::LinuxSpeaker, platform::PosixBlockFiles,
+                                      platform::InotifyFileWatch>;
+using SystemTerminal =
+    TerminalDevicesOf<platform::PosixConsole, platform::TerminalKeyboard, platform::ProcessBreakSignal>;
 
 }  // namespace
 
 std::unique_ptr<RunDevices> MakeRunDevices(const platform::BreakSignal& brk) {
-  return std::make_unique<PosixRunDevices>(brk);
+  return std::make_unique<SystemRunDevices>(brk);
 }
 
 std::unique_ptr<TerminalDevices> PrepareTerminal() {
   platform::EnsureStandardStreams();
   platform::InstallSignalHandlers();
-  return std::make_unique<PosixTerminal>();
+  return std::make_unique<SystemTerminal>();
 }
 
 std::vector<std::string> ProgramWords(int argc, char** argv) { return {argv + 1, argv + argc}; }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "assembly/system_devices.h"
+#include "assembly/system_devices_of.h"
 #include "platform/standard_streams.h"
 #include "platform/windows/wide_text.h"
 #include "platform/windows/windows_block_files.h"
@@ -19,44 +20,21 @@
 namespace emuload::assembly {
 namespace {
 
-class WindowsRunDevices final : public RunDevices {
- public:
-  explicit WindowsRunDevices(const platform::BreakSignal& brk) : watch_(brk) {}
-  platform::Clock& Time() override { return clock_; }
-  platform::Speaker& Sound() override { return speaker_; }
-  platform::BlockFiles& Files() override { return files_; }
-  void CloseFiles() override { files_.Close(); }
-  platform::FileWatch& Watch() override { return watch_; }
-
- private:
-  platform::WindowsClock clock_;
-  platform::WindowsSpeaker speaker_;
-  platform::WindowsBlockFiles files_;
-  platform::WindowsFileWatch watch_;
-};
-
-class WindowsTerminal final : public TerminalDevices {
- public:
-  platform::Console& Output() override { return console_; }
-  platform::Keyboard& Keys() override { return keyboard_; }
-  platform::BreakSignal& Break() override { return break_; }
-
- private:
-  platform::WindowsConsole console_;
-  platform::WindowsKeyboard keyboard_;
-  platform::WindowsBreakSignal break_;
-};
+using SystemRunDevices = RunDevicesOf<platform::WindowsClock, platform::WindowsSpeaker, platform::WindowsBlockFiles,
+                                      platform::WindowsFileWatch>;
+using SystemTerminal =
+    TerminalDevicesOf<platform::WindowsConsole, platform::WindowsKeyboard, platform::WindowsBreakSignal>;
 
 }  // namespace
 
 std::unique_ptr<RunDevices> MakeRunDevices(const platform::BreakSignal& brk) {
-  return std::make_unique<WindowsRunDevices>(brk);
+  return std::make_unique<SystemRunDevices>(brk);
 }
 
 std::unique_ptr<TerminalDevices> PrepareTerminal() {
   platform::EnsureStandardStreams();
   platform::InstallBreakHandler();
-  return std::make_unique<WindowsTerminal>();
+  return std::make_unique<SystemTerminal>();
 }
 
 // The command line as Windows keeps it, in UTF-16, so that a name outside
