@@ -10,7 +10,7 @@
 namespace emuload::port {
 namespace {
 
-/// USB serial adapters (ttyUSB); not in <linux/major.h>.
+/// USB serial adapters (ttyUSB), an FT232H among them; not in <linux/major.h>.
 constexpr unsigned kUsbSerialMajor = 188;
 /// The first minor number of the PC's serial ports (ttyS) on TTY_MAJOR;
 /// below it are the virtual consoles.
@@ -24,30 +24,28 @@ constexpr unsigned kPtmxMinor = 2;
 constexpr unsigned kAmbaSerialMajor = 204;
 
 std::string CharacterDeviceText(dev_t device, std::string_view drivers) {
+  switch (CharacterKindOf(device)) {
+    case CharacterKind::UsbSerial:
+    case CharacterKind::UsbModem:
+      return "a USB serial port";
+    case CharacterKind::PcSerial:
+    case CharacterKind::BoardSerial:
+      return "a serial port";
+    case CharacterKind::PseudoTerminal:
+      return "a pseudo-terminal";
+    case CharacterKind::Terminal:
+      return "a terminal";
+    case CharacterKind::Null:
+      return "the null device";
+    case CharacterKind::Other:
+      break;
+  }
   const unsigned major_number = major(device);
-  const unsigned minor_number = minor(device);
-  if (major_number == kUsbSerialMajor || major_number == USB_ACM_MAJOR) {
-    return "a USB serial port";
-  }
-  if ((major_number == TTY_MAJOR && minor_number >= kFirstSerialMinor) || major_number == kAmbaSerialMajor) {
-    return "a serial port";
-  }
-  if ((major_number >= UNIX98_PTY_SLAVE_MAJOR && major_number < UNIX98_PTY_SLAVE_MAJOR + UNIX98_PTY_MAJOR_COUNT) ||
-      (major_number == TTYAUX_MAJOR && minor_number == kPtmxMinor)) {
-    return "a pseudo-terminal";
-  }
-  if (major_number == TTY_MAJOR || major_number == TTYAUX_MAJOR) {
-    return "a terminal";
-  }
-  if (major_number == MEM_MAJOR && minor_number == kNullMinor) {
-    return "the null device";
-  }
   const std::string driver = CharacterDriver(drivers, major_number);
   if (driver == "ttyS" || driver.starts_with("ttyAMA") || driver.starts_with("ttyUSB")) {
     return "a serial port";
   }
-  return driver.empty() ? "a character device (major number " + std::to_string(major_number) + ")"
-                        : "a character device of the " + driver + " driver";
+  return CharacterDriverText(drivers, major_number);
 }
 
 }  // namespace
@@ -72,7 +70,41 @@ std::string FileKindText(const struct stat& info, std::string_view drivers) {
 }
 
 bool IsNullDevice(const struct stat& info) {
-  return S_ISCHR(info.st_mode) && major(info.st_rdev) == MEM_MAJOR && minor(info.st_rdev) == kNullMinor;
+  return S_ISCHR(info.st_mode) && CharacterKindOf(info.st_rdev) == CharacterKind::Null;
+}
+
+CharacterKind CharacterKindOf(dev_t device) {
+  const unsigned major_number = major(device);
+  const unsigned minor_number = minor(device);
+  if (major_number == kUsbSerialMajor) {
+    return CharacterKind::UsbSerial;
+  }
+  if (major_number == USB_ACM_MAJOR) {
+    return CharacterKind::UsbModem;
+  }
+  if (major_number == TTY_MAJOR && minor_number >= kFirstSerialMinor) {
+    return CharacterKind::PcSerial;
+  }
+  if (major_number == kAmbaSerialMajor) {
+    return CharacterKind::BoardSerial;
+  }
+  if ((major_number >= UNIX98_PTY_SLAVE_MAJOR && major_number < UNIX98_PTY_SLAVE_MAJOR + UNIX98_PTY_MAJOR_COUNT) ||
+      (major_number == TTYAUX_MAJOR && minor_number == kPtmxMinor)) {
+    return CharacterKind::PseudoTerminal;
+  }
+  if (major_number == TTY_MAJOR || major_number == TTYAUX_MAJOR) {
+    return CharacterKind::Terminal;
+  }
+  if (major_number == MEM_MAJOR && minor_number == kNullMinor) {
+    return CharacterKind::Null;
+  }
+  return CharacterKind::Other;
+}
+
+std::string CharacterDriverText(std::string_view drivers, unsigned major_number) {
+  const std::string driver = CharacterDriver(drivers, major_number);
+  return driver.empty() ? "a character device (major number " + std::to_string(major_number) + ")"
+                        : "a character device of the " + driver + " driver";
 }
 
 std::string ProcDevices() {

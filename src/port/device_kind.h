@@ -18,6 +18,26 @@ namespace emuload::port {
 /// Whether `info` is the null device (/dev/null, however it is reached).
 [[nodiscard]] bool IsNullDevice(const struct stat& info);
 
+/// What a character device is by its numbers alone, for the texts that name it.
+enum class CharacterKind {
+  UsbSerial,       ///< a USB serial adapter (ttyUSB), an FT232H among them
+  UsbModem,        ///< a USB modem (ttyACM), as an Arduino's own USB is
+  PcSerial,        ///< one of the PC's serial ports (ttyS)
+  BoardSerial,     ///< one of an ARM board's own UARTs (ttyAMA)
+  PseudoTerminal,  ///< a pseudo-terminal's side, or /dev/ptmx
+  Terminal,        ///< a virtual console or another terminal
+  Null,            ///< /dev/null
+  Other,           ///< none of these: its driver tells what it is
+};
+
+/// The kind of the character device `device` by its major and minor numbers.
+[[nodiscard]] CharacterKind CharacterKindOf(dev_t device);
+
+/// A character device by its driver: "a character device of the DRIVER
+/// driver" where `drivers` (/proc/devices) names the driver of
+/// `major_number`, else "a character device (major number N)".
+[[nodiscard]] std::string CharacterDriverText(std::string_view drivers, unsigned major_number);
+
 /// The text of /proc/devices (empty where it cannot be read).
 [[nodiscard]] std::string ProcDevices();
 

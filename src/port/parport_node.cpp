@@ -13,16 +13,6 @@
 namespace emuload::port {
 namespace {
 
-/// USB serial adapters (ttyUSB), an FT232H among them; not in <linux/major.h>.
-constexpr unsigned kUsbSerialMajor = 188;
-/// The first minor number of the PC's serial ports (ttyS) on TTY_MAJOR;
-/// below it are the virtual consoles.
-constexpr unsigned kFirstSerialMinor = 64;
-/// /dev/null's minor number on MEM_MAJOR.
-constexpr unsigned kNullMinor = 3;
-/// /dev/ptmx's minor number on TTYAUX_MAJOR.
-constexpr unsigned kPtmxMinor = 2;
-
 constexpr const char* kPpdevHint = "a parallel port through ppdev is /dev/parportN, and emuload -ports lists them";
 
 class SystemCalls final : public PpdevNodeCalls {
@@ -41,7 +31,6 @@ class SystemCalls final : public PpdevNodeCalls {
 /// What a character device is, and the hint, by its numbers.
 std::string CharacterDevice(dev_t device, std::string_view drivers, std::string_view path) {
   const unsigned major_number = major(device);
-  const unsigned minor_number = minor(device);
   const std::string not_parport = ", not a parallel port; ";
   if (major_number == LP_MAJOR) {
     return " is the printer driver lp's node of a parallel port" + not_parport +
@@ -50,26 +39,23 @@ std::string CharacterDevice(dev_t device, std::string_view drivers, std::string_
   // An Arduino with emuload's firmware is the serial device's.
   const std::string arduino =
       "an Arduino with emuload's firmware is -port=serial:" + (path.empty() ? std::string("PATH") : std::string(path));
-  if (major_number == kUsbSerialMajor) {
-    return " is a serial port" + not_parport + arduino + "; an FT232H adapter is -port=ftdi";
+  switch (CharacterKindOf(device)) {
+    case CharacterKind::UsbSerial:
+      return " is a serial port" + not_parport + arduino + "; an FT232H adapter is -port=ftdi";
+    case CharacterKind::PcSerial:
+    case CharacterKind::UsbModem:
+      return " is a serial port" + not_parport + arduino;
+    case CharacterKind::PseudoTerminal:
+      return " is a pseudo-terminal" + not_parport + kPpdevHint;
+    case CharacterKind::Terminal:
+      return " is a terminal" + not_parport + kPpdevHint;
+    case CharacterKind::Null:
+      return " is the null device" + not_parport + "the simulated board is -port=sim";
+    case CharacterKind::BoardSerial:  // named by its driver, as any other
+    case CharacterKind::Other:
+      break;
   }
-  if ((major_number == TTY_MAJOR && minor_number >= kFirstSerialMinor) || major_number == USB_ACM_MAJOR) {
-    return " is a serial port" + not_parport + arduino;
-  }
-  if ((major_number >= UNIX98_PTY_SLAVE_MAJOR && major_number < UNIX98_PTY_SLAVE_MAJOR + UNIX98_PTY_MAJOR_COUNT) ||
-      (major_number == TTYAUX_MAJOR && minor_number == kPtmxMinor)) {
-    return " is a pseudo-terminal" + not_parport + kPpdevHint;
-  }
-  if (major_number == TTY_MAJOR || major_number == TTYAUX_MAJOR) {
-    return " is a terminal" + not_parport + kPpdevHint;
-  }
-  if (major_number == MEM_MAJOR && minor_number == kNullMinor) {
-    return " is the null device" + not_parport + "the simulated board is -port=sim";
-  }
-  const std::string driver = CharacterDriver(drivers, major_number);
-  const std::string what = driver.empty() ? "a character device (major number " + std::to_string(major_number) + ")"
-                                          : "a character device of the " + driver + " driver";
-  return " is " + what + not_parport + kPpdevHint;
+  return " is " + CharacterDriverText(drivers, major_number) + not_parport + kPpdevHint;
 }
 
 }  // namespace
