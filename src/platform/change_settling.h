@@ -9,6 +9,12 @@
 
 namespace emuload::platform {
 
+/// What the events that a watch read at one time say.
+struct WatchEvents {
+  bool Own = false;    ///< the file itself was written, replaced or removed
+  bool Paths = false;  ///< the way to it may lead elsewhere now, or events were lost
+};
+
 /// The watch's rules for when a change of the file counts, which the
 /// watches of both systems keep: after the file's own event, or after the
 /// way to it changed and its stamp with it, the file must stay unchanged
@@ -24,16 +30,27 @@ class ChangeSettling {
   void Start(const std::string& path);
   /// A wait begins: no quiet period runs yet.
   void BeginWait() { quiet_until_.reset(); }
-  /// Events were read: `own` events of the file itself, and whether the
-  /// way to it may lead elsewhere now or events were lost (`paths`). Gives
-  /// `Gone` when the file has disappeared since the last change.
-  [[nodiscard]] std::optional<WatchResult> Seen(bool own, bool paths);
+  /// `events` were read. Where the way to the file may lead elsewhere now,
+  /// `arm` first lays the watches again as the path leads now (failing now,
+  /// a folder is watched again once the path reaches it). Gives `Gone` when
+  /// the file has disappeared since the last change.
+  template <typename Arm>
+  [[nodiscard]] std::optional<WatchResult> Seen(const WatchEvents& events, const Arm& arm) {
+    if (events.Paths) {
+      static_cast<void>(arm());
+    }
+    return Seen(events.Own, events.Paths);
+  }
   /// The end of the quiet period that runs, for the wait's deadline.
   [[nodiscard]] std::optional<std::chrono::steady_clock::time_point> QuietUntil() const { return quiet_until_; }
   /// Gives `Changed` once the quiet period has passed and the file is there.
   [[nodiscard]] std::optional<WatchResult> Settled();
 
  private:
+  /// `own` events of the file itself, and whether the way to it may lead
+  /// elsewhere now or events were lost (`paths`).
+  [[nodiscard]] std::optional<WatchResult> Seen(bool own, bool paths);
+
   std::chrono::milliseconds settle_;
   std::string path_;
   std::optional<std::chrono::steady_clock::time_point> quiet_until_;

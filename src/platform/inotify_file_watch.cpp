@@ -74,8 +74,8 @@ Status InotifyFileWatch::Arm() {
   return last_folder;
 }
 
-InotifyFileWatch::Seen InotifyFileWatch::ReadEvents() {
-  Seen seen;
+WatchEvents InotifyFileWatch::ReadEvents() {
+  WatchEvents seen;
   alignas(inotify_event) std::array<char, kEventBuffer> buffer{};
   for (;;) {
     const ssize_t got = ::read(fd_, buffer.data(), buffer.size());
@@ -122,12 +122,7 @@ WatchResult InotifyFileWatch::WaitForChange() {
       return WatchResult::Interrupted;
     }
     if (outcome == WaitOutcome::Ready) {
-      const Seen seen = ReadEvents();
-      if (seen.Paths) {
-        // Failing now, a folder is watched again once the path reaches it.
-        static_cast<void>(Arm());
-      }
-      if (const std::optional<WatchResult> gone = settling_.Seen(seen.Own, seen.Paths)) {
+      if (const std::optional<WatchResult> gone = settling_.Seen(ReadEvents(), [this] { return Arm(); })) {
         return *gone;
       }
     }

@@ -34,13 +34,8 @@ class InotifyFileWatch final : public FileWatch {
   WatchResult WaitForChange() override;
 
  private:
-  /// What the events read at one time say.
-  struct Seen {
-    bool Own = false;    ///< the file itself was written, replaced or removed
-    bool Paths = false;  ///< the way to it may lead elsewhere now, or events were lost
-  };
   /// Reads every event waiting.
-  Seen ReadEvents();
+  WatchEvents ReadEvents();
   /// Watches each folder on the way to the file, as the path leads now, and
   /// drops the watches that no longer lie on it. Gives the failure to watch
   /// the last folder of the way.

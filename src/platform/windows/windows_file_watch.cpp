@@ -107,8 +107,8 @@ Status WindowsFileWatch::Arm() {
   return last_folder;
 }
 
-WindowsFileWatch::Seen WindowsFileWatch::Collect(FolderWatch& folder) {
-  Seen seen;
+WatchEvents WindowsFileWatch::Collect(FolderWatch& folder) {
+  WatchEvents seen;
   DWORD bytes = 0;
   folder.Pending = false;
   const bool read = ::GetOverlappedResult(folder.Folder.Get(), &folder.Overlapped, &bytes, FALSE) != 0;
@@ -162,19 +162,15 @@ WatchResult WindowsFileWatch::WaitForChange() {
       return WatchResult::Interrupted;
     }
     if (woke != WAIT_TIMEOUT) {
-      Seen seen;
+      WatchEvents seen;
       for (const std::unique_ptr<FolderWatch>& watch : watches_) {
         if (watch->Pending && ::WaitForSingleObject(watch->Done.Get(), 0) == WAIT_OBJECT_0) {
-          const Seen one = Collect(*watch);
+          const WatchEvents one = Collect(*watch);
           seen.Own = seen.Own || one.Own;
           seen.Paths = seen.Paths || one.Paths;
         }
       }
-      if (seen.Paths) {
-        // Failing now, a folder is watched again once the path reaches it.
-        static_cast<void>(Arm());
-      }
-      if (const std::optional<WatchResult> gone = settling_.Seen(seen.Own, seen.Paths)) {
+      if (const std::optional<WatchResult> gone = settling_.Seen(seen, [this] { return Arm(); })) {
         return *gone;
       }
     }

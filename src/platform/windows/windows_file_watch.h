@@ -34,12 +34,8 @@ class WindowsFileWatch final : public FileWatch {
 
  private:
   struct FolderWatch;
-  struct Seen {
-    bool Own = false;    ///< the file itself was written, replaced or removed
-    bool Paths = false;  ///< the way to it may lead elsewhere now, or events were lost
-  };
   /// Takes the events of `folder`'s completed read and asks for the next.
-  Seen Collect(FolderWatch& folder);
+  WatchEvents Collect(FolderWatch& folder);
   /// Watches each folder on the way to the file as the path leads now.
   /// Gives the failure to watch the last folder of the way.
   Status Arm();
