@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,6 +33,8 @@ namespace emuload::testing {
 namespace {
 
 constexpr int kPatienceMs = 10'000;
+/// The least room a pipe can be given: one page.
+constexpr int kFifoRoom = 4096;
 /// The opening's writes (the link's four and the switch to programming mode).
 constexpr std::size_t kOpeningWrites = 5;
 constexpr std::size_t kWritesPerStore = 21;
@@ -164,9 +167,9 @@ TEST_F(Cli, ATraceIsARegularFileDevNullOrAFifoThatIsReadAndNothingElse) {
   EXPECT_FALSE(ReadTrace(dir.Path("new.vcd")).empty());
 }
 
-/// A FIFO that a reader holds takes the trace; a reader that takes nothing
-/// stops the trace after a second, and the run goes on, ends and can be
-/// broken as any other.
+/// A FIFO that a reader holds takes the trace, every write of it; a reader
+/// that takes nothing stops the trace after a second, and the pass goes on
+/// to its end.
 TEST_F(Cli, AFifoTraceIsWrittenWhileItsReaderReadsAndNeverHoldsTheRunUp) {
   const std::string fifo = dir.Path("trace.fifo");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -203,14 +206,49 @@ TEST_F(Cli, AFifoTraceIsWrittenWhileItsReaderReadsAndNeverHoldsTheRunUp) {
     EXPECT_EQ(ReadTrace(dir.Path("read.vcd")).size(), kOpeningWrites + 8192 * kWritesPerStore + 10)
         << "every write went through";
   }
-  // A reader that reads nothing: a slow pass goes on, and Ctrl-C ends it.
+  // A reader that reads nothing: the trace stops, and the pass goes on and
+  // programs the board whole.
   const int idle = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   ASSERT_GE(idle, 0);
+  const ChildResult r = RunChild({dir.Path("image.bin"), "-nosound"}, options);
+  ::close(idle);
+  EXPECT_EQ(r.Code, 1) << r.Err;
+  EXPECT_EQ(r.Out, ProgrammingRunOutput(dir.Path("image.bin"), 8192)) << "the run went on";
+  EXPECT_EQ(WholeFile<Bytes>(board), image) << "the pass went on";
+  EXPECT_TRUE(Mentions(r.Err, "cannot write trace file " + fifo + ": its reader has taken nothing for a second"))
+      << r.Err;
+  EXPECT_EQ(Occurrences(r.Err, "trace file"), 1U) << r.Err;
+}
+
+/// A break while the trace waits for a FIFO's reader that takes nothing
+/// ends a slow pass as any other: the trace stops after its second, and the
+/// break is taken.
+TEST_F(Cli, ABreakWhileAFifoTraceWaitsForItsReaderEndsTheRun) {
+  const std::string fifo = dir.Path("trace.fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  WriteBytes(dir.Path("image.bin"), RandomImage(8192, 43));
+  Child::Options options = Sim();
+  options.Env["EMULOAD_TRACE"] = fifo;
+  const int idle = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(idle, 0);
+  // One page of room: the first dot's writes (32 stores) are more than it
+  // holds, so the trace waits for its reader at the first dot, a quarter of
+  // a second into the pass, not at the second, two seconds in.
+  ASSERT_GE(::fcntl(idle, F_SETPIPE_SZ, kFifoRoom), kFifoRoom);
   Child child({dir.Path("image.bin"), "-slow", "-nosound"}, options);
+  child.ReadUntil([](const std::string& out) { return Mentions(out, "8K programming"); });
+  // The header and the opening are in the FIFO before the pass's line:
+  // taken, so that what comes next is the first dot's writes, which the
+  // trace puts in and then waits on. The break comes while it waits.
+  char buffer[kFifoRoom];
+  while (::read(idle, buffer, sizeof buffer) > 0) {
+  }
+  pollfd written{idle, POLLIN, 0};
+  EXPECT_EQ(::poll(&written, 1, kPatienceMs), 1) << "the first dot's writes come";
+  child.Signal(SIGINT);
   const std::string stopped = "cannot write trace file " + fifo + ": its reader has taken nothing for a second";
   EXPECT_TRUE(child.ReadErrUntil([&stopped](const std::string& err) { return Mentions(err, stopped); }, kPatienceMs));
   child.ReadUntil([](const std::string& out) { return Mentions(out, "8K programming."); });
-  child.Signal(SIGINT);
   ASSERT_TRUE(child.WaitForExit(kPatienceMs)) << "the break ends the run";
   const ChildResult r = child.Finish();
   ::close(idle);
@@ -230,27 +268,106 @@ bool IsWholeBodyLine(const std::string& line) {
   return line.size() == 2 && (line[0] == '0' || line[0] == '1' || line[0] == 'x') && line[1] >= '!' && line[1] <= ',';
 }
 
+/// A FIFO for a run's standard output that holds the run at its end: one
+/// page of room, filled beforehand so that the run's lines up to the hold
+/// fit and the next one waits for a reader, which never comes. Such a run
+/// cannot end before it is killed, however fast it goes.
+class OutputHeldAtItsEnd {
+ public:
+  OutputHeldAtItsEnd(std::string path, const std::string& before_the_hold)
+      : path_(std::move(path)), before_the_hold_(before_the_hold) {
+    if (::mkfifo(path_.c_str(), 0600) != 0) {
+      return;
+    }
+    reader_ = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int room = reader_ < 0 ? -1 : ::fcntl(reader_, F_SETPIPE_SZ, kFifoRoom);
+    if (room < 0 || static_cast<std::size_t>(room) <= before_the_hold.size()) {
+      return;
+    }
+    room_ = static_cast<std::size_t>(room);
+    // Small writes into a pipe go into the page that holds the last one
+    // while they fit there: the run's lines fill it up to its last byte.
+    const int writer = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    const std::string filler(room_ - before_the_hold.size(), '-');
+    ready_ = writer >= 0 && ::write(writer, filler.data(), filler.size()) == static_cast<ssize_t>(filler.size());
+    if (writer >= 0) {
+      ::close(writer);
+    }
+  }
+  OutputHeldAtItsEnd(const OutputHeldAtItsEnd&) = delete;
+  OutputHeldAtItsEnd& operator=(const OutputHeldAtItsEnd&) = delete;
+  ~OutputHeldAtItsEnd() {
+    if (reader_ >= 0) {
+      ::close(reader_);
+    }
+    ::unlink(path_.c_str());
+  }
+  [[nodiscard]] bool Ready() const { return ready_; }
+  [[nodiscard]] const std::string& Path() const { return path_; }
+  /// Whether the run has written every line before the hold: it waits now.
+  [[nodiscard]] bool Reached() const {
+    int queued = 0;
+    return ::ioctl(reader_, FIONREAD, &queued) == 0 && static_cast<std::size_t>(queued) == room_;
+  }
+  /// What the run wrote: its lines, never one past the hold.
+  [[nodiscard]] std::string Written() const {
+    std::string bytes;
+    char buffer[kFifoRoom];
+    for (ssize_t got = 0; (got = ::read(reader_, buffer, sizeof buffer)) > 0;) {
+      bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+    return bytes.substr(std::min(bytes.size(), room_ - before_the_hold_.size()));
+  }
+
+ private:
+  std::string path_;
+  std::string before_the_hold_;
+  int reader_ = -1;
+  std::size_t room_ = 0;
+  bool ready_ = false;
+};
+
+/// The size of the file at `path`, as it is now (also while a write into it
+/// goes on); -1 while there is none.
+std::int64_t FileSize(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 ? static_cast<std::int64_t>(info.st_size) : -1;
+}
+
 /// SIGKILL at any moment of a fast pass leaves a trace of whole lines: the
 /// whole header, then whole steps, up to its last write into the file.
 TEST_F(Cli, ATraceKilledAtAnyMomentHoldsWholeLinesOnly) {
   const auto image = RandomImage(8192, 44);
   WriteBytes(dir.Path("image.bin"), image);
-  // The kills come at random moments of a whole run, as long as one takes
-  // on this machine (sanitizers and load included).
-  const auto start = std::chrono::steady_clock::now();
+  const std::string output = ProgrammingRunOutput(dir.Path("image.bin"), 8192);
+  const std::string before_done = output.substr(0, output.find("done"));
+  // The kills come at points spread over a whole run's trace, as the file
+  // grows: the k-th of them once it holds a point of the k-th of as many
+  // parts (the first as soon as it is there), however long a run takes on
+  // this machine (sanitizers and load included). Its size is read while a
+  // write goes on, so a kill comes in the middle of one as often as not.
   ASSERT_EQ(RunChild({dir.Path("image.bin"), "-nosound"}, Sim()).Code, 0);
-  const auto run_us = std::max<std::int64_t>(
-      1, std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count());
+  const auto whole = static_cast<std::int64_t>(std::filesystem::file_size(trace));
   std::mt19937 random(45);
   constexpr int kKills = 40;
   int cut_short = 0;
   for (int kill = 0; kill < kKills; ++kill) {
     std::filesystem::remove(trace);
     std::filesystem::remove(board);
-    Child child({dir.Path("image.bin"), "-nosound"}, Sim());
-    std::this_thread::sleep_for(std::chrono::microseconds(static_cast<std::int64_t>(random()) % run_us));
+    const OutputHeldAtItsEnd held(dir.Path("out.fifo"), before_done);
+    ASSERT_TRUE(held.Ready());
+    Child::Options options = Sim();
+    options.StdoutPath = held.Path();
+    const std::int64_t at =
+        kill == 0 ? 0 : whole * kill / kKills + static_cast<std::int64_t>(random()) % (whole / kKills);
+    Child child({dir.Path("image.bin"), "-nosound"}, options);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMs);
+    while (FileSize(trace) < at && !held.Reached() && !child.Exited() && std::chrono::steady_clock::now() < deadline) {
+      // Read again at once: a sleep would let the write under way end.
+    }
     child.Signal(SIGKILL);
     const ChildResult r = child.Finish();
+    EXPECT_TRUE(before_done.starts_with(held.Written())) << "kill " << kill << ": the run's lines";
     if (r.Signal != SIGKILL || !std::filesystem::exists(trace)) {
       continue;
     }
@@ -268,7 +385,7 @@ TEST_F(Cli, ATraceKilledAtAnyMomentHoldsWholeLinesOnly) {
       ASSERT_TRUE(IsWholeBodyLine(line)) << "kill " << kill << ": '" << line << "'";
     }
   }
-  EXPECT_GE(cut_short, kKills / 8) << "the kills came while the runs went on";
+  EXPECT_EQ(cut_short, kKills) << "every kill came while its run went on";
 }
 
 /// A small file system mounted for the test, unmounted with it.
