@@ -6,16 +6,13 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
-#include <mutex>
 #include <thread>
 
 #include "system_twins.h"
 #include "temp_dir.h"
+#include "watch_steps.h"
 
 namespace emuload::testing {
 namespace {
@@ -23,36 +20,11 @@ namespace {
 using platform::WatchResult;
 namespace fs = std::filesystem;
 
-/// The quiet period of the watches under test.
-constexpr std::chrono::milliseconds kSettle{20};
-/// A wait that nothing ends by then is ended by a break, and fails its test.
-constexpr std::chrono::seconds kWaitLimit{10};
-
-void Write(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-
-std::string Contents(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    return "(gone)";
-  }
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-/// One thing a build does, and what the next wait comes to; after a
-/// change, the file holds `Holds`.
-struct Step {
-  std::function<void(const TempDir&)> Do;
-  WatchResult Then;
-  std::string Holds;
-};
-
 struct Build {
   std::string Image;                        ///< under the test's folder
   std::function<void(const TempDir&)> Lay;  ///< the folder when the watch starts
   std::vector<Step> Steps;
 };
-
-void Folder(const TempDir& dir, const std::string& name) { fs::create_directories(dir.Path(name)); }
 
 void LayFile(const TempDir& dir) { Write(dir.Path("fw.bin"), "first"); }
 
@@ -69,38 +41,18 @@ class FileWatchContract : public ::testing::Test {
     build.Lay(dir);
     const std::string image = dir.Path(build.Image);
     ASSERT_TRUE(watch.Start(image));
-    for (std::size_t i = 0; i < build.Steps.size(); ++i) {
-      build.Steps[i].Do(dir);
-      ASSERT_EQ(Next(), build.Steps[i].Then) << "step " << i;
-      if (build.Steps[i].Then == WatchResult::Changed) {
-        EXPECT_EQ(Contents(image), build.Steps[i].Holds) << "step " << i;
-      }
-    }
+    TakeSteps(dir, image, build.Steps, [this] { return Next(); });
     EXPECT_FALSE(overdue);
   }
 
   /// The watch's next result; a wait still blocked after `kWaitLimit` is
   /// ended by a break (and `overdue` is set), so a lost wake-up fails.
   WatchResult Next() {
-    std::mutex mutex;
-    std::condition_variable done_changed;
-    bool done = false;
     const ThreadId waiting = Twins::Break::Self();
-    std::thread guard([&] {
-      std::unique_lock lock(mutex);
-      if (!done_changed.wait_for(lock, kWaitLimit, [&] { return done; })) {
-        overdue = true;
-        brk.Raise(waiting);
-      }
+    return GuardedWait(watch, [this, waiting] {
+      overdue = true;
+      brk.Raise(waiting);
     });
-    const WatchResult result = watch.WaitForChange();
-    {
-      const std::lock_guard lock(mutex);
-      done = true;
-    }
-    done_changed.notify_one();
-    guard.join();
-    return result;
   }
 
   TempDir dir;

@@ -8,29 +8,19 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
-#include <mutex>
-#include <thread>
 
 #include "temp_dir.h"
+#include "watch_steps.h"
 
 namespace emuload::testing {
 namespace {
 
 using platform::WatchResult;
 namespace fs = std::filesystem;
-
-/// The quiet period of the watches under test.
-constexpr std::chrono::milliseconds kSettle{20};
-/// A wait that nothing ends by then is ended by a break, and fails its test.
-constexpr std::chrono::seconds kWaitLimit{10};
-
-void Write(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 /// A break that the test raises, with a hook into each look at it: what
 /// the hook does happens right after the watch looked and before it blocks.
@@ -78,35 +68,12 @@ class InotifyWatch : public ::testing::Test {
   /// The watch's next result. A wait still blocked after `kWaitLimit` is
   /// ended by a break (and `overdue` is set), so a lost wake-up fails.
   WatchResult Next() {
-    std::mutex mutex;
-    std::condition_variable done_changed;
-    bool done = false;
     const pthread_t waiting = ::pthread_self();
-    std::thread guard([&] {
-      std::unique_lock lock(mutex);
-      if (!done_changed.wait_for(lock, kWaitLimit, [&] { return done; })) {
-        overdue = true;
-        brk.Raise();
-        ::pthread_kill(waiting, SIGUSR1);
-      }
+    return GuardedWait(watch, [this, waiting] {
+      overdue = true;
+      brk.Raise();
+      ::pthread_kill(waiting, SIGUSR1);
     });
-    const WatchResult result = watch.WaitForChange();
-    {
-      const std::lock_guard lock(mutex);
-      done = true;
-    }
-    done_changed.notify_one();
-    guard.join();
-    return result;
-  }
-
-  /// What the file at `path` holds now, as the run after the change reads it.
-  static std::string Contents(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-      return "(gone)";
-    }
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
 
   TempDir dir;
@@ -118,14 +85,6 @@ class InotifyWatch : public ::testing::Test {
   std::array<struct sigaction, kBreakSignals.size()> saved_{};
 };
 
-/// One thing a build does, and what the next wait comes to; after a
-/// change, the file holds `Holds`.
-struct Step {
-  std::function<void(const TempDir&)> Do;
-  WatchResult Then;
-  std::string Holds;
-};
-
 struct WatchCase {
   std::string Name;
   std::string Image;                        ///< under the case's folder
@@ -135,8 +94,6 @@ struct WatchCase {
 };
 
 void PrintTo(const WatchCase& c, std::ostream* out) { *out << c.Name; }
-
-void Folder(const TempDir& dir, const std::string& name) { fs::create_directories(dir.Path(name)); }
 
 /// Replaces the symlink `name` by one to `target` in one rename, as `ln -sfn`'s callers expect.
 void Repoint(const TempDir& dir, const std::string& name, const std::string& target) {
@@ -304,13 +261,7 @@ TEST_P(InotifyWatchCases, EachChangeIsSeen) {
     ASSERT_FALSE(image.starts_with('/'));
   }
   ASSERT_TRUE(watch.Start(image));
-  for (std::size_t i = 0; i < c.Steps.size(); ++i) {
-    c.Steps[i].Do(dir);
-    ASSERT_EQ(Next(), c.Steps[i].Then) << "step " << i;
-    if (c.Steps[i].Then == WatchResult::Changed) {
-      EXPECT_EQ(Contents(image), c.Steps[i].Holds) << "step " << i;
-    }
-  }
+  TakeSteps(dir, image, c.Steps, [this] { return Next(); });
   EXPECT_FALSE(overdue);
 }
 
