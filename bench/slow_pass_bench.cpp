@@ -30,6 +30,7 @@
 namespace {
 
 using emuload::bench::PassFigures;
+using emuload::bench::Way;
 
 /// How much longer than its floor a loaded pass may take before the load
 /// ends on its own (a benchmark stopped in the middle leaves none behind).
@@ -60,12 +61,6 @@ std::string KernelVersion() {
   }
   return std::string(names.sysname) + " " + names.release;
 }
-
-/// One way of waiting: its name, and a pass timed by it.
-struct Way {
-  const char* Name;
-  std::function<PassFigures(unsigned bytes, const std::string& trace)> Run;
-};
 
 }  // namespace
 
@@ -112,16 +107,9 @@ int main(int argc, char** argv) {
   };
 
   const auto cores = static_cast<unsigned>(::sysconf(_SC_NPROCESSORS_ONLN));
-  std::printf("slow pass of %u bytes: %u holds of 1 ms, floor %.3f s; simulated board, traced\n", bytes, bytes * 7,
-              bytes * 7 / 1000.0);
-  std::printf("columns: span against the floor, shortest hold, CPU in %% of one core over the span\n");
-  std::fflush(stdout);
+  emuload::bench::PrintPassHeading(bytes);
 
-  std::vector<std::string> quiet;
-  quiet.reserve(ways.size());
-  for (const Way& way : ways) {
-    quiet.push_back(emuload::bench::FiguresCell(way.Run(bytes, trace)));
-  }
+  const std::vector<std::string> quiet = emuload::bench::PassCells(ways, bytes, trace);
   using emuload::bench::LoadSession;
   const struct {
     LoadSession Session;
@@ -137,10 +125,7 @@ int main(int argc, char** argv) {
     for (const auto& load_kind : loads) {
       const emuload::bench::BackgroundLoad load(cores, load_kind.Session, most);
       load_names.push_back(std::string(load_kind.Name) + ": " + load.What());
-      busy.emplace_back();
-      for (const Way& way : ways) {
-        busy.back().push_back(emuload::bench::FiguresCell(way.Run(bytes, trace)));
-      }
+      busy.push_back(emuload::bench::PassCells(ways, bytes, trace));
     }
   }
   std::filesystem::remove(trace);

@@ -113,6 +113,22 @@ std::string FiguresCell(const PassFigures& figures) {
   return cell;
 }
 
+std::vector<std::string> PassCells(const std::vector<Way>& ways, unsigned bytes, const std::string& trace) {
+  std::vector<std::string> cells;
+  cells.reserve(ways.size());
+  for (const Way& way : ways) {
+    cells.push_back(FiguresCell(way.Run(bytes, trace)));
+  }
+  return cells;
+}
+
+void PrintPassHeading(unsigned bytes) {
+  std::printf("slow pass of %u bytes: %u holds of 1 ms, floor %.3f s; simulated board, traced\n", bytes, bytes * 7,
+              bytes * 7 / 1000.0);
+  std::printf("columns: span against the floor, shortest hold, CPU in %% of one core over the span\n");
+  std::fflush(stdout);
+}
+
 std::optional<BenchArguments> ReadBenchArguments(int argc, char** argv) {
   constexpr unsigned kMaxBytes = 8192;
   BenchArguments arguments;

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/clock.h"
 
@@ -27,6 +29,21 @@ PassFigures RunSlowPass(platform::Clock& clock, unsigned bytes, const std::strin
 /// One pass's figures as a cell of the benchmark's table: the span against
 /// the floor, the shortest hold, the CPU.
 [[nodiscard]] std::string FiguresCell(const PassFigures& figures);
+
+/// One way of waiting: its name, and a pass timed by it.
+struct Way {
+  const char* Name;
+  std::function<PassFigures(unsigned bytes, const std::string& trace)> Run;
+};
+
+/// A pass of `bytes` by each of `ways` in turn, traced into `trace`: a cell
+/// of the table each.
+[[nodiscard]] std::vector<std::string> PassCells(const std::vector<Way>& ways, unsigned bytes,
+                                                 const std::string& trace);
+
+/// The table's heading: the pass of `bytes` that each cell times, and what
+/// a cell's columns are.
+void PrintPassHeading(unsigned bytes);
 
 /// What the benchmark's command line asks: `--bytes N` (1 to 8192, 1024
 /// without it) and `--quiet-only`.

@@ -20,6 +20,7 @@
 namespace {
 
 using emuload::bench::PassFigures;
+using emuload::bench::Way;
 
 /// Scheduling calls that refuse the raised priority, as a system that will
 /// not give it would.
@@ -76,11 +77,6 @@ std::string System() {
   return "Windows";
 }
 
-struct Way {
-  const char* Name;
-  std::function<PassFigures(unsigned bytes, const std::string& trace)> Run;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -110,20 +106,12 @@ int main(int argc, char** argv) {
        }},
   };
   const unsigned cores = std::thread::hardware_concurrency();
-  std::printf("slow pass of %u bytes: %u holds of 1 ms, floor %.3f s; simulated board, traced\n", bytes, bytes * 7,
-              bytes * 7 / 1000.0);
-  std::printf("columns: span against the floor, shortest hold, CPU in %% of one core over the span\n");
-  std::fflush(stdout);
-  std::vector<std::string> quiet;
+  emuload::bench::PrintPassHeading(bytes);
+  const std::vector<std::string> quiet = emuload::bench::PassCells(ways, bytes, trace);
   std::vector<std::string> busy;
-  for (const Way& way : ways) {
-    quiet.push_back(emuload::bench::FiguresCell(way.Run(bytes, trace)));
-  }
   if (loaded) {
     const BusyCores load(cores);
-    for (const Way& way : ways) {
-      busy.push_back(emuload::bench::FiguresCell(way.Run(bytes, trace)));
-    }
+    busy = emuload::bench::PassCells(ways, bytes, trace);
   }
   std::filesystem::remove(trace);
   std::printf("system: %s, %u cores\n", System().c_str(), cores);
