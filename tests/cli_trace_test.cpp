@@ -117,7 +117,8 @@ TEST_F(Cli, ATraceThatCannotBeWrittenIsToldAtOnceAndTheRunGoesOn) {
 
 /// A trace goes into a regular file, /dev/null or a FIFO that a reader
 /// holds; anything else is refused before the port is touched, saying what
-/// it is, and a terminal or a serial port is never opened for writing (its
+/// it is (a "regular file" of procfs or sysfs too, whose writes set the
+/// kernel's values), and a terminal or a serial port is never opened for writing (its
 /// open raises a serial port's modem lines; a terminal that nobody reads
 /// stalled the pass). A FIFO without a reader is refused at once.
 TEST_F(Cli, ATraceIsARegularFileDevNullOrAFifoThatIsReadAndNothingElse) {
@@ -135,6 +136,7 @@ TEST_F(Cli, ATraceIsARegularFileDevNullOrAFifoThatIsReadAndNothingElse) {
   ASSERT_TRUE(opens.Watching());
   for (const Case& c : {Case{terminal.Path(), "it is a pseudo-terminal" + kinds},
                         Case{"/dev/full", "it is a character device of the mem driver" + kinds},
+                        Case{"/proc/self/status", "it is a file of the kernel's procfs" + kinds},
                         Case{dir.Path("folder"), "it is a directory" + kinds},
                         Case{fifo,
                              "it is a FIFO that no one reads yet; start its reader first (a trace never waits "

@@ -1,15 +1,14 @@
 #include "platform/posix_block_files.h"
 
 #include <fcntl.h>
-#include <linux/magic.h>
 #include <poll.h>
 #include <sys/stat.h>
-#include <sys/vfs.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
 #include <limits>
+
+#include "platform/kernel_files.h"
 
 namespace emuload::platform {
 namespace {
@@ -33,18 +32,6 @@ int OpenWithoutWaiting(const std::string& name) {
   return ::open(name.c_str(), kOpenFlags);
 }
 
-/// A file system of the kernel's own interfaces, whose "regular files" are
-/// made as they are read: some wait for events (/proc/kmsg, and a read of
-/// it takes the messages away from the system log), some never end.
-struct KernelFileSystem {
-  decltype(statfs::f_type) Type;
-  const char* Name;
-};
-constexpr std::array<KernelFileSystem, 2> kKernelFileSystems = {{
-    {PROC_SUPER_MAGIC, "procfs"},
-    {SYSFS_MAGIC, "sysfs"},
-}};
-
 /// Whether the open `fd` is a regular file, which is then read with reads
 /// that wait for their bytes, as from any file, or a FIFO or pipe
 /// (`stream`), which is waited on with poll(2) and read without blocking.
@@ -65,14 +52,10 @@ Status ReadyToRead(int fd, bool& stream) {
   if (!S_ISREG(info.st_mode)) {
     return Failure{"not a regular file or a pipe"};
   }
-  struct statfs where {};
-  if (::fstatfs(fd, &where) != 0) {
-    return SystemFailure(errno);
-  }
-  for (const KernelFileSystem& kernel : kKernelFileSystems) {
-    if (where.f_type == kernel.Type) {
-      return Failure{std::string("a file of the kernel's ") + kernel.Name + ", not an image file"};
-    }
+  // Some of the kernel's files wait for events (/proc/kmsg, and a read of
+  // it takes the messages away from the system log), some never end.
+  if (const std::string kernel = KernelFileSystemOf(fd); !kernel.empty()) {
+    return Failure{"a file of the kernel's " + kernel + ", not an image file"};
   }
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {

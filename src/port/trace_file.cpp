@@ -7,6 +7,7 @@
 
 #include <cerrno>
 
+#include "platform/kernel_files.h"
 #include "platform/paths.h"
 #include "platform/sticky_links.h"
 #include "port/device_kind.h"
@@ -20,13 +21,23 @@ constexpr mode_t kNewFileMode = 0666;
 /// without a reader), never becoming the controlling terminal.
 constexpr int kWriteFlags = O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
 
-/// Why a file of `info` cannot take a trace; empty where it can.
-std::string RefusedKind(const struct stat& info) {
-  if (S_ISREG(info.st_mode) || S_ISFIFO(info.st_mode) || IsNullDevice(info)) {
+constexpr const char* kTraceKinds =
+    "; a trace goes into a regular file, /dev/null for none, or a FIFO that a reader holds";
+
+/// Why the file of `info`, reached by the path descriptor `at`, cannot take
+/// a trace; empty where it can. A "regular file" of the kernel's procfs or
+/// sysfs is one of its values, which a write would set.
+std::string RefusedKind(int at, const struct stat& info) {
+  if (S_ISREG(info.st_mode)) {
+    if (const std::string kernel = platform::KernelFileSystemOf(at); !kernel.empty()) {
+      return "it is a file of the kernel's " + kernel + kTraceKinds;
+    }
     return {};
   }
-  return "it is " + FileKindText(info, ProcDevices()) +
-         "; a trace goes into a regular file, /dev/null for none, or a FIFO that a reader holds";
+  if (S_ISFIFO(info.st_mode) || IsNullDevice(info)) {
+    return {};
+  }
+  return "it is " + FileKindText(info, ProcDevices()) + kTraceKinds;
 }
 
 bool SameFile(const struct stat& a, const struct stat& b) {
@@ -113,7 +124,7 @@ Result<TraceFile> OpenTraceFile(const std::string& path, const std::function<Sta
       ::close(at);
       return kept.Error();
     }
-    if (const std::string refused = RefusedKind(checked); !refused.empty()) {
+    if (const std::string refused = RefusedKind(at, checked); !refused.empty()) {
       ::close(at);
       return Failure{refused, EINVAL};
     }
