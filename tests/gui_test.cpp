@@ -2,6 +2,9 @@
 // each through the buttons a person would press.
 #include "gui_test.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QAbstractScrollArea>
 #include <QCheckBox>
 #include <QComboBox>
@@ -1027,6 +1030,49 @@ void GuiTest::TheCommandLinesWordsAreTheFirstChoicesAndRefusedAsItRefusesThem() 
   QCOMPARE(absent.Err, QStringLiteral("emuload-gui: the image cannot be programmed: Refused: %1: can't open file: No "
                                       "such file or directory\n")
                            .arg(missing));
+}
+
+/// The pictures' files keep the rule of every file a run writes: a symlink
+/// that another user made in a sticky folder that anyone may write is not
+/// followed (not to a file of the user's, not to a new one), and the board
+/// is not programmed; a picture that cannot be saved ends with exit code 1
+/// and says so, for the line test's picture too.
+void GuiTest::APictureIsSavedOnlyWhereARunsFilesMayBeAndAFailedSaveIsTold() {
+  const TempDir dir;
+  const QString image = QString::fromStdString(dir.Path("image.bin"));
+  std::ofstream(image.toStdString()) << std::string(8192, '\x5A');
+  const QString board = QString::fromStdString(dir.Path("board.bin"));
+  const QString unsaved = QString::fromStdString(dir.Path("no-folder/shot.png"));
+  for (const QString& option : {QStringLiteral("--screenshot"), QStringLiteral("--screenshot-line-test")}) {
+    const GuiRun failed = RunGui({option, unsaved, image, QStringLiteral("-port=sim:") + board});
+    QCOMPARE(failed.Code, 1);
+    QCOMPARE(failed.Err, QStringLiteral("emuload-gui: cannot save the picture %1\n").arg(unsaved));
+  }
+  if (::geteuid() != 0) {
+    QSKIP("needs root, to give a link to nobody");
+  }
+  std::filesystem::remove(board.toStdString());
+  const std::string sticky = dir.Path("sticky");
+  QCOMPARE(::mkdir(sticky.c_str(), 01777), 0);
+  QCOMPARE(::chmod(sticky.c_str(), 01777), 0);
+  const std::string victim = dir.Path("victim.bin");
+  std::ofstream(victim) << "the user's own";
+  constexpr uid_t kNobody = 65534;
+  for (const std::string& target : {victim, dir.Path("made.png")}) {
+    const std::string link = sticky + "/shot" + std::to_string(target.size()) + ".png";
+    QCOMPARE(::symlink(target.c_str(), link.c_str()), 0);
+    QCOMPARE(::lchown(link.c_str(), kNobody, kNobody), 0);
+    const GuiRun refused = RunGui(
+        {QStringLiteral("--screenshot"), QString::fromStdString(link), image, QStringLiteral("-port=sim:") + board});
+    QCOMPARE(refused.Code, 1);
+    QVERIFY2(refused.Err.startsWith(QStringLiteral("emuload-gui: cannot save the picture %1: the symlink %1 (of user "
+                                                   "65534) is in ")
+                                        .arg(QString::fromStdString(link))),
+             qPrintable(refused.Err));
+    QCOMPARE(WholeFile<std::string>(victim), std::string("the user's own"));
+    QVERIFY(!std::filesystem::exists(dir.Path("made.png")));
+    QVERIFY2(!std::filesystem::exists(board.toStdString()), "the board is not programmed");
+  }
 }
 
 /// The words set the window's choices as the command line's options do;

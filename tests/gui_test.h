@@ -38,6 +38,7 @@ class GuiTest : public QObject {
   static void TheRowsKeepTheirPlaceWhateverTheTextsLengthAndEveryWidgetIsWhole();
   static void TheCommandLinesWordsAreTheFirstChoicesAndRefusedAsItRefusesThem();
   static void TheCommandLinesWordsSetEveryChoiceAndATextFileWaitsForFormatRaw();
+  static void APictureIsSavedOnlyWhereARunsFilesMayBeAndAFailedSaveIsTold();
 };
 
 }  // namespace emuload::testing

@@ -16,6 +16,7 @@
 #include "assembly/session_console.h"
 #include "assembly/session_keys.h"
 #include "platform/breakable_wait.h"
+#include "platform/sticky_links.h"
 
 namespace emuload::assembly {
 namespace {
@@ -103,6 +104,11 @@ void WindowSession::InstallWakeSignal() {
   sigemptyset(&action.sa_mask);
   action.sa_flags = 0;  // no SA_RESTART: the wait returns EINTR
   ::sigaction(platform::kWakeSignal, &action, nullptr);
+}
+
+std::string WindowSession::PictureFileRefusal(const std::string& path) {
+  const Status links = platform::CheckLinksOnPath(path);
+  return links ? std::string() : links.Error().Reason;
 }
 
 WindowSession::WindowSession(View& view, Post post) : parts_(std::make_unique<Parts>(view, std::move(post))) {

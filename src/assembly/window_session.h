@@ -60,6 +60,12 @@ class WindowSession {
   /// lock, a watched file) when Stop is pressed; call once at start-up.
   static void InstallWakeSignal();
 
+  /// Why a picture of the window may not be saved at `path`: its symlinks
+  /// are followed only as those of every file a run writes are (not one
+  /// that another user made in a sticky folder that anyone may write).
+  /// Empty where it may.
+  [[nodiscard]] static std::string PictureFileRefusal(const std::string& path);
+
  private:
   struct Parts;
   std::unique_ptr<Parts> parts_;

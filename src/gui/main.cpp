@@ -32,6 +32,30 @@ std::optional<std::string> Environment(const char* name) {
   return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
 }
 
+/// Whether the picture may go to `path`: its symlinks are followed only as
+/// those of every file a run writes are (not one that another user made in
+/// a sticky folder that anyone may write). Says why not.
+bool PicturePathTaken(const QString& path) {
+  const std::string refusal = emuload::assembly::WindowSession::PictureFileRefusal(path.toStdString());
+  if (!refusal.empty()) {
+    std::fprintf(stderr, "emuload-gui: cannot save the picture %s: %s\n", qPrintable(path), refusal.c_str());
+  }
+  return refusal.empty();
+}
+
+/// Saves the picture of `window` to `path`, asked again of its links at the
+/// save; says so where it cannot be saved.
+bool SavePicture(QWidget& window, const QString& path) {
+  if (!PicturePathTaken(path)) {
+    return false;
+  }
+  if (!window.grab().save(path)) {
+    std::fprintf(stderr, "emuload-gui: cannot save the picture %s\n", qPrintable(path));
+    return false;
+  }
+  return true;
+}
+
 /// Whether `path` names a file that exists, other than a folder.
 bool NamesAFile(const std::string& path) {
   std::error_code failed;
@@ -164,6 +188,9 @@ int main(int argc, char** argv) {
   const emuload::gui::ButtonsRow& buttons = *window.findChild<emuload::gui::ButtonsRow*>();
   if (parser.isSet(screenshot)) {
     const QString path = parser.value(screenshot);
+    if (!PicturePathTaken(path)) {
+      return EXIT_FAILURE;
+    }
     if (!start.Port) {
       window.ChoosePort(emuload::assembly::PictureBoard().Port);
     }
@@ -184,13 +211,15 @@ int main(int argc, char** argv) {
         return;
       }
       if (!window.Busy()) {
-        window.grab().save(path);
-        QApplication::quit();
+        QApplication::exit(SavePicture(window, path) ? EXIT_SUCCESS : EXIT_FAILURE);
       }
     });
     poll->start(kPollMs);
   } else if (parser.isSet(line_test_shot)) {
     const QString path = parser.value(line_test_shot);
+    if (!PicturePathTaken(path)) {
+      return EXIT_FAILURE;
+    }
     if (!start.Port) {
       window.ChoosePort(emuload::assembly::PictureBoard().Port);
     }
@@ -206,9 +235,9 @@ int main(int argc, char** argv) {
         buttons.NextButton()->click();
         return;
       }
-      window.grab().save(path);
+      const bool saved = SavePicture(window, path);
       buttons.StopButton()->click();
-      QApplication::quit();
+      QApplication::exit(saved ? EXIT_SUCCESS : EXIT_FAILURE);
     });
     poll->start(kPollMs);
   }
