@@ -15,9 +15,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -260,7 +262,7 @@ TEST_F(Cli, ABreakWhileAFifoTraceWaitsForItsReaderEndsTheRun) {
 
 /// Whether `line` is a whole line of a trace's body: a time step, a line's
 /// level, the unknown levels' block, or an empty line.
-bool IsWholeBodyLine(const std::string& line) {
+bool IsWholeBodyLine(std::string_view line) {
   if (line.empty() || line == "$dumpvars" || line == "$end") {
     return true;
   }
@@ -336,6 +338,15 @@ std::int64_t FileSize(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0 ? static_cast<std::int64_t>(info.st_size) : -1;
 }
 
+/// The whole of the trace at `path`, read in blocks: a killed run's trace
+/// is megabytes, and forty of them are read.
+std::string TraceText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
 /// SIGKILL at any moment of a fast pass leaves a trace of whole lines: the
 /// whole header, then whole steps, up to its last write into the file.
 TEST_F(Cli, ATraceKilledAtAnyMomentHoldsWholeLinesOnly) {
@@ -374,16 +385,18 @@ TEST_F(Cli, ATraceKilledAtAnyMomentHoldsWholeLinesOnly) {
       continue;
     }
     ++cut_short;
-    const std::string text = WholeFile(trace);
+    const std::string text = TraceText(trace);
     if (text.empty()) {
       continue;
     }
     ASSERT_TRUE(text.ends_with('\n')) << "kill " << kill << ": the last line is torn";
-    const std::size_t body = text.find("$enddefinitions $end\n");
+    constexpr std::string_view kHeaderEnd = "$enddefinitions $end\n";
+    const std::size_t body = text.find(kHeaderEnd);
     ASSERT_NE(body, std::string::npos) << "kill " << kill << ": the header is whole";
-    std::istringstream lines(text.substr(body + std::string("$enddefinitions $end\n").size()));
-    std::string line;
-    while (std::getline(lines, line)) {
+    const std::string_view lines = std::string_view(text).substr(body + kHeaderEnd.size());
+    for (std::size_t start = 0, end = 0; start < lines.size(); start = end + 1) {
+      end = std::min(lines.find('\n', start), lines.size());
+      const std::string_view line = lines.substr(start, end - start);
       ASSERT_TRUE(IsWholeBodyLine(line)) << "kill " << kill << ": '" << line << "'";
     }
   }
