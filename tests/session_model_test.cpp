@@ -137,6 +137,11 @@ TEST(WindowWords, AreReadAsTheCommandLineReadsThem) {
     const app::CommandLine line = app::ReadCommandLine(platform::Arguments(c.Words));
     EXPECT_EQ(line.WordProblem.empty() ? app::ProblemOf(line.Asked) : line.WordProblem, c.Problem) << c.Words[1];
   }
+  // A -port= value that names no port is refused as emuload refuses it
+  // when it comes to open the port, not kept as an absent port to choose.
+  const assembly::WindowStart bogus = assembly::ReadWindowWords({"rom.hex", "-port=bogus"});
+  EXPECT_TRUE(bogus.Problem.starts_with("cannot use port bogus: the port must be empty (for ")) << bogus.Problem;
+  EXPECT_TRUE(bogus.Problem.ends_with(", serial:PATH or serial:PATH@BAUD")) << bogus.Problem;
 }
 
 TEST(SessionModel, TheRequestCarriesTheChoicesAsTheCommandLineWould) {

@@ -8,6 +8,7 @@
 #include "assembly/session_model.h"
 #include "image/format_table.h"
 #include "image/hex_text.h"
+#include "port/port_choice.h"
 #include "text/text_utils.h"
 
 namespace emuload::assembly {
@@ -79,6 +80,11 @@ WindowStart ReadWindowWords(const std::vector<std::string>& words, const app::Fi
   start.Fill = program->Image.Fill;
   start.Format = program->Image.Format;
   if (program->Port) {
+    // Refused as a run refuses it when it comes to open the port.
+    if (const Result<port::PortChoice> choice = port::ParsePortChoice(program->Port->c_str()); !choice) {
+      start.Problem = "cannot use port " + *program->Port + ": " + choice.Error().Reason;
+      return start;
+    }
     start.Port = InitialPort({}, program->Port);
   }
   start.Slow = program->Slow;
