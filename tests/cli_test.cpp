@@ -221,11 +221,18 @@ TEST_F(Cli, ABreakDuringThePassEndsAtTheNextDot) {
   }
   // Standard error says where the pass stopped, in board addresses, and
   // what the board holds: what the memory file shows.
+  // A user who may not raise the pass's scheduling is told so first, as
+  // in every slow pass; the report follows.
   const std::string stopped = after_first ? "0x1FE0" : "0x1EE1";
-  EXPECT_EQ(r.Err, "emuload: stopped at " + stopped + ": the simulated board holds the image from 0x1FFF down to " +
-                       stopped +
-                       ", below that what it held before (a sim:FILE memory is saved so); a new run "
-                       "programs it whole\n");
+  std::string err = r.Err;
+  const std::string refused = "emuload: real-time scheduling refused: ";
+  if (err.starts_with(refused)) {
+    err.erase(0, err.find('\n') + 1);
+  }
+  EXPECT_EQ(err, "emuload: stopped at " + stopped + ": the simulated board holds the image from 0x1FFF down to " +
+                     stopped +
+                     ", below that what it held before (a sim:FILE memory is saved so); a new run "
+                     "programs it whole\n");
   // The target stays held while its image is half-written.
   const auto traced = ReadTrace(trace);
   ASSERT_FALSE(traced.empty());
