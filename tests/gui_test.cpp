@@ -1047,6 +1047,15 @@ void GuiTest::APictureIsSavedOnlyWhereARunsFilesMayBeAndAFailedSaveIsTold() {
     const GuiRun failed = RunGui({option, unsaved, image, QStringLiteral("-port=sim:") + board});
     QCOMPARE(failed.Code, 1);
     QCOMPARE(failed.Err, QStringLiteral("emuload-gui: cannot save the picture %1\n").arg(unsaved));
+    // A run that fails is no picture of a run: told, with exit code 1, and
+    // the line test's picture waits no longer for a step that never comes.
+    const QString shot = QString::fromStdString(dir.Path("failed.png"));
+    const GuiRun unopened =
+        RunGui({option, shot, image, QStringLiteral("-port=gpio:") + QString::fromStdString(dir.Path("no-chip"))});
+    QCOMPARE(unopened.Code, 1);
+    QVERIFY2(unopened.Err.contains(QStringLiteral("no-chip")), qPrintable(unopened.Err));
+    QVERIFY2(unopened.Err.endsWith(QStringLiteral("; the picture shows why\n")), qPrintable(unopened.Err));
+    QVERIFY(std::filesystem::exists(shot.toStdString()));
   }
   if (::geteuid() != 0) {
     QSKIP("needs root, to give a link to nobody");

@@ -5,6 +5,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
 #include <QTimer>
@@ -54,6 +55,26 @@ bool SavePicture(QWidget& window, const QString& path) {
     return false;
   }
   return true;
+}
+
+/// Ends a picture's run: the picture saved, with exit code 1 where it could
+/// not be saved or shows a run that failed (`failure`, said first).
+void EndPicture(QTimer& poll, QWidget& window, const QString& path, const std::string& failure) {
+  poll.stop();
+  if (!failure.empty()) {
+    // The window's own word on it, where it gave one.
+    const auto* message = window.findChild<QMessageBox*>();
+    const QString said = message != nullptr && message->isVisible() ? ": " + message->text() : QString();
+    std::fprintf(stderr, "emuload-gui: %s%s; the picture shows why\n", failure.c_str(), qPrintable(said));
+  }
+  const bool saved = SavePicture(window, path);
+  QApplication::exit(saved && failure.empty() ? EXIT_SUCCESS : EXIT_FAILURE);
+}
+
+/// What a picture's run says of a run that ended with `code`; empty for
+/// one that did what was asked.
+std::string RunFailure(const char* run, int code) {
+  return code == 0 ? std::string() : std::string(run) + " ended with exit code " + std::to_string(code);
 }
 
 /// Whether `path` names a file that exists, other than a folder.
@@ -198,22 +219,26 @@ int main(int argc, char** argv) {
     const emuload::gui::ImagePanel& panel = *window.findChild<emuload::gui::ImagePanel*>();
     // Program once the image is read, then the picture once the pass is done.
     auto* poll = new QTimer(&window);
-    QObject::connect(poll, &QTimer::timeout, &window, [&window, &buttons, &panel, path, started = false]() mutable {
-      if (!started) {
-        if (buttons.ProgramButton()->isEnabled()) {
-          started = true;
-          buttons.ProgramButton()->click();
-        } else if (!panel.Pending()) {
-          std::fprintf(stderr, "emuload-gui: the image cannot be programmed: %s\n",
-                       qPrintable(buttons.ProgramReason()->text()));
-          QApplication::exit(EXIT_FAILURE);
-        }
-        return;
-      }
-      if (!window.Busy()) {
-        QApplication::exit(SavePicture(window, path) ? EXIT_SUCCESS : EXIT_FAILURE);
-      }
-    });
+    QObject::connect(poll, &QTimer::timeout, &window,
+                     [poll, &window, &buttons, &panel, path, started = false]() mutable {
+                       if (!started) {
+                         if (buttons.ProgramButton()->isEnabled()) {
+                           started = true;
+                           buttons.ProgramButton()->click();
+                           if (!window.Busy()) {
+                             EndPicture(*poll, window, path, "Program started no run");
+                           }
+                         } else if (!panel.Pending()) {
+                           std::fprintf(stderr, "emuload-gui: the image cannot be programmed: %s\n",
+                                        qPrintable(buttons.ProgramReason()->text()));
+                           QApplication::exit(EXIT_FAILURE);
+                         }
+                         return;
+                       }
+                       if (!window.Busy()) {
+                         EndPicture(*poll, window, path, RunFailure("the programming run", window.LastExitCode()));
+                       }
+                     });
     poll->start(kPollMs);
   } else if (parser.isSet(line_test_shot)) {
     const QString path = parser.value(line_test_shot);
@@ -226,8 +251,13 @@ int main(int argc, char** argv) {
     buttons.LineTestButton()->click();
     // Two keys bring the test to its third step, address line A2.
     auto* poll = new QTimer(&window);
-    QObject::connect(poll, &QTimer::timeout, &window, [&window, &buttons, path, keys = 0]() mutable {
+    QObject::connect(poll, &QTimer::timeout, &window, [poll, &window, &buttons, path, keys = 0]() mutable {
       if (!buttons.NextButton()->isEnabled()) {
+        if (!window.Busy()) {
+          // Ended, or never started, before the step that the picture shows.
+          const std::string failure = RunFailure("the line test", window.LastExitCode());
+          EndPicture(*poll, window, path, failure.empty() ? "the line test ended before its third step" : failure);
+        }
         return;
       }
       if (keys < 2) {
@@ -235,6 +265,7 @@ int main(int argc, char** argv) {
         buttons.NextButton()->click();
         return;
       }
+      poll->stop();
       const bool saved = SavePicture(window, path);
       buttons.StopButton()->click();
       QApplication::exit(saved ? EXIT_SUCCESS : EXIT_FAILURE);
