@@ -1046,7 +1046,8 @@ void GuiTest::APictureIsSavedOnlyWhereARunsFilesMayBeAndAFailedSaveIsTold() {
   for (const QString& option : {QStringLiteral("--screenshot"), QStringLiteral("--screenshot-line-test")}) {
     const GuiRun failed = RunGui({option, unsaved, image, QStringLiteral("-port=sim:") + board});
     QCOMPARE(failed.Code, 1);
-    QCOMPARE(failed.Err, QStringLiteral("emuload-gui: cannot save the picture %1\n").arg(unsaved));
+    QCOMPARE(failed.Err,
+             QStringLiteral("emuload-gui: cannot save the picture %1: No such file or directory\n").arg(unsaved));
     // A run that fails is no picture of a run: told, with exit code 1, and
     // the line test's picture waits no longer for a step that never comes.
     const QString shot = QString::fromStdString(dir.Path("failed.png"));
@@ -1057,6 +1058,23 @@ void GuiTest::APictureIsSavedOnlyWhereARunsFilesMayBeAndAFailedSaveIsTold() {
     QVERIFY2(unopened.Err.endsWith(QStringLiteral("; the picture shows why\n")), qPrintable(unopened.Err));
     QVERIFY(std::filesystem::exists(shot.toStdString()));
   }
+  // Never over the image or the memory file, refused before the run; a
+  // picture named with no format of its own is a PNG, over an old file.
+  std::filesystem::remove(board.toStdString());
+  for (const QString& kept : {image, board}) {
+    std::ofstream(board.toStdString()) << "the board's memory";
+    const GuiRun refused = RunGui({QStringLiteral("--screenshot"), kept, image, QStringLiteral("-port=sim:") + board});
+    QCOMPARE(refused.Code, 1);
+    QCOMPARE(refused.Err, QStringLiteral("emuload-gui: cannot save the picture %1: it is %1 (the same file), which "
+                                         "the picture would overwrite; choose another picture file\n")
+                              .arg(kept));
+    QCOMPARE(WholeFile<std::string>(image.toStdString()), std::string(8192, '\x5A'));
+    QCOMPARE(WholeFile<std::string>(board.toStdString()), std::string("the board's memory"));
+  }
+  const std::string old = dir.Path("old.bin");
+  std::ofstream(old) << "old";
+  QCOMPARE(RunGui({QStringLiteral("--screenshot"), QString::fromStdString(old), image}).Code, 0);
+  QVERIFY(WholeFile<std::string>(old).starts_with("\x89PNG"));
   if (::geteuid() != 0) {
     QSKIP("needs root, to give a link to nobody");
   }

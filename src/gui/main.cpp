@@ -1,12 +1,16 @@
 // emuload-gui: the emulator board's loader in a window, over the same core
 // as the command line.
 #include <QApplication>
+#include <QBuffer>
 #include <QCheckBox>
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFileInfo>
+#include <QImageWriter>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QSettings>
 #include <QTimer>
 #include <cstdio>
@@ -33,10 +37,25 @@ std::optional<std::string> Environment(const char* name) {
   return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
 }
 
-/// Whether the picture may go to `path`: its symlinks are followed only as
-/// those of every file a run writes are (not one that another user made in
-/// a sticky folder that anyone may write). Says why not.
-bool PicturePathTaken(const QString& path) {
+/// The files that a picture must never replace: the image and the
+/// simulated board's memory file that the window starts with.
+using KeptFiles = std::vector<std::string>;
+
+/// Whether the picture may go to `path`: not over a file of `kept` (however
+/// it is reached), and its symlinks followed only as those of every file a
+/// run writes are (not one that another user made in a sticky folder that
+/// anyone may write). Says why not.
+bool PicturePathTaken(const QString& path, const KeptFiles& kept) {
+  for (const std::string& file : kept) {
+    std::error_code failed;
+    if (!file.empty() && std::filesystem::equivalent(path.toStdString(), file, failed)) {
+      std::fprintf(stderr,
+                   "emuload-gui: cannot save the picture %s: it is %s (the same file), which the picture would "
+                   "overwrite; choose another picture file\n",
+                   qPrintable(path), file.c_str());
+      return false;
+    }
+  }
   const std::string refusal = emuload::assembly::WindowSession::PictureFileRefusal(path.toStdString());
   if (!refusal.empty()) {
     std::fprintf(stderr, "emuload-gui: cannot save the picture %s: %s\n", qPrintable(path), refusal.c_str());
@@ -44,14 +63,27 @@ bool PicturePathTaken(const QString& path) {
   return refusal.empty();
 }
 
-/// Saves the picture of `window` to `path`, asked again of its links at the
-/// save; says so where it cannot be saved.
-bool SavePicture(QWidget& window, const QString& path) {
-  if (!PicturePathTaken(path)) {
+/// Saves the picture of `window` to `path`, asked again of its files at the
+/// save; says so where it cannot be saved. The picture is made whole first
+/// (PNG unless the name's ending names another format that Qt writes) and
+/// takes the name's place only once it is written, so a failure leaves any
+/// file of that name as it was.
+bool SavePicture(QWidget& window, const QString& path, const KeptFiles& kept) {
+  if (!PicturePathTaken(path, kept)) {
     return false;
   }
-  if (!window.grab().save(path)) {
-    std::fprintf(stderr, "emuload-gui: cannot save the picture %s\n", qPrintable(path));
+  QByteArray format = QFileInfo(path).suffix().toLower().toLatin1();
+  if (!QImageWriter::supportedImageFormats().contains(format)) {
+    format = "png";
+  }
+  QByteArray encoded;
+  QBuffer buffer(&encoded);
+  buffer.open(QIODevice::WriteOnly);
+  QSaveFile file(path);
+  if (!window.grab().save(&buffer, format.constData()) || !file.open(QIODevice::WriteOnly) ||
+      file.write(encoded) != encoded.size() || !file.commit()) {
+    const QString why = file.errorString().isEmpty() ? QString() : ": " + file.errorString();
+    std::fprintf(stderr, "emuload-gui: cannot save the picture %s%s\n", qPrintable(path), qPrintable(why));
     return false;
   }
   return true;
@@ -59,7 +91,7 @@ bool SavePicture(QWidget& window, const QString& path) {
 
 /// Ends a picture's run: the picture saved, with exit code 1 where it could
 /// not be saved or shows a run that failed (`failure`, said first).
-void EndPicture(QTimer& poll, QWidget& window, const QString& path, const std::string& failure) {
+void EndPicture(QTimer& poll, QWidget& window, const QString& path, const KeptFiles& kept, const std::string& failure) {
   poll.stop();
   if (!failure.empty()) {
     // The window's own word on it, where it gave one.
@@ -67,7 +99,7 @@ void EndPicture(QTimer& poll, QWidget& window, const QString& path, const std::s
     const QString said = message != nullptr && message->isVisible() ? ": " + message->text() : QString();
     std::fprintf(stderr, "emuload-gui: %s%s; the picture shows why\n", failure.c_str(), qPrintable(said));
   }
-  const bool saved = SavePicture(window, path);
+  const bool saved = SavePicture(window, path, kept);
   QApplication::exit(saved && failure.empty() ? EXIT_SUCCESS : EXIT_FAILURE);
 }
 
@@ -207,9 +239,10 @@ int main(int argc, char** argv) {
   window.show();
   // The pictures' runs press the buttons as a person would.
   const emuload::gui::ButtonsRow& buttons = *window.findChild<emuload::gui::ButtonsRow*>();
+  const KeptFiles kept = {start.Image.value_or(std::string()), start.Port ? start.Port->Setting : std::string()};
   if (parser.isSet(screenshot)) {
     const QString path = parser.value(screenshot);
-    if (!PicturePathTaken(path)) {
+    if (!PicturePathTaken(path, kept)) {
       return EXIT_FAILURE;
     }
     if (!start.Port) {
@@ -219,30 +252,30 @@ int main(int argc, char** argv) {
     const emuload::gui::ImagePanel& panel = *window.findChild<emuload::gui::ImagePanel*>();
     // Program once the image is read, then the picture once the pass is done.
     auto* poll = new QTimer(&window);
-    QObject::connect(poll, &QTimer::timeout, &window,
-                     [poll, &window, &buttons, &panel, path, started = false]() mutable {
-                       if (!started) {
-                         if (buttons.ProgramButton()->isEnabled()) {
-                           started = true;
-                           buttons.ProgramButton()->click();
-                           if (!window.Busy()) {
-                             EndPicture(*poll, window, path, "Program started no run");
-                           }
-                         } else if (!panel.Pending()) {
-                           std::fprintf(stderr, "emuload-gui: the image cannot be programmed: %s\n",
-                                        qPrintable(buttons.ProgramReason()->text()));
-                           QApplication::exit(EXIT_FAILURE);
-                         }
-                         return;
-                       }
-                       if (!window.Busy()) {
-                         EndPicture(*poll, window, path, RunFailure("the programming run", window.LastExitCode()));
-                       }
-                     });
+    QObject::connect(
+        poll, &QTimer::timeout, &window, [poll, &window, &buttons, &panel, path, kept, started = false]() mutable {
+          if (!started) {
+            if (buttons.ProgramButton()->isEnabled()) {
+              started = true;
+              buttons.ProgramButton()->click();
+              if (!window.Busy()) {
+                EndPicture(*poll, window, path, kept, "Program started no run");
+              }
+            } else if (!panel.Pending()) {
+              std::fprintf(stderr, "emuload-gui: the image cannot be programmed: %s\n",
+                           qPrintable(buttons.ProgramReason()->text()));
+              QApplication::exit(EXIT_FAILURE);
+            }
+            return;
+          }
+          if (!window.Busy()) {
+            EndPicture(*poll, window, path, kept, RunFailure("the programming run", window.LastExitCode()));
+          }
+        });
     poll->start(kPollMs);
   } else if (parser.isSet(line_test_shot)) {
     const QString path = parser.value(line_test_shot);
-    if (!PicturePathTaken(path)) {
+    if (!PicturePathTaken(path, kept)) {
       return EXIT_FAILURE;
     }
     if (!start.Port) {
@@ -251,12 +284,13 @@ int main(int argc, char** argv) {
     buttons.LineTestButton()->click();
     // Two keys bring the test to its third step, address line A2.
     auto* poll = new QTimer(&window);
-    QObject::connect(poll, &QTimer::timeout, &window, [poll, &window, &buttons, path, keys = 0]() mutable {
+    QObject::connect(poll, &QTimer::timeout, &window, [poll, &window, &buttons, path, kept, keys = 0]() mutable {
       if (!buttons.NextButton()->isEnabled()) {
         if (!window.Busy()) {
           // Ended, or never started, before the step that the picture shows.
           const std::string failure = RunFailure("the line test", window.LastExitCode());
-          EndPicture(*poll, window, path, failure.empty() ? "the line test ended before its third step" : failure);
+          EndPicture(*poll, window, path, kept,
+                     failure.empty() ? "the line test ended before its third step" : failure);
         }
         return;
       }
@@ -266,7 +300,7 @@ int main(int argc, char** argv) {
         return;
       }
       poll->stop();
-      const bool saved = SavePicture(window, path);
+      const bool saved = SavePicture(window, path, kept);
       buttons.StopButton()->click();
       QApplication::exit(saved ? EXIT_SUCCESS : EXIT_FAILURE);
     });
