@@ -166,6 +166,12 @@ bool Pause(std::chrono::milliseconds delay) {
   return ::nanosleep(&wait, nullptr) == 0;
 }
 
+bool IsPseudoTerminalSlave(const struct stat& info) {
+  const unsigned major_number = major(info.st_rdev);
+  return S_ISCHR(info.st_mode) && major_number >= UNIX98_PTY_SLAVE_MAJOR &&
+         major_number < UNIX98_PTY_SLAVE_MAJOR + UNIX98_PTY_MAJOR_COUNT;
+}
+
 }  // namespace
 
 bool IsSerialNode(const struct stat& info) {
@@ -175,8 +181,7 @@ bool IsSerialNode(const struct stat& info) {
   const unsigned major_number = major(info.st_rdev);
   const unsigned minor_number = minor(info.st_rdev);
   return (major_number == TTY_MAJOR && minor_number >= kFirstSerialMinor) || major_number == kUsbSerialMajor ||
-         major_number == USB_ACM_MAJOR || major_number == kLowDensitySerialMajor ||
-         (major_number >= UNIX98_PTY_SLAVE_MAJOR && major_number < UNIX98_PTY_SLAVE_MAJOR + UNIX98_PTY_MAJOR_COUNT);
+         major_number == USB_ACM_MAJOR || major_number == kLowDensitySerialMajor || IsPseudoTerminalSlave(info);
 }
 
 std::string NotASerialPort(const struct stat& info) {
@@ -274,7 +279,13 @@ Result<std::unique_ptr<SerialLine>> OpenSerialTty(const std::string& path, unsig
     failure.Reason = "serial:" + path + ": " + failure.Reason;
     return failure;
   }
-  ::ioctl(fd, TIOCEXCL);
+  // A pseudo-terminal's slave lives on while its master is open, and its
+  // exclusive flag with it: set by a run that is then killed, it would shut
+  // out every later run of a user who is not root. The lock above is what
+  // keeps runs apart there.
+  if (!IsPseudoTerminalSlave(opened)) {
+    ::ioctl(fd, TIOCEXCL);
+  }
   if (Status set = SetLine(fd, path, baud); !set) {
     ::close(fd);
     return set.Error();

@@ -28,7 +28,8 @@ inline constexpr unsigned long kSerialBauds[] = {1000000, 500000, 250000};
 /// (nothing else is ever opened read-write), and the node opened is the one
 /// checked: raw, 8 data bits, no parity, no flow control, at `baud` exactly
 /// (a rate that the driver sets otherwise is refused), HUPCL cleared so
-/// that closing it never drops DTR, TIOCEXCL while it is open, and the
+/// that closing it never drops DTR, TIOCEXCL while it is open (not on a
+/// pseudo-terminal, whose flag would outlive a killed run), and the
 /// port's one lock (the write lock on the node). Opening raises DTR, which
 /// resets an Uno or a Nano unless DTR was up. While another program holds
 /// it open exclusively, or another run holds its lock, it waits, saying so
