@@ -55,6 +55,7 @@ TEST_F(Cli, TheFirstWordsANewcomerTypesAreAnsweredAsMeant) {
       "it looks like C source; compile and link it first; -format=raw programs its bytes anyway";
   const std::string started = dir.Path("rom.s19");
   WriteBytes(started, TextBytes("S106E00001020313\nS903E0001C\n"));
+  const std::string no_port = dir.Path("no-port");
   const std::string one_line = dir.Path("one.bin");
   WriteBytes(one_line, TextBytes("HELLO"));
   const std::vector<FirstWordCase> cases = {
@@ -105,6 +106,17 @@ TEST_F(Cli, TheFirstWordsANewcomerTypesAreAnsweredAsMeant) {
        false,
        "emuload: -rest: No such file or directory; did you mean -reset?\n",
        true},
+      // A port that cannot be opened ends the run before the file's absence
+      // is told: the word meant comes after the port's refusal.
+      {{"-rest", "-port=" + no_port},
+       1,
+       kBannerLine,
+       false,
+       "emuload: cannot open parallel port " + no_port +
+           ": No such file or directory (load the parallel port drivers: sudo modprobe parport_pc ppdev)\n"
+           "emuload: -port=sim (or EMULOAD_PORT=sim) selects the simulated board instead of a real port\n"
+           "emuload: no file is named -rest; did you mean -reset?\n",
+       false},
       {{"-tset"},
        2,
        HaltedRunOutput("-tset", "can't open file"),

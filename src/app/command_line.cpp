@@ -441,6 +441,10 @@ CommandLine ReadCommandLine(const platform::Arguments& arguments, const FileLook
   if (auto* program = std::get_if<ProgramRun>(&command_line.Asked)) {
     program->Image.File = arguments.ArgWhole(1);
     command_line.FirstWordMeant = NearestFirstWord(program->Image.File);
+    if (!command_line.FirstWordMeant.empty() && names_a_file && !names_a_file(program->Image.File)) {
+      command_line.FirstWordHint =
+          "no file is named " + program->Image.File + "; did you mean " + command_line.FirstWordMeant + "?";
+    }
     command_line.ImageComesFirst = ImageFirstNote(arguments, names_a_file);
   } else if (auto* info = std::get_if<InfoRun>(&command_line.Asked); info != nullptr && arguments.ArgCount() >= 2) {
     info->Image.File = arguments.ArgWhole(2);

@@ -153,6 +153,9 @@ struct CommandLine {
   /// ("-reset" for "-rest"), for the refusal of a file that does not exist;
   /// empty when none is near.
   std::string FirstWordMeant;
+  /// That line for a port that cannot be opened, which ends the run before
+  /// the file's absence is told: said only where no file has that name.
+  std::string FirstWordHint;
 };
 
 /// Whether `path` names a file (not a folder) that exists: what the reading

@@ -28,9 +28,10 @@ constexpr std::uint16_t kLowToneSlowMs = 300;
 constexpr std::uint16_t kFinishWaitMs = 10;
 
 /// `OpenLink`. A port that cannot be opened ends the run with code 1, the
-/// reason and its advice, except that a break while waiting for the port (a
-/// claim or a lock that another run holds) ends it as a break.
-void OpenLinkOrEnd(platform::Services& services, link::Link& link) {
+/// reason and its advice, and `hint` where there is one, except that a break
+/// while waiting for the port (a claim or a lock that another run holds)
+/// ends it as a break.
+void OpenLinkOrEnd(platform::Services& services, link::Link& link, std::string_view hint = {}) {
   const Status opened = link.OpenLink();
   if (opened) {
     return;
@@ -39,6 +40,9 @@ void OpenLinkOrEnd(platform::Services& services, link::Link& link) {
   services.ReportError(opened.Error().Reason);
   if (!opened.Error().Advice.empty()) {
     services.ReportError(opened.Error().Advice);
+  }
+  if (!hint.empty()) {
+    services.ReportError(hint);
   }
   services.ExitProgram(exit_codes::kPortUnavailable);
 }
@@ -89,8 +93,9 @@ void FinishRun(platform::Services& services, RunState& state) {
 /// ends at its message. `image` is the one a watch read, or null.
 class BoardRuns {
  public:
-  BoardRuns(platform::Services& services, RunState& state, const ImageOutcome* image, std::string_view meant)
-      : services_(services), state_(state), image_(image), meant_(meant) {}
+  BoardRuns(platform::Services& services, RunState& state, const ImageOutcome* image, std::string_view meant,
+            std::string_view hint)
+      : services_(services), state_(state), image_(image), meant_(meant), hint_(hint) {}
 
   void operator()(const MissingRun& /*run*/) const {
     services_.WriteLine("Requared command line parameter\a");
@@ -114,7 +119,7 @@ class BoardRuns {
   }
 
   void operator()(const ProgramRun& run) const {
-    OpenLinkOrEnd(services_, state_.Link);
+    OpenLinkOrEnd(services_, state_.Link, hint_);
     // The image is read whole before the board is switched, so that a slow
     // or stalled source never holds the target in reset; what the read came
     // to is told where the run reaches it.
@@ -163,6 +168,7 @@ class BoardRuns {
   RunState& state_;
   const ImageOutcome* image_;
   std::string_view meant_;
+  std::string_view hint_;
 };
 
 void MainFlow(platform::Services& services, const CommandLine& command_line, RunState& state, bool show_banner,
@@ -179,7 +185,8 @@ void MainFlow(platform::Services& services, const CommandLine& command_line, Run
   if (const std::optional<int> refused = RefuseUnusableRun(services, command_line.Asked)) {
     services.ExitProgram(static_cast<std::uint8_t>(*refused));
   }
-  std::visit(BoardRuns(services, state, image, command_line.FirstWordMeant), command_line.Asked);
+  std::visit(BoardRuns(services, state, image, command_line.FirstWordMeant, command_line.FirstWordHint),
+             command_line.Asked);
   services.ExitProgram(exit_codes::kCompleted);
 }
 
