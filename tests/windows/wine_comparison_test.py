@@ -92,8 +92,20 @@ def run(command, folder, case):
     if case.trace and os.path.exists(trace):
         with open(trace, "rb") as f:
             writes = port_writes(f.read())
-    return {"exit code": code, "standard output": out, "standard error": errors[0], "memory file": memory,
+    return {"exit code": code, "standard output": out, "standard error": without_scheduling_notice(errors[0]),
+            "memory file": memory,
             "trace's port writes": writes}
+
+
+# The notice that a slow pass's scheduling was refused is each system's own,
+# in its words and in when it comes: Linux refuses real-time scheduling to a
+# user without the rtprio limit, while Wine grants the raised priority.
+SCHEDULING_NOTICES = (b"emuload: real-time scheduling refused: ",
+                      b"emuload: the pass's raised thread priority was refused: ")
+
+
+def without_scheduling_notice(err):
+    return b"".join(line for line in err.splitlines(keepends=True) if not line.startswith(SCHEDULING_NOTICES))
 
 
 def main():
