@@ -107,15 +107,11 @@ void WireEncoder::Define(std::size_t length) {
   for (const WireStep& step : template_) {
     switch (step.What) {
       case WireStep::Kind::Control:
-        Put(static_cast<std::uint8_t>(step.Value & EW_CONTROL_MASK));
+      case WireStep::Kind::Hold:
+        Literal(step);  // as outside a template
         break;
       case WireStep::Kind::Data:
-        Put(EW_DATA);
-        break;
-      case WireStep::Kind::Hold:
-        Put(EW_HOLD);
-        Put(static_cast<std::uint8_t>(step.Value & kByteMask));
-        Put(static_cast<std::uint8_t>(step.Value >> kByteBits));
+        Put(EW_DATA);  // its value comes with each play
         break;
       case WireStep::Kind::Mark:
         break;  // never in a template: a mark encodes all before it
